@@ -1,0 +1,120 @@
+// The line renderer on the software raster, read back cell by cell with the test font.
+#include "render/line_renderer.h"
+#include "support/test_font.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+
+Raster draw(const std::string& bytes, int columns = 20)
+{
+    FontSet fonts{};
+    make_test_fonts(&fonts);
+    Raster raster = make_raster(columns * 8, 19, COLOUR_WHITE);
+    DrawTarget target{&raster, nullptr};
+    GlyphSurfaces glyphs{};
+    make_glyph_surfaces(&glyphs, fonts, target);
+    draw_line(target, glyphs, 0, 0, reinterpret_cast<const unsigned char*>(bytes.data()),
+              bytes.size());
+    release_glyph_surfaces(&glyphs);
+    free_fonts(&fonts);
+    return raster;
+}
+
+TEST(DrawLine, PlacesGlyphsFontsUnderlineAndTabs)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int columns;
+        const char* cells;
+    } cases[] = {
+        {"empty line", "", 3, ". . ."},
+        {"plain text", "ab", 3, "0:97 0:98 ."},
+        {"tab to column 8", "ab\tc", 9, "0:97 0:98 . . . . . . 0:99"},
+        {"tab at column 8", "12345678\tx", 17,
+         "0:49 0:50 0:51 0:52 0:53 0:54 0:55 0:56 . . . . . . . . 0:120"},
+        {"font change takes no column", "\xFF" "1xy", 3, "1:120 1:121 ."},
+        {"underline on and off", "\xFF_ab\xFF.c", 4, "0:97_ 0:98_ 0:99 ."},
+        {"tab skips underline", "\xFF_a\tb", 9, "0:97_ . . . . . . . 0:98_"},
+        {"unlisted code vanishes", "\xFF/a", 2, "0:97 ."},
+        {"hidden-line code is unlisted here", "\xFF\xE8" "a", 2, "0:97 ."},
+        {"trailing escape discarded", "ab\xFF", 3, "0:97 0:98 ."},
+        {"font 3 from the start", "\xFF" "3z", 2, "3:122 ."},
+        {"font 9 and back to 0", "\xFF" "9a\xFF" "0b", 3, "9:97 0:98 ."},
+        {"doubled escape is character 255", "a\xFF\xFF" "b", 4, "0:97 0:255 0:98 ."},
+        {"character 255 in the current font, underlined", "\xFF" "2\xFF_\xFF\xFF", 2,
+         "2:255_ ."},
+        {"control bytes are glyphs", std::string("\x01\x0D\x1A", 3), 3, "0:1 0:13 0:26"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read_cells(draw(c.bytes, c.columns), 0, c.columns), c.cells) << c.name;
+}
+
+TEST(DrawLine, EveryLineStartsInFontZeroWithoutUnderline)
+{
+    FontSet fonts{};
+    make_test_fonts(&fonts);
+    Raster raster = make_raster(16, 38, COLOUR_WHITE);
+    DrawTarget target{&raster, nullptr};
+    GlyphSurfaces glyphs{};
+    make_glyph_surfaces(&glyphs, fonts, target);
+    const unsigned char first[] = {0xFF, '3', 0xFF, '_', 'a'};
+    const unsigned char second[] = {'b'};
+    draw_line(target, glyphs, 0, 0, first, sizeof first);
+    draw_line(target, glyphs, 0, 19, second, sizeof second);
+    release_glyph_surfaces(&glyphs);
+    free_fonts(&fonts);
+    EXPECT_EQ(read_cells(raster, 0, 2), "3:97_ .");
+    EXPECT_EQ(read_cells(raster, 1, 2), "0:98 .");
+}
+
+TEST(DrawLine, InkCombinesByAndAndTheTargetClips)
+{
+    FontSet fonts{};
+    auto* glyphs = static_cast<unsigned char*>(std::calloc(FONT_BYTES, 1));
+    glyphs[19 * 65 + 3] = 0x81; // A: row 3, leftmost and rightmost pixels
+    glyphs[19 * 66 + 3] = 0x18; // B: row 3, the middle two
+    fonts.fonts[0] = {"font0.fnt", glyphs};
+    Raster raster = make_raster(12, 19, 0x336699);
+    DrawTarget target{&raster, nullptr};
+    GlyphSurfaces surfaces{};
+    make_glyph_surfaces(&surfaces, fonts, target);
+    const unsigned char a[] = {'A'}, b[] = {'B'};
+    draw_line(target, surfaces, 0, 0, a, 1);
+    draw_line(target, surfaces, 0, 0, b, 1);
+    draw_line(target, surfaces, 8, 0, a, 1); // half outside the right edge
+    draw_line(target, surfaces, -4, -3, b, 1);
+    release_glyph_surfaces(&surfaces);
+    free_fonts(&fonts);
+
+    std::string rows;
+    for (int y = 0; y < 19; ++y) {
+        std::string row;
+        for (int x = 0; x < 12; ++x) {
+            uint32_t p = raster.pixels[y * 12 + x];
+            row += p == COLOUR_BLACK ? '#' : p == 0x336699 ? '.' : '?';
+        }
+        if (row != "............") rows += std::to_string(y) + ":" + row + " ";
+    }
+    // The union of A and B at x 0..7 and A's left pixel at x 8, B at x -1..0 on row 0.
+    EXPECT_EQ(rows, "0:#........... 3:#..##..##... ");
+}
+
+TEST(DrawLine, UnderlineIsTheCellsBottomRow)
+{
+    Raster raster = draw("\xFF_ ", 2);
+    for (int x = 0; x < 16; ++x) {
+        for (int y = 0; y < 19; ++y) {
+            bool black = raster.pixels[y * 16 + x] == COLOUR_BLACK;
+            bool expected = x < 8 && (y == 18 || (y == 0 && ((32 >> (7 - x)) & 1)) || y == 1);
+            ASSERT_EQ(black, expected) << x << "," << y;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,215 @@
+// The document loader: which lines a file gives. Runs natively and under Wine, where the C
+// runtime's own text mode and fgets are the reference the native build must match.
+#include "document/line_list.h"
+#include "support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines lines_of(const LineList& list)
+{
+    Lines lines;
+    for (LineNode* node = list.head; node; node = node->next) lines.push_back(node->text);
+    return lines;
+}
+
+Lines load(const std::string& bytes)
+{
+    std::string path = write_temp_file("loader.txt", bytes);
+    LineList list{nullptr};
+    load_document(&list, path.c_str());
+    Lines lines = lines_of(list);
+    EXPECT_EQ(count_lines(&list), static_cast<int32_t>(lines.size()));
+    free_lines(&list);
+    EXPECT_EQ(list.head, nullptr);
+    std::remove(path.c_str());
+    return lines;
+}
+
+// The lines the plain loop gives: fgets into 512 bytes, in text mode, keeping each chunk that
+// ends with its line feed, holds no NUL and does not begin 0xFF 0xE8.
+Lines reference_lines(const std::string& bytes)
+{
+    std::vector<std::string> chunks;
+#if defined(_WIN32)
+    std::string path = write_temp_file("reference.txt", bytes);
+    FILE* file = std::fopen(path.c_str(), "r");
+    char buffer[512];
+    // The rules below read a chunk only up to its first NUL, as the string fgets returned.
+    while (std::fgets(buffer, sizeof buffer, file)) chunks.emplace_back(buffer);
+    std::fclose(file);
+    std::remove(path.c_str());
+#else
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == 0x1A) break;
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text += c;
+    }
+    std::string chunk;
+    for (char c : text) {
+        chunk += c;
+        if (c == '\n' || chunk.size() == 511) {
+            chunks.push_back(chunk);
+            chunk.clear();
+        }
+    }
+#endif
+    Lines lines;
+    for (const std::string& c : chunks) {
+        if (c.size() >= 2 && c[0] == '\xFF' && c[1] == '\xE8') continue;
+        size_t n = std::strlen(c.c_str());
+        if (n == 0 || c[n - 1] != '\n') continue;
+        lines.push_back(c.substr(0, n - 1));
+    }
+    return lines;
+}
+
+struct LoaderCase {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+};
+
+std::string repeat(char c, size_t n)
+{
+    return std::string(n, c);
+}
+
+std::string bytes(const char* text, size_t length)
+{
+    return std::string(text, length);
+}
+
+TEST(Loader, GivesTheLinesOfEachFile)
+{
+    const LoaderCase cases[] = {
+        {"empty file", "", {}},
+        {"unterminated last line", "abc\ndef", {"abc"}},
+        {"empty lines", "\n\nx\n", {"", "", "x"}},
+        {"CR LF ends", "one\r\ntwo\r\n", {"one", "two"}},
+        {"lone CR stays", "a\rb\n", {"a\rb"}},
+        {"CR CR LF", "a\r\r\n", {"a\r"}},
+        {"CR at the end", "a\nb\r", {"a"}},
+        {"Ctrl+Z ends the text", bytes("a\nb\x1A\nc\n", 7), {"a"}},
+        {"510 bytes", repeat('x', 510) + "\n", {repeat('x', 510)}},
+        {"511 bytes give one empty line", repeat('x', 511) + "\n", {""}},
+        {"600 bytes give the last 89", repeat('a', 511) + repeat('b', 89) + "\n",
+         {repeat('b', 89)}},
+        {"1022 bytes", repeat('x', 1022) + "\n", {""}},
+        {"hidden line", "a\n\xFF\xE8hidden\nb\n", {"a", "b"}},
+        {"0xFF 0xE9 is shown", "\xFF\xE9shown\n", {"\xFF\xE9shown"}},
+        {"0xFF alone is shown", "\xFF\n", {"\xFF"}},
+        {"hidden last piece of a long line", repeat('x', 511) + "\xFF\xE8zz\nc\n", {"c"}},
+        {"NUL in the middle", bytes("a\nb\0c\nd\n", 8), {"a", "d"}},
+        {"NUL first", bytes("\0abc\nd\n", 7), {"d"}},
+        {"CR LF after a full chunk", repeat('x', 511) + "\r\n", {""}},
+    };
+    for (const LoaderCase& c : cases) {
+        EXPECT_EQ(load(c.bytes), c.lines) << c.name;
+        EXPECT_EQ(reference_lines(c.bytes), c.lines) << c.name << " (reference loop)";
+    }
+}
+
+TEST(Loader, MissingFileGivesAnEmptyList)
+{
+    LineList list{nullptr};
+    load_document(&list, temp_path("no-such-file.psr").c_str());
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(count_lines(&list), 0);
+}
+
+// Random text with every byte the rules care about, crossing the loader's read boundaries and
+// its storage blocks, against the plain loop.
+TEST(Loader, MatchesTheReferenceLoopOnMixedText)
+{
+    std::mt19937 random(866);
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\n', '\0', '\xFF', '\xE8', '\t', ' '};
+    std::string text;
+    while (text.size() < 3000000) {
+        size_t length = random() % 16 == 0 ? random() % 1500 : random() % 90;
+        for (size_t i = 0; i < length; ++i)
+            text += random() % 8 ? static_cast<char>('A' + random() % 26)
+                                 : alphabet[random() % sizeof alphabet];
+        text += random() % 4 ? "\r\n" : "\n";
+    }
+    Lines loaded = load(text);
+    EXPECT_GT(loaded.size(), 30000u);
+    EXPECT_EQ(loaded, reference_lines(text));
+}
+
+TEST(Loader, LoadingAgainGivesTheSameList)
+{
+    std::string path = write_temp_file("again.txt", "one\ntwo\nthree\n");
+    LineList list{nullptr};
+    load_document(&list, path.c_str());
+    Lines first = lines_of(list);
+    free_lines(&list);
+    ASSERT_EQ(list.head, nullptr);
+    load_document(&list, path.c_str());
+    EXPECT_EQ(lines_of(list), first);
+    free_lines(&list);
+    std::remove(path.c_str());
+}
+
+TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar)
+{
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "line " + std::to_string(i) + " of a long document\n";
+    std::string path = write_temp_file("memory.txt", text);
+    LineList list{nullptr};
+    load_document(&list, path.c_str());
+    Lines all = lines_of(list);
+    free_lines(&list);
+
+    set_document_allocation_limit(0);
+    load_document(&list, path.c_str());
+    EXPECT_EQ(list.head, nullptr);
+
+    set_document_allocation_limit(1);
+    load_document(&list, path.c_str());
+    set_document_allocation_limit(-1);
+    Lines some = lines_of(list);
+    free_lines(&list);
+    ASSERT_GT(some.size(), 0u);
+    ASSERT_LT(some.size(), all.size());
+    EXPECT_TRUE(std::equal(some.begin(), some.end(), all.begin()));
+    std::remove(path.c_str());
+}
+
+TEST(LineList, IndexesAndFindsAcrossBlocks)
+{
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "line " + std::to_string(i) + (i % 7 ? "" : " seven") + "\n";
+    std::string path = write_temp_file("find.txt", text);
+    LineList list{nullptr};
+    load_document(&list, path.c_str());
+    ASSERT_EQ(count_lines(&list), 100000);
+    EXPECT_STREQ(line_at(&list, 0)->text, "line 0 seven");
+    EXPECT_STREQ(line_at(&list, 99999)->text, "line 99999");
+    EXPECT_EQ(line_at(&list, 100000), nullptr);
+    EXPECT_EQ(line_at(&list, -1), nullptr);
+
+    EXPECT_EQ(find_line(&list, 0, "seven", 5), 0);
+    EXPECT_EQ(find_line(&list, 1, "seven", 5), 7);
+    EXPECT_EQ(find_line(&list, 99995, "seven", 5), 99995);
+    EXPECT_EQ(find_line(&list, 99996, "seven", 5), -1);
+    EXPECT_EQ(find_line(&list, 0, "line 77777", 10), 77777);
+    // A needle never matches across the end of one line and the start of the next.
+    EXPECT_EQ(find_line(&list, 0, "1line", 5), -1);
+    EXPECT_EQ(find_line(&list, 0, "sevenl", 6), -1);
+    free_lines(&list);
+    std::remove(path.c_str());
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// The view page on the software raster: which lines land where, the status text and the rule.
+#include "viewer/page_drawing.h"
+#include "support/test_files.h"
+#include "support/test_font.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+Raster draw_document(int lines, int top, int width, int height)
+{
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += std::string(1, static_cast<char>('A' + i % 26)) + "\n";
+    std::string path = write_temp_file("view.txt", text);
+    LineList list{nullptr};
+    load_document(&list, path.c_str());
+    std::remove(path.c_str());
+
+    FontSet fonts{};
+    make_test_fonts(&fonts);
+    Raster raster = make_raster(width, height, COLOUR_WHITE);
+    DrawTarget target{&raster, nullptr};
+    GlyphSurfaces glyphs{};
+    make_glyph_surfaces(&glyphs, fonts, target);
+    draw_view(target, glyphs, list, top, width, height);
+    release_glyph_surfaces(&glyphs);
+    free_fonts(&fonts);
+    free_lines(&list);
+    return raster;
+}
+
+// The glyph numbers whose top rows stand in the cells of columns from .. to at pixel row y.
+std::string glyph_row(const Raster& raster, int y, int from, int to)
+{
+    std::string glyphs;
+    for (int c = from; c < to; ++c) {
+        int value = 0;
+        for (int px = 0; px < 8; ++px)
+            value = value << 1 | (raster.pixels[y * raster.width + c * 8 + px] == COLOUR_BLACK);
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", value);
+        glyphs += (c > from ? " " : "") + std::string(hex);
+    }
+    return glyphs;
+}
+
+bool rule_is_drawn(const Raster& raster)
+{
+    for (int y = 0; y < raster.height; ++y)
+        if (raster.pixels[y * raster.width + MARGIN_RULE_X] != COLOUR_BLACK) return false;
+    return true;
+}
+
+TEST(DrawView, ShowsTheLinesFromTheTopLineThatFit)
+{
+    Raster view = draw_document(30, 5, 640, 400);
+    // 400 / 19 = 21 lines: lines 5 .. 25 at y = 0 .. 380.
+    EXPECT_EQ(read_cell(view, 0, 0), "0:70");  // F, line 5
+    EXPECT_EQ(read_cell(view, 0, 19), "0:89"); // Y, line 24
+    EXPECT_EQ(glyph_row(view, 380, 0, 1), "5A");
+    // Line 20 (the 21st shown) and the status text share the bottom band: both inks show.
+    EXPECT_EQ(glyph_row(view, 381, 71, 80), "91 E2 E0 AE AA A0 3A 20 35");
+    EXPECT_EQ(glyph_row(view, 380, 71, 72), "00");
+    EXPECT_TRUE(rule_is_drawn(view));
+}
+
+TEST(DrawView, EmptyDocumentShowsOnlyTheStatusAndTheRule)
+{
+    Raster view = draw_document(0, 0, 600, 100);
+    // 600 / 8 = 75 columns; "Строка: 0" is 9 bytes, so it starts at column 66, y = 81; the
+    // rule at x = 576 runs through the colon in column 72.
+    EXPECT_EQ(glyph_row(view, 81, 66, 75), "91 E2 E0 AE AA A0 BA 20 30");
+    EXPECT_TRUE(rule_is_drawn(view));
+    // Above the status band nothing but the rule is inked.
+    for (int y = 0; y < 81; ++y)
+        for (int x = 0; x < 600; ++x)
+            ASSERT_EQ(view.pixels[y * 600 + x] == COLOUR_BLACK, x == MARGIN_RULE_X) << x << "," << y;
+}
+
+TEST(DrawView, PositionPastTheLastLineShowsAnEmptyPage)
+{
+    Raster view = draw_document(100, 100, 640, 190);
+    EXPECT_EQ(read_cells(view, 0, 3), ". . .");
+    EXPECT_EQ(glyph_row(view, 171, 69, 80), "91 E2 E0 AE AA A0 3A 20 31 30 30");
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+// The test font and the cell reader.
+#include "support/test_font.h"
+
+#include <cstdlib>
+
+void make_test_fonts(FontSet* fonts)
+{
+    static const char* const names[FONT_COUNT] = {"font0.fnt", "font1.fnt", "font2.fnt",
+                                                  "font3.fnt", "font4.fnt", "font5.fnt",
+                                                  "font6.fnt", "font7.fnt", "font8.fnt",
+                                                  "font9.fnt"};
+    for (int n = 0; n < FONT_COUNT; ++n) {
+        auto* glyphs = static_cast<unsigned char*>(std::calloc(FONT_BYTES, 1));
+        for (int g = 0; g < GLYPH_COUNT; ++g) {
+            glyphs[GLYPH_ROWS * g] = static_cast<unsigned char>(g);
+            glyphs[GLYPH_ROWS * g + 1 + n] = 0xFF;
+        }
+        fonts->fonts[n] = {names[n], glyphs};
+    }
+}
+
+namespace {
+
+int row_byte(const Raster& raster, int x, int y)
+{
+    int value = 0;
+    for (int px = 0; px < 8; ++px) {
+        bool ink = raster.pixels[static_cast<size_t>(y) * raster.width + x + px] == COLOUR_BLACK;
+        value = value << 1 | (ink ? 1 : 0);
+    }
+    return value;
+}
+
+} // namespace
+
+std::string read_cell(const Raster& raster, int column, int line)
+{
+    int x = column * 8, y = line * GLYPH_ROWS;
+    int font = -1;
+    for (int n = 0; n < FONT_COUNT; ++n)
+        if (row_byte(raster, x, y + 1 + n) == 0xFF) font = n;
+    bool underline = row_byte(raster, x, y + 18) == 0xFF;
+    if (font < 0) return underline ? "_" : ".";
+    return std::to_string(font) + ":" + std::to_string(row_byte(raster, x, y)) +
+           (underline ? "_" : "");
+}
+
+std::string read_cells(const Raster& raster, int line, int count)
+{
+    std::string cells;
+    for (int c = 0; c < count; ++c) cells += (c ? " " : "") + read_cell(raster, c, line);
+    return cells;
+}

@@ -1,0 +1,21 @@
+// A tiny test font set whose glyphs are easy to tell apart, and a reader of drawn cells.
+//
+// In font n, glyph g has its top row equal to g, row 1 + n solid (the font's mark) and every
+// other row blank, so a drawn cell tells which glyph of which font it shows, and whether the
+// underline (row 18) is there.
+#pragma once
+
+#include "render/draw_target.h"
+#include "render/font_set.h"
+
+#include <string>
+
+// Fills fonts with the test font; free with free_fonts.
+void make_test_fonts(FontSet* fonts);
+
+// What the cell at column c, line k of a raster drawn from (0, 0) shows: "." when it is blank,
+// otherwise "<font>:<glyph>" with "_" appended when underlined, e.g. "1:97_".
+std::string read_cell(const Raster& raster, int column, int line);
+
+// read_cell for columns 0 .. count - 1 of line k, joined with spaces.
+std::string read_cells(const Raster& raster, int line, int count);

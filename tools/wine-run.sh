@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs a Windows test program under Wine: ctest's emulator for the windows preset.
+# tools/wine-env.sh has normally set up the prefix and the display; without it a prefix of
+# its own is made beside this build.
+set -eu
+if [ -z "${WINEPREFIX:-}" ]; then
+    export WINEPREFIX="${TMPDIR:-/tmp}/pisarel-wine-$(id -u)"
+fi
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export LANG="${PISAREL_WINE_LANG:-ru_RU.UTF-8}" LC_ALL="${PISAREL_WINE_LANG:-ru_RU.UTF-8}"
+exe="$1"
+shift
+exec wine "$exe" "$@"
