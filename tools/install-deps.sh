@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on a Debian 12 machine (run as root). Quick when
+# everything is there already.
+set -eu
+packages=(
+    cmake g++ make libgtest-dev googletest libbenchmark-dev python3
+    clang libclang-rt-14-dev
+    g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
+    wine wine32:i386 wine64 xvfb xauth x11-utils
+    cups cups-client printer-driver-cups-pdf libcups2:i386
+    poppler-utils imagemagick xdotool
+    console-setup-linux unifont
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "installing: ${missing[*]}"
+dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+apt-get update -q
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The test command: installs what it needs, builds every preset and runs every test.
+# Usage: bash tools/test.sh          (from the repository's top directory, as root)
+set -eu
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+bash tools/install-deps.sh
+
+echo "== native build and tests"
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$jobs"
+ctest --preset native
+
+echo "== Windows build, tests under Wine"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+# A private display, Wine prefix and print server for the run; all gone when it ends.
+source tools/wine-env.sh
+wine_env_start
+trap wine_env_stop EXIT
+ctest --preset windows
