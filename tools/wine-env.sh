@@ -7,22 +7,39 @@ wine_env_start() {
     export WINEPREFIX="$PISAREL_ENV_DIR/wineprefix"
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
-    export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+    # The Russian locale gives Wine code pages 1251 and 866. It is set per Wine process
+    # (tools/wine-run.sh, wine_run) rather than here, where bash would complain that the
+    # locale is not generated.
+    export PISAREL_WINE_LANG=ru_RU.UTF-8
+    # The first free display; another run starting at the same moment makes Xvfb fail on
+    # it, and then the next number is tried.
     local display=90
-    while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+    while :; do
+        while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+            display=$((display + 1))
+        done
+        Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$PISAREL_ENV_DIR/xvfb.log" 2>&1 &
+        PISAREL_XVFB_PID=$!
+        for _ in $(seq 100); do
+            [ -e "/tmp/.X11-unix/X$display" ] && break
+            kill -0 "$PISAREL_XVFB_PID" 2>/dev/null || break
+            sleep 0.05
+        done
+        if kill -0 "$PISAREL_XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$display" ]; then
+            break
+        fi
         display=$((display + 1))
     done
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$PISAREL_ENV_DIR/xvfb.log" 2>&1 &
-    PISAREL_XVFB_PID=$!
     export DISPLAY=":$display"
-    for _ in $(seq 50); do
-        [ -e "/tmp/.X11-unix/X$display" ] && break
-        sleep 0.1
-    done
-    wineboot -i >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    wine_run wineboot -i >/dev/null 2>&1
+    wine_run wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
         >/dev/null 2>&1
     wineserver -p
+}
+
+# Runs a command with the Wine locale.
+wine_run() {
+    LANG="$PISAREL_WINE_LANG" LC_ALL="$PISAREL_WINE_LANG" "$@"
 }
 
 wine_env_stop() {

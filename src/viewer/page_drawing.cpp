@@ -9,16 +9,14 @@
 
 namespace {
 
-const unsigned char* bytes_of(const char* text)
-{
+const unsigned char* bytes_of(const char* text) {
     return reinterpret_cast<const unsigned char*>(text);
 }
 
 } // namespace
 
 void draw_view(const DrawTarget& target, const GlyphSurfaces& glyphs, const LineList& list,
-               int32_t top, int32_t width, int32_t height)
-{
+               int32_t top, int32_t width, int32_t height) {
     // Lines above the top are skipped a block at a time, and the walk stops below the last
     // visible line: the picture is the one a walk of the whole list would draw.
     int32_t visible = height / LINE_HEIGHT;

@@ -2,7 +2,7 @@
 // code page 1251) and the status and footer formats (CP866, drawn with the bitmap fonts).
 #pragma once
 
-extern const char OPEN_FILTER[];      // label/pattern pairs, each NUL-terminated, then a NUL
+extern const char OPEN_FILTER[]; // label/pattern pairs, each NUL-terminated, then a NUL
 extern const unsigned OPEN_FILTER_SIZE;
-extern const char STATUS_FORMAT[];    // "Строка: %u"
-extern const char FOOTER_FORMAT[];    // "%d из %d"
+extern const char STATUS_FORMAT[]; // "Строка: %u"
+extern const char FOOTER_FORMAT[]; // "%d из %d"

@@ -1,0 +1,44 @@
+// The File menu's commands that load documents or end the program, and the command table.
+#include "viewer/command_line.h"
+#include "viewer/ui_texts.h"
+#include "viewer/viewer_state.h"
+
+void fill_open_dialog(ViewerState& state, HWND window, HINSTANCE instance) {
+    OPENFILENAMEA& dialog = state.open_dialog;
+    dialog = OPENFILENAMEA{};
+    // The record without its later extension fields.
+    dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    dialog.hwndOwner = window;
+    dialog.hInstance = instance;
+    dialog.lpstrFilter = OPEN_FILTER;
+    dialog.nFilterIndex = 0;
+    dialog.lpstrFile = state.file_name;
+    dialog.nMaxFile = FILE_NAME_SIZE;
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+}
+
+void reload_document(HWND window) {
+    ViewerState& state = viewer_state();
+    if (state.document.head) free_lines(&state.document);
+    state.document.head = nullptr;
+    load_document(&state.document, state.file_name);
+    // The position is kept, clamped into the new range, so a reload keeps the reader's place.
+    SetScrollRange(window, SB_VERT, 0, count_lines(&state.document), TRUE);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+void on_command(HWND window, WORD command) {
+    ViewerState& state = viewer_state();
+    switch (command) {
+    case CMD_OPEN:
+        if (state.file_name && GetOpenFileNameA(&state.open_dialog)) reload_document(window);
+        break;
+    case CMD_RELOAD:
+        if (state.file_name && state.file_name[0]) reload_document(window);
+        break;
+    case CMD_EXIT: PostMessageA(window, WM_DESTROY, 0, 0); break;
+    case CMD_PRINT: on_print(window); break;
+    case CMD_PAGE_SETUP: on_page_setup(); break;
+    case CMD_FIND: on_find_command(); break;
+    }
+}

@@ -1,0 +1,45 @@
+// Find: the modeless find dialog and the downward search from the line below the top line.
+#include "viewer/viewer_state.h"
+
+#include <cstring>
+
+void fill_find_dialog(ViewerState& state, HWND window, HINSTANCE instance) {
+    FINDREPLACEA& dialog = state.find_dialog;
+    dialog = FINDREPLACEA{};
+    dialog.lStructSize = sizeof(FINDREPLACEA);
+    dialog.hwndOwner = window;
+    dialog.hInstance = instance;
+    dialog.Flags = FR_HIDEUPDOWN | FR_HIDEMATCHCASE | FR_HIDEWHOLEWORD;
+    dialog.lpstrFindWhat = state.find_buffer;
+    dialog.wFindWhatLen = FIND_BUFFER_SIZE;
+}
+
+void on_find_command() {
+    ViewerState& state = viewer_state();
+    // Each use opens another dialog; their handles are not kept.
+    if (state.find_buffer) FindTextA(&state.find_dialog);
+}
+
+LRESULT on_find_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    ViewerState& state = viewer_state();
+    char* text = state.find_buffer;
+    if (!text || !(state.find_dialog.Flags & FR_FINDNEXT))
+        return DefWindowProcA(window, message, wparam, lparam);
+
+    // The buffer is ours to trust only up to its size.
+    text[FIND_BUFFER_SIZE - 1] = '\0';
+    CharToOemBuffA(text, text, static_cast<DWORD>(std::strlen(text)));
+    size_t length = std::strlen(text);
+    int32_t first = GetScrollPos(window, SB_VERT) + 1;
+    int32_t found;
+    if (length > 0)
+        found = find_line(&state.document, first, text, length);
+    else // an empty text matches at offset 0 of any line
+        found = line_at(&state.document, first) ? first : -1;
+    OemToCharBuffA(text, text, static_cast<DWORD>(length));
+
+    if (found < 0) return DefWindowProcA(window, message, wparam, lparam);
+    SetScrollPos(window, SB_VERT, found, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
+    return 0;
+}

@@ -1,0 +1,93 @@
+// The screen view: the repaint, and moving the top line by scroll bar, keyboard and wheel.
+#include "render/line_renderer.h"
+#include "viewer/page_drawing.h"
+#include "viewer/viewer_state.h"
+
+void measure_screen(ViewerState& state, HDC dc) {
+    int size_x = GetDeviceCaps(dc, HORZSIZE), size_y = GetDeviceCaps(dc, VERTSIZE);
+    if (size_x > 0) state.ppmm_x = GetDeviceCaps(dc, HORZRES) / size_x;
+    if (size_y > 0) state.ppmm_y = GetDeviceCaps(dc, VERTRES) / size_y;
+}
+
+void on_paint(HWND window) {
+    ViewerState& state = viewer_state();
+    RECT client;
+    GetClientRect(window, &client);
+    int32_t width = client.right - client.left, height = client.bottom - client.top;
+    int32_t top = GetScrollPos(window, SB_VERT);
+
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    measure_screen(state, dc);
+
+    // Drawn off screen and copied in one step, so the window never shows a half-drawn page.
+    HDC page = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ previous = SelectObject(page, bitmap);
+    FillRect(page, &client, GetSysColorBrush(COLOR_WINDOW));
+
+    GlyphSurfaces glyphs{};
+    make_glyph_surfaces(&glyphs, state.fonts, DrawTarget{nullptr, dc});
+    draw_view(DrawTarget{nullptr, page}, glyphs, state.document, top, width, height);
+    release_glyph_surfaces(&glyphs);
+
+    BitBlt(dc, 0, 0, width, height, page, 0, 0, SRCCOPY);
+    SelectObject(page, previous);
+    DeleteObject(bitmap);
+    DeleteDC(page);
+    EndPaint(window, &paint);
+}
+
+void on_vscroll(HWND window, WORD code, WORD thumb) {
+    RECT client;
+    GetClientRect(window, &client);
+    int32_t height = client.bottom - client.top;
+    int minimum = 0, maximum = 0;
+    GetScrollRange(window, SB_VERT, &minimum, &maximum);
+    int32_t position = GetScrollPos(window, SB_VERT);
+
+    switch (code) {
+    case SB_LINEUP: position -= 1; break;
+    case SB_LINEDOWN: position += 1; break;
+    case SB_PAGEUP: position = position - height / LINE_HEIGHT + 1; break;
+    case SB_PAGEDOWN: position = position + height / LINE_HEIGHT - 1; break;
+    case SB_THUMBTRACK:
+        if (maximum > 65535) return;
+        if (maximum > 32767) {
+            // The message's 16-bit thumb would turn positions above 32767 negative; the
+            // scroll bar's own tracking position has all 32 bits.
+            SCROLLINFO info{};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_TRACKPOS;
+            GetScrollInfo(window, SB_VERT, &info);
+            position = info.nTrackPos;
+        } else {
+            position = static_cast<short>(thumb);
+        }
+        break;
+    case SB_TOP: position = minimum; break;
+    case SB_BOTTOM: position = maximum; break;
+    default: return;
+    }
+    SetScrollPos(window, SB_VERT, position, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+void on_keydown(HWND window, WPARAM key) {
+    WPARAM code;
+    switch (key) {
+    case VK_PRIOR: code = SB_PAGEUP; break;
+    case VK_NEXT: code = SB_PAGEDOWN; break;
+    case VK_END: code = SB_BOTTOM; break;
+    case VK_HOME: code = SB_TOP; break;
+    case VK_UP: code = SB_LINEUP; break;
+    case VK_DOWN: code = SB_LINEDOWN; break;
+    default: return;
+    }
+    SendMessageA(window, WM_VSCROLL, code, 0);
+}
+
+void on_mousewheel(HWND window, short delta) {
+    // One line a message, whatever the size of the turn.
+    SendMessageA(window, WM_VSCROLL, delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+}

@@ -1,0 +1,70 @@
+// The process-wide state, owned by the main window from its creation to its destruction.
+#pragma once
+
+#include "document/line_list.h"
+#include "render/font_set.h"
+#include "viewer/command_line.h"
+
+#include <windows.h>
+#include <commdlg.h>
+
+constexpr WORD CMD_OPEN = 257;
+constexpr WORD CMD_PRINT = 258;
+constexpr WORD CMD_PAGE_SETUP = 259;
+constexpr WORD CMD_EXIT = 260;
+constexpr WORD CMD_FIND = 513;
+constexpr WORD CMD_RELOAD = 514;
+
+constexpr size_t FIND_BUFFER_SIZE = 260;
+
+extern const char MAIN_WINDOW_CLASS[]; // "PisarelViewerClass"
+
+struct ViewerState {
+    HWND window;
+    HINSTANCE instance;
+    LineList document;
+    FontSet fonts;
+    char* file_name; // FILE_NAME_SIZE bytes: the current document's path
+    OPENFILENAMEA open_dialog;
+    PRINTDLGA print_dialog;
+    PAGESETUPDLGA page_setup;
+    FINDREPLACEA find_dialog;
+    char* find_buffer; // FIND_BUFFER_SIZE bytes
+    UINT find_message; // the registered "commdlg_FindReplace"
+    // The screen's pixels per millimetre, measured at every repaint, used to scale printing.
+    int32_t ppmm_x;
+    int32_t ppmm_y;
+};
+
+// The one record of the process.
+ViewerState& viewer_state();
+
+// Registers the window class; creates the main window with the start-up name (may be null)
+// as its creation data. Both return what the platform returned.
+ATOM register_main_window_class(HINSTANCE instance);
+HWND create_main_window(HINSTANCE instance, const char* startup_name);
+LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Commands: open, reload, exit, and the shared tail of loading.
+void on_command(HWND window, WORD command);
+void reload_document(HWND window);
+void fill_open_dialog(ViewerState& state, HWND window, HINSTANCE instance);
+
+// View and scrolling.
+void on_paint(HWND window);
+void on_vscroll(HWND window, WORD code, WORD thumb);
+void on_keydown(HWND window, WPARAM key);
+void on_mousewheel(HWND window, short delta);
+// Measures the screen's pixels per millimetre on a device context into the state.
+void measure_screen(ViewerState& state, HDC dc);
+
+// Find.
+void fill_find_dialog(ViewerState& state, HWND window, HINSTANCE instance);
+void on_find_command();
+LRESULT on_find_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Page setup and printing.
+void fill_print_dialog(ViewerState& state, HWND window, HINSTANCE instance);
+void fill_page_setup(ViewerState& state, HWND window, HINSTANCE instance);
+void on_page_setup();
+void on_print(HWND window);

@@ -1,0 +1,99 @@
+// The main window: its class, the window procedure, and the creation and destruction sequences.
+#include "viewer/viewer_state.h"
+
+#include <cstdlib>
+#include <cstring>
+
+const char MAIN_WINDOW_CLASS[] = "PisarelViewerClass";
+
+ViewerState& viewer_state() {
+    static ViewerState state;
+    return state;
+}
+
+namespace {
+
+void on_create(HWND window, const CREATESTRUCTA* creation) {
+    ViewerState& state = viewer_state();
+    HINSTANCE instance = creation->hInstance;
+    const char* startup_name = static_cast<const char*>(creation->lpCreateParams);
+    state.window = window;
+    state.instance = instance;
+
+    state.file_name = static_cast<char*>(std::calloc(FILE_NAME_SIZE, 1));
+    fill_open_dialog(state, window, instance);
+    fill_print_dialog(state, window, instance);
+    fill_page_setup(state, window, instance);
+    state.find_buffer = static_cast<char*>(std::calloc(FIND_BUFFER_SIZE, 1));
+    fill_find_dialog(state, window, instance);
+    state.find_message = RegisterWindowMessageA(FINDMSGSTRINGA);
+
+    char executable[MAX_PATH] = "";
+    GetModuleFileNameA(GetModuleHandleA(nullptr), executable, sizeof executable);
+    load_fonts(&state.fonts, executable);
+
+    state.document.head = nullptr;
+    if (startup_name && startup_name[0] && state.file_name) {
+        // The start-up name is at most FILE_NAME_SIZE - 1 bytes (longer ones are refused).
+        std::strncpy(state.file_name, startup_name, FILE_NAME_SIZE - 1);
+        // Posted, so the window is shown and painted once before the document loads.
+        PostMessageA(window, WM_COMMAND, CMD_RELOAD, 0);
+    }
+}
+
+void on_destroy() {
+    ViewerState& state = viewer_state();
+    free_lines(&state.document);
+    free_fonts(&state.fonts);
+    std::free(state.find_buffer);
+    std::free(state.file_name);
+    // Pointers cleared, so a window destroyed again after the exit command releases nothing
+    // twice.
+    state.find_buffer = nullptr;
+    state.file_name = nullptr;
+    state.find_dialog.lpstrFindWhat = nullptr;
+    state.open_dialog.lpstrFile = nullptr;
+    PostQuitMessage(0);
+}
+
+} // namespace
+
+LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    // The find dialog's registered message comes before everything else.
+    UINT find_message = viewer_state().find_message;
+    if (find_message != 0 && message == find_message)
+        return on_find_message(window, message, wparam, lparam);
+    switch (message) {
+    case WM_CREATE: on_create(window, reinterpret_cast<CREATESTRUCTA*>(lparam)); return 0;
+    case WM_DESTROY: on_destroy(); return 0;
+    case WM_PAINT: on_paint(window); return 0;
+    case WM_ERASEBKGND: return 0; // the repaint covers every pixel
+    case WM_KEYDOWN: on_keydown(window, wparam); return 0;
+    case WM_COMMAND: on_command(window, LOWORD(wparam)); return 0;
+    case WM_VSCROLL: on_vscroll(window, LOWORD(wparam), HIWORD(wparam)); return 0;
+    case WM_MOUSEWHEEL: on_mousewheel(window, GET_WHEEL_DELTA_WPARAM(wparam)); return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+ATOM register_main_window_class(HINSTANCE instance) {
+    WNDCLASSA window_class{};
+    window_class.style = CS_HREDRAW | CS_VREDRAW;
+    window_class.lpfnWndProc = main_window_procedure;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconA(instance, "MAINICON");
+    window_class.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    window_class.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    window_class.lpszMenuName = "MAINMENU";
+    window_class.lpszClassName = MAIN_WINDOW_CLASS;
+    return RegisterClassA(&window_class);
+}
+
+HWND create_main_window(HINSTANCE instance, const char* startup_name) {
+    char title[64];
+    wsprintfA(title, "Pisarel Viewer %u.%u-%s", 5u, 0u, "CURRENT");
+    return CreateWindowExA(WS_EX_APPWINDOW, MAIN_WINDOW_CLASS, title,
+                           WS_OVERLAPPEDWINDOW | WS_VSCROLL, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
+                           const_cast<char*>(startup_name));
+}

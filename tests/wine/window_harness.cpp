@@ -1,0 +1,159 @@
+// The in-process window harness.
+#include "window_harness.h"
+
+#include "support/test_files.h"
+#include "viewer/page_drawing.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+HACCEL accelerators() {
+    static HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), "MAINACCEL");
+    return table;
+}
+
+} // namespace
+
+bool run_queued_messages(HWND window) {
+    MSG message;
+    bool alive = true;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            alive = false;
+            continue;
+        }
+        if (!TranslateAcceleratorA(window, accelerators(), &message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    return alive;
+}
+
+HWND open_main_window(const char* start_name) {
+    static bool registered = false;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!registered) registered = register_main_window_class(instance) != 0;
+    HWND window = create_main_window(instance, start_name);
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    run_queued_messages(window);
+    return window;
+}
+
+bool close_main_window(HWND window) {
+    DestroyWindow(window);
+    MSG message;
+    // The destruction sequence posts the quit message.
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) return true;
+        DispatchMessageA(&message);
+    }
+    return false;
+}
+
+void set_client_size(HWND window, int width, int height) {
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), TRUE,
+                       static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // The menu bar may wrap, or the scroll bar come and go: correct by what was got.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RECT client;
+        GetClientRect(window, &client);
+        int dw = width - client.right, dh = height - client.bottom;
+        if (dw == 0 && dh == 0) break;
+        RECT window_rect;
+        GetWindowRect(window, &window_rect);
+        SetWindowPos(window, nullptr, 0, 0, window_rect.right - window_rect.left + dw,
+                     window_rect.bottom - window_rect.top + dh, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    UpdateWindow(window);
+    run_queued_messages(window);
+}
+
+Raster read_client(HWND window) {
+    run_queued_messages(window);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RECT client;
+    GetClientRect(window, &client);
+    Raster raster = make_raster(client.right, client.bottom, 0);
+    if (raster.width == 0 || raster.height == 0) return raster;
+
+    HDC window_dc = GetDC(window);
+    HDC memory = CreateCompatibleDC(window_dc);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = raster.width;
+    info.bmiHeader.biHeight = -raster.height; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(window_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, section);
+    BitBlt(memory, 0, 0, raster.width, raster.height, window_dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; i < raster.pixels.size(); ++i) {
+        uint32_t rgb = pixels[i]; // a DIB pixel is 0x00RRGGBB, a COLORREF 0x00BBGGRR
+        raster.pixels[i] = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    }
+    SelectObject(memory, previous);
+    DeleteObject(section);
+    DeleteDC(memory);
+    ReleaseDC(window, window_dc);
+    return raster;
+}
+
+Raster expected_client(HWND window, int32_t top) {
+    RECT client;
+    GetClientRect(window, &client);
+    Raster raster = make_raster(client.right, client.bottom, GetSysColor(COLOR_WINDOW));
+    DrawTarget target{&raster, nullptr};
+    GlyphSurfaces glyphs{};
+    make_glyph_surfaces(&glyphs, viewer_state().fonts, target);
+    draw_view(target, glyphs, viewer_state().document, top, raster.width, raster.height);
+    release_glyph_surfaces(&glyphs);
+    return raster;
+}
+
+int scroll_position(HWND window) {
+    return GetScrollPos(window, SB_VERT);
+}
+
+int scroll_maximum(HWND window) {
+    int minimum = 0, maximum = 0;
+    GetScrollRange(window, SB_VERT, &minimum, &maximum);
+    return maximum;
+}
+
+std::string first_difference(const Raster& actual, const Raster& expected) {
+    char text[160];
+    if (actual.width != expected.width || actual.height != expected.height) {
+        std::snprintf(text, sizeof text, "size %dx%d, expected %dx%d", actual.width, actual.height,
+                      expected.width, expected.height);
+        return text;
+    }
+    for (size_t i = 0; i < actual.pixels.size(); ++i) {
+        if (actual.pixels[i] != expected.pixels[i]) {
+            std::snprintf(text, sizeof text, "pixel (%d, %d) is %06X, expected %06X",
+                          static_cast<int>(i % actual.width), static_cast<int>(i / actual.width),
+                          actual.pixels[i], expected.pixels[i]);
+            return text;
+        }
+    }
+    return "";
+}
+
+std::string write_document(const std::string& name, int line_count) {
+    std::string text;
+    for (int i = 0; i < line_count; ++i) {
+        text += "\xFF" + std::to_string(i % 10) + "Line " + std::to_string(i) + "\t\xFF_";
+        text += "\xAF\xE0\xA8\xAC\xA5\xE0\xFF.\r\n"; // пример
+    }
+    return write_temp_file(name, text);
+}

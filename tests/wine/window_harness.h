@@ -1,0 +1,43 @@
+// Helpers for tests that create the real main window in their own process under Wine, so
+// they can read its scroll position and pixels directly.
+#pragma once
+
+#include "document/line_list.h"
+#include "render/draw_target.h"
+#include "viewer/viewer_state.h"
+
+#include <string>
+
+// Registers the class (once) and creates, shows and paints the main window as the entry
+// function does, with start_name as the start-up name (may be null); runs the posted
+// messages (the start-up reload) before returning.
+HWND open_main_window(const char* start_name = nullptr);
+
+// Destroys the window (running the destruction sequence) and drains the queue up to the quit
+// message. True when the quit message came.
+bool close_main_window(HWND window);
+
+// Gives the window a client area of exactly width x height pixels and repaints it.
+void set_client_size(HWND window, int width, int height);
+
+// Runs every queued message, accelerators translated as the program's loop does. Returns
+// false when a quit message was among them.
+bool run_queued_messages(HWND window);
+
+// Makes the window repaint now and returns its client area's pixels.
+Raster read_client(HWND window);
+
+// The picture the window should show: the system window colour, then the view of the
+// window's own document from top, drawn by the software raster with the window's fonts.
+Raster expected_client(HWND window, int32_t top);
+
+// The scroll bar's position and range.
+int scroll_position(HWND window);
+int scroll_maximum(HWND window);
+
+// Where the first pixel of two pictures differs, or "" when they are equal.
+std::string first_difference(const Raster& actual, const Raster& expected);
+
+// A document of line_count lines in the test's temporary directory (CP866, markup, tabs,
+// CR LF ends); returns its path.
+std::string write_document(const std::string& name, int line_count);
