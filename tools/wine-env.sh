@@ -31,10 +31,12 @@ wine_env_start() {
         display=$((display + 1))
     done
     export DISPLAY=":$display"
+    # One persistent wineserver for the whole run: each Wine start then costs far less.
+    mkdir -p "$WINEPREFIX"
+    wineserver -p
     wine_run wineboot -i >/dev/null 2>&1
     wine_run wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
         >/dev/null 2>&1
-    wineserver -p
 }
 
 # Runs a command with the Wine locale.
