@@ -19,6 +19,8 @@ void raster_fill(Raster& raster, int32_t left, int32_t top, int32_t right, int32
     top = std::max(top, 0);
     right = std::min(right, raster.width);
     bottom = std::min(bottom, raster.height);
+    // Nothing of it inside (or an empty rectangle): GDI draws nothing either.
+    if (left >= right || top >= bottom) return;
     for (int32_t y = top; y < bottom; ++y)
         std::fill(raster.pixels.begin() + static_cast<ptrdiff_t>(y) * raster.width + left,
                   raster.pixels.begin() + static_cast<ptrdiff_t>(y) * raster.width + right,

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
 
-
-Raster draw(const std::string& bytes, int columns = 20)
-{
+Raster draw(const std::string& bytes, int columns = 20) {
     FontSet fonts{};
     make_test_fonts(&fonts);
     Raster raster = make_raster(columns * 8, 19, COLOUR_WHITE);
@@ -25,8 +24,7 @@ Raster draw(const std::string& bytes, int columns = 20)
     return raster;
 }
 
-TEST(DrawLine, PlacesGlyphsFontsUnderlineAndTabs)
-{
+TEST(DrawLine, PlacesGlyphsFontsUnderlineAndTabs) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -38,25 +36,42 @@ TEST(DrawLine, PlacesGlyphsFontsUnderlineAndTabs)
         {"tab to column 8", "ab\tc", 9, "0:97 0:98 . . . . . . 0:99"},
         {"tab at column 8", "12345678\tx", 17,
          "0:49 0:50 0:51 0:52 0:53 0:54 0:55 0:56 . . . . . . . . 0:120"},
-        {"font change takes no column", "\xFF" "1xy", 3, "1:120 1:121 ."},
+        {"font change takes no column",
+         "\xFF"
+         "1xy",
+         3, "1:120 1:121 ."},
         {"underline on and off", "\xFF_ab\xFF.c", 4, "0:97_ 0:98_ 0:99 ."},
         {"tab skips underline", "\xFF_a\tb", 9, "0:97_ . . . . . . . 0:98_"},
         {"unlisted code vanishes", "\xFF/a", 2, "0:97 ."},
-        {"hidden-line code is unlisted here", "\xFF\xE8" "a", 2, "0:97 ."},
+        {"hidden-line code is unlisted here",
+         "\xFF\xE8"
+         "a",
+         2, "0:97 ."},
         {"trailing escape discarded", "ab\xFF", 3, "0:97 0:98 ."},
-        {"font 3 from the start", "\xFF" "3z", 2, "3:122 ."},
-        {"font 9 and back to 0", "\xFF" "9a\xFF" "0b", 3, "9:97 0:98 ."},
-        {"doubled escape is character 255", "a\xFF\xFF" "b", 4, "0:97 0:255 0:98 ."},
-        {"character 255 in the current font, underlined", "\xFF" "2\xFF_\xFF\xFF", 2,
-         "2:255_ ."},
+        {"font 3 from the start",
+         "\xFF"
+         "3z",
+         2, "3:122 ."},
+        {"font 9 and back to 0",
+         "\xFF"
+         "9a\xFF"
+         "0b",
+         3, "9:97 0:98 ."},
+        {"doubled escape is character 255",
+         "a\xFF\xFF"
+         "b",
+         4, "0:97 0:255 0:98 ."},
+        {"character 255 in the current font, underlined",
+         "\xFF"
+         "2\xFF_\xFF\xFF",
+         2, "2:255_ ."},
         {"control bytes are glyphs", std::string("\x01\x0D\x1A", 3), 3, "0:1 0:13 0:26"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(read_cells(draw(c.bytes, c.columns), 0, c.columns), c.cells) << c.name;
 }
 
-TEST(DrawLine, EveryLineStartsInFontZeroWithoutUnderline)
-{
+TEST(DrawLine, EveryLineStartsInFontZeroWithoutUnderline) {
     FontSet fonts{};
     make_test_fonts(&fonts);
     Raster raster = make_raster(16, 38, COLOUR_WHITE);
@@ -73,8 +88,7 @@ TEST(DrawLine, EveryLineStartsInFontZeroWithoutUnderline)
     EXPECT_EQ(read_cells(raster, 1, 2), "0:98 .");
 }
 
-TEST(DrawLine, InkCombinesByAndAndTheTargetClips)
-{
+TEST(DrawLine, InkCombinesByAndAndTheTargetClips) {
     FontSet fonts{};
     auto* glyphs = static_cast<unsigned char*>(std::calloc(FONT_BYTES, 1));
     glyphs[19 * 65 + 3] = 0x81; // A: row 3, leftmost and rightmost pixels
@@ -105,8 +119,70 @@ TEST(DrawLine, InkCombinesByAndAndTheTargetClips)
     EXPECT_EQ(rows, "0:#........... 3:#..##..##... ");
 }
 
-TEST(DrawLine, UnderlineIsTheCellsBottomRow)
-{
+// Ink rows of a 12-pixel-wide raster as "row:pixels " for every row that is not blank.
+std::string ink_rows(const Raster& raster, uint32_t background) {
+    std::string rows;
+    for (int y = 0; y < raster.height; ++y) {
+        std::string row;
+        for (int x = 0; x < raster.width; ++x) {
+            uint32_t p = raster.pixels[y * raster.width + x];
+            row += p == COLOUR_BLACK ? '#' : p == background ? '.' : '?';
+        }
+        if (row.find_first_not_of('.') != std::string::npos)
+            rows += std::to_string(y) + ":" + row + " ";
+    }
+    return rows;
+}
+
+// Underlined cells wholly past the right edge once made the raster's fill run backwards over
+// the heap.
+TEST(DrawLine, UnderlinedCellsPastTheEdgesAreClipped) {
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        const char* bytes;
+        const char* rows;
+    } cases[] = {
+        {"past the right edge", -4, 0, "\xFF_abcd",
+         "0:...#.##...#. 1:############ 18:############ "},
+        {"far past the right edge", 4000, 0, "\xFF_ab", ""},
+        {"far past the left edge", -4000, 0, "\xFF_ab", ""},
+        {"above the top", 0, -18, "\xFF_ab", "0:############ "},
+        {"below the bottom", 0, 19, "\xFF_ab", ""},
+    };
+    FontSet fonts{};
+    make_test_fonts(&fonts);
+    for (const Case& c : cases) {
+        Raster raster = make_raster(12, 19, 0x336699);
+        DrawTarget target{&raster, nullptr};
+        GlyphSurfaces glyphs{};
+        make_glyph_surfaces(&glyphs, fonts, target);
+        draw_line(target, glyphs, c.x, c.y, reinterpret_cast<const unsigned char*>(c.bytes),
+                  std::strlen(c.bytes));
+        release_glyph_surfaces(&glyphs);
+        EXPECT_EQ(ink_rows(raster, 0x336699), c.rows) << c.name;
+    }
+    free_fonts(&fonts);
+}
+
+TEST(SoftwareRaster, EmptyAndOutsideRectanglesChangeNothing) {
+    struct Case {
+        const char* name;
+        int32_t left, top, right, bottom;
+    } cases[] = {
+        {"right of the raster", 20, 0, 28, 1},   {"below the raster", 0, 30, 12, 31},
+        {"left of the raster", -20, 0, -10, 19}, {"reversed", 10, 0, 5, 19},
+        {"upside down", 0, 10, 12, 5},
+    };
+    for (const Case& c : cases) {
+        Raster raster = make_raster(12, 19, 0x336699);
+        DrawTarget target{&raster, nullptr};
+        target_fill(target, c.left, c.top, c.right, c.bottom, COLOUR_BLACK);
+        EXPECT_EQ(ink_rows(raster, 0x336699), "") << c.name;
+    }
+}
+
+TEST(DrawLine, UnderlineIsTheCellsBottomRow) {
     Raster raster = draw("\xFF_ ", 2);
     for (int x = 0; x < 16; ++x) {
         for (int y = 0; y < 19; ++y) {
