@@ -36,6 +36,12 @@ void load_font(FontEntry* font, const char* path)
     // Zero-filled, so rows a short file does not supply are blank.
     font->glyphs = static_cast<unsigned char*>(std::calloc(FONT_BYTES, 1));
     if (font->glyphs) std::fread(font->glyphs, GLYPH_ROWS, GLYPH_COUNT, file);
+    if (std::ferror(file)) {
+        // Something that opens but cannot be read, such as a directory (which only POSIX
+        // lets fopen open): missing, as on Windows.
+        std::free(font->glyphs);
+        font->glyphs = nullptr;
+    }
     std::fclose(file);
 }
 
