@@ -5,10 +5,12 @@
 #include "render/line_renderer.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
+#include "viewer/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -160,6 +162,44 @@ TEST(HostileDocument, RunningOutOfMemoryKeepsAPrefix) {
         previous = some.size();
     }
     EXPECT_EQ(previous, all.size());
+    std::remove(path.c_str());
+}
+
+std::string startup_name_of(const std::string& command_line) {
+    char* name = make_startup_name(command_line_tail(command_line.c_str()));
+    std::string result = name ? name : "(none)";
+    std::free(name);
+    return result;
+}
+
+// The file-name buffer holds 260 bytes with the NUL: a longer name is refused, not cut.
+TEST(HostileCommandLine, NamesOf259BytesAndLonger) {
+    auto path_of = [](size_t length) { return "C:\\" + std::string(length - 7, 'd') + ".psr"; };
+    const struct Case {
+        const char* name;
+        std::string command_line;
+        std::string startup_name;
+    } cases[] = {
+        {"259 bytes", "viewer.exe " + path_of(259), path_of(259)},
+        {"259 bytes quoted", "\"C:\\Program Files\\viewer.exe\" \"" + path_of(259) + "\"",
+         path_of(259)},
+        {"260 bytes", "viewer.exe " + path_of(260), "(none)"},
+        {"260 bytes quoted", "viewer.exe \"" + path_of(260) + "\"", "(none)"},
+        {"300 bytes", "viewer.exe " + path_of(300), "(none)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(startup_name_of(c.command_line), c.startup_name) << c.name;
+}
+
+TEST(HostileCommandLine, A259ByteNameLoads) {
+    std::string prefix = temp_path("long_");
+    ASSERT_LT(prefix.size(), 250u) << "the temporary directory's path is too long for this test";
+    std::string path = prefix + std::string(259 - prefix.size() - 4, 'n') + ".txt";
+    ASSERT_EQ(path.size(), 259u);
+    write_file(path, "first\r\nsecond\r\n");
+    std::string name = startup_name_of("viewer.exe \"" + path + "\"");
+    EXPECT_EQ(name, path);
+    EXPECT_EQ(load_lines(name), (Lines{"first", "second"}));
     std::remove(path.c_str());
 }
 
