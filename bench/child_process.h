@@ -1,0 +1,17 @@
+// Running another program as a child process: its standard output and its wall time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ChildResult {
+    bool started;
+    int exit_status; // -1 when it did not exit normally
+    std::string output;
+    double seconds; // from the spawn to the child's exit, output read included
+};
+
+// Runs arguments[0] (looked up in PATH) with the extra environment entries ("NAME=value") added
+// to this process's own.
+ChildResult run_child(const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& extra_environment);

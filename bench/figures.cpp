@@ -1,0 +1,241 @@
+// The benchmark figures: each one measured side by side with its floor in the same run, the
+// median of several runs of both, and reported as a ratio against its target.
+//
+// Usage: pisarel_bench DATA_DIRECTORY SOURCE_DIRECTORY [RUNS]
+// The data directory holds what bench_documents wrote; fonts are read from FONTS/ in the source
+// directory when they are there, otherwise blank fonts are used.
+#include "child_process.h"
+#include "documents.h"
+
+#include "document/line_list.h"
+#include "render/glyph_surfaces.h"
+#include "viewer/page_drawing.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Figure {
+    std::string name;
+    std::string measured;
+    std::string floor;
+    double ratio;
+    double target;
+    std::string note; // why the figure is not valid, when it is not
+};
+
+std::string format(const char* pattern, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+long long file_size(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// The floor of loading: what the plain loop costs that reads the file as 511-byte line chunks
+// and keeps nothing.
+double time_fgets_pass(const std::string& path) {
+    auto start = Clock::now();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return 0.0;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, file)) {
+    }
+    std::fclose(file);
+    return seconds_since(start);
+}
+
+void measure_load_and_release(const std::string& path, int runs, std::vector<Figure>& figures) {
+    std::vector<double> passes, loads, releases;
+    for (int run = 0; run < runs; ++run) {
+        passes.push_back(time_fgets_pass(path));
+        LineList list{nullptr};
+        auto start = Clock::now();
+        load_document(&list, path.c_str());
+        loads.push_back(seconds_since(start));
+        start = Clock::now();
+        free_lines(&list);
+        releases.push_back(seconds_since(start));
+    }
+    double pass = median(passes), load = median(loads), release = median(releases);
+    figures.push_back({"load", format("%.1f ms", load * 1e3),
+                       format("fgets loop %.1f ms", pass * 1e3), load / pass, 1.3, ""});
+    figures.push_back({"release", format("%.1f ms", release * 1e3),
+                       format("load %.1f ms", load * 1e3), release / load, 0.2, ""});
+}
+
+void measure_memory(const std::string& program, const std::string& path, int runs,
+                    std::vector<Figure>& figures) {
+    std::vector<double> peaks;
+    std::string note;
+    for (int run = 0; run < runs; ++run) {
+        ChildResult child = run_child({program, path}, {});
+        long long peak = -1;
+        if (child.exit_status == 0) peak = std::atoll(child.output.c_str());
+        if (peak <= 0) {
+            note = "bench_peak_memory did not run";
+            break;
+        }
+        peaks.push_back(static_cast<double>(peak));
+    }
+    double size = static_cast<double>(file_size(path));
+    double peak = median(peaks);
+    figures.push_back({"memory", format("peak RSS %.1f MB", peak / 1e6),
+                       format("file %.1f MB", size / 1e6), peak / size, 1.25, note});
+}
+
+// One whole repaint as the window does it, on our raster: a filled page, the glyph surfaces,
+// the view, and everything released again.
+void repaint(const FontSet& fonts, const LineList& list, int32_t top) {
+    Raster raster = make_raster(1024, 768, COLOUR_WHITE);
+    DrawTarget target{&raster, nullptr};
+    GlyphSurfaces glyphs;
+    make_glyph_surfaces(&glyphs, fonts, target);
+    draw_view(target, glyphs, list, top, raster.width, raster.height);
+    release_glyph_surfaces(&glyphs);
+}
+
+double time_repaints(const FontSet& fonts, const LineList& list, int32_t top) {
+    constexpr int REPAINTS = 50; // one repaint is too short to time alone
+    auto start = Clock::now();
+    for (int k = 0; k < REPAINTS; ++k)
+        repaint(fonts, list, top);
+    return seconds_since(start) / REPAINTS;
+}
+
+void measure_repaint(const std::string& path, const FontSet& fonts, int runs,
+                     std::vector<Figure>& figures) {
+    LineList list{nullptr};
+    load_document(&list, path.c_str());
+    int32_t last = count_lines(&list);
+    std::vector<double> at_top, at_last;
+    for (int run = 0; run < runs; ++run) {
+        at_top.push_back(time_repaints(fonts, list, 0));
+        at_last.push_back(time_repaints(fonts, list, last));
+    }
+    free_lines(&list);
+    double top = median(at_top), bottom = median(at_last);
+    char measured[64];
+    std::snprintf(measured, sizeof measured, "%.3f ms at line %d", bottom * 1e3,
+                  static_cast<int>(last));
+    figures.push_back({"repaint", measured, format("%.3f ms at line 0", top * 1e3), bottom / top,
+                       1.5, last == MILLION_LINES ? "" : "the document is not a million lines"});
+}
+
+void measure_find(const std::string& path, int runs, std::vector<Figure>& figures) {
+    LineList list{nullptr};
+    load_document(&list, path.c_str());
+    std::vector<std::string> grep = {"grep", "-F", "-m1", "-n", FIND_WORD, path};
+    // LC_ALL=C: in a UTF-8 locale grep is slower on these bytes and -n prints no line number.
+    const std::vector<std::string> environment = {"LC_ALL=C"};
+    run_child(grep, environment); // the file is in the page cache after the load; this settles
+                                  // grep's own start-up files too
+    std::vector<double> finds, greps;
+    int32_t found = -1;
+    long grep_line = -1;
+    for (int run = 0; run < runs; ++run) {
+        auto start = Clock::now();
+        found = find_line(&list, 1, FIND_WORD, FIND_WORD_LENGTH);
+        finds.push_back(seconds_since(start));
+        ChildResult child = run_child(grep, environment);
+        greps.push_back(child.seconds);
+        grep_line = child.exit_status == 0 ? std::atol(child.output.c_str()) : -1;
+    }
+    free_lines(&list);
+    std::string note;
+    if (grep_line != static_cast<long>(found) + 1) {
+        char text[96];
+        std::snprintf(text, sizeof text, "grep says line %ld, find_line index %d", grep_line,
+                      static_cast<int>(found));
+        note = text;
+    }
+    double find = median(finds), floor = median(greps);
+    figures.push_back({"find", format("%.1f ms", find * 1e3),
+                       format("grep -F %.1f ms", floor * 1e3), find / floor, 1.0, note});
+}
+
+void load_bench_fonts(FontSet* fonts, const std::string& source_directory) {
+    for (int n = 0; n < FONT_COUNT; ++n) {
+        fonts->fonts[n].file_name = nullptr;
+        fonts->fonts[n].glyphs = nullptr;
+        std::string path = source_directory + "/FONTS/font" + std::to_string(n) + ".fnt";
+        load_font(&fonts->fonts[n], path.c_str());
+    }
+}
+
+std::string directory_of_this_program() {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return ".";
+    std::string self(path, static_cast<size_t>(length));
+    return self.substr(0, self.rfind('/'));
+}
+
+bool print_table(const std::vector<Figure>& figures) {
+    bool all_pass = true;
+    std::printf("%-8s  %-26s  %-26s  %6s  %7s  %s\n", "figure", "measured", "floor", "ratio",
+                "target", "result");
+    for (const Figure& f : figures) {
+        bool pass = f.note.empty() && f.ratio <= f.target;
+        all_pass = all_pass && pass;
+        std::printf("%-8s  %-26s  %-26s  %6.2f  <= %4.2f  %s%s%s\n", f.name.c_str(),
+                    f.measured.c_str(), f.floor.c_str(), f.ratio, f.target, pass ? "pass" : "FAIL",
+                    f.note.empty() ? "" : ": ", f.note.c_str());
+    }
+    return all_pass;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: pisarel_bench DATA_DIRECTORY SOURCE_DIRECTORY [RUNS]\n");
+        return 2;
+    }
+    std::string data = argv[1];
+    std::string large = data + "/" + LARGE_DOCUMENT;
+    std::string million = data + "/" + MILLION_DOCUMENT;
+    int runs = argc == 4 ? std::max(1, std::atoi(argv[3])) : 7;
+    if (file_size(large) <= 0 || file_size(million) <= 0) {
+        std::fprintf(stderr, "no documents in %s: run bench_documents first\n", data.c_str());
+        return 2;
+    }
+    FontSet fonts;
+    load_bench_fonts(&fonts, argv[2]);
+    bool have_fonts = fonts.fonts[0].glyphs != nullptr;
+
+    std::vector<Figure> figures, memory;
+    measure_load_and_release(large, runs, figures);
+    measure_memory(directory_of_this_program() + "/bench_peak_memory", large, runs, memory);
+    figures.insert(figures.begin() + 1, memory.begin(), memory.end());
+    measure_repaint(million, fonts, runs, figures);
+    measure_find(large, runs, figures);
+    free_fonts(&fonts);
+
+    std::printf("median of %d runs; repaint with %s\n\n", runs,
+                have_fonts ? "the fonts in FONTS/" : "blank fonts (no FONTS/)");
+    return print_table(figures) ? 0 : 1;
+}
