@@ -16,5 +16,6 @@ constexpr int MILLION_LINES = 1000000;
 
 // "переподготовка" in CP866: common letters only, and longer than any word the generator
 // makes, so it cannot occur anywhere else.
-constexpr const char FIND_WORD[] = "\xAF\xA5\xE0\xA5\xAF\xAE\xA4\xA3\xAE\xE2\xAE\xA2\xAA\xA0";
+constexpr const char FIND_WORD[] = "\xAF\xA5\xE0\xA5\xAF\xAE\xA4"  // перепод
+                                   "\xA3\xAE\xE2\xAE\xA2\xAA\xA0"; // готовка
 constexpr size_t FIND_WORD_LENGTH = sizeof FIND_WORD - 1;

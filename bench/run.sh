@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # The benchmark command: builds the suite with release flags, makes the documents (in the build
 # directory) and prints every figure as a ratio against its floor measured in the same run.
-# Usage: bash bench/run.sh [RUNS]     (from anywhere; RUNS defaults to 7, the median is shown)
+# Usage: bash bench/run.sh [RUNS]     (RUNS defaults to 7; each figure is the median of them)
 # Exits non-zero when a figure misses its target.
 set -eu
 cd "$(dirname "$0")/.."
 build=build/bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPISAREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target bench_documents bench_peak_memory pisarel_bench \
-    >/dev/null
+mkdir -p "$build"
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPISAREL_TESTS=OFF &&
+       cmake --build "$build" -j "$(nproc)" \
+           --target bench_documents bench_peak_memory pisarel_bench; } >"$build/build.log" 2>&1
+then
+    cat "$build/build.log"
+    exit 1
+fi
 mkdir -p "$build/data"
 "$build/bench/bench_documents" "$build/data"
 "$build/bench/pisarel_bench" "$build/data" . "${1:-7}"

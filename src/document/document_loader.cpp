@@ -4,7 +4,8 @@
 // is at most 511 bytes and ends after the first line feed within that limit. A chunk is kept
 // as a line only when it ends with its line feed, holds no NUL and does not begin with the
 // hidden-line code 0xFF 0xE8. The file is read in large blocks and cut into those same chunks
-// here, which is several times cheaper than calling fgets per line.
+// here, which is several times cheaper than calling fgets per line: a memchr per line finds
+// its end, and CR LF pairs are recognised there rather than translated byte by byte.
 #include "document/line_blocks.h"
 
 #include <cstdio>
@@ -18,22 +19,30 @@ namespace {
 
 constexpr size_t CHUNK_LIMIT = 511; // fgets into 512 bytes keeps room for the NUL
 constexpr size_t READ_SIZE = size_t(1) << 18;
+// Room in front of each read for the bytes of a chunk the previous read cut, so that every
+// chunk lies whole in one stretch of the buffer. One page keeps the reads page-aligned.
+constexpr size_t CARRY_ROOM = 4096;
 constexpr unsigned char CTRL_Z = 0x1A;
+
+#if defined(_WIN32)
+// The C runtime's text mode has turned CR LF into LF already; a CR still before an LF is a byte
+// of the line (CR CR LF arrives as CR LF).
+constexpr bool PAIR_CR_WITH_LF = false;
+#else
+// Read in binary, so CR LF is translated here: a CR right before an LF belongs to the line end
+// and the rest of the text mode rules follow from that (a lone CR stays a byte of its line).
+constexpr bool PAIR_CR_WITH_LF = true;
+#endif
 
 struct LoadState {
     LineList* list;
     LineNode* tail;
     LineBlock* block;
     bool out_of_memory;
-    char partial[CHUNK_LIMIT + 1]; // a chunk cut by the end of a read
-    size_t partial_length;
-    bool carried_cr;  // a CR ended the previous read; its meaning depends on the next byte.
-                      // One left at the end of the file is in an unterminated chunk, dropped.
-    bool end_of_text; // text mode stops at Ctrl+Z
+    bool may_hold_nul; // whether the text being cut has a NUL anywhere
 };
 
-void append_line(LoadState& state, const char* bytes, size_t length)
-{
+void append_line(LoadState& state, const char* bytes, size_t length) {
     LineBlock* block = state.block;
     if (!block ||
         block->text_end + length + 1 > reinterpret_cast<char*>(block->first - block->count)) {
@@ -59,94 +68,54 @@ void append_line(LoadState& state, const char* bytes, size_t length)
     state.tail = node;
 }
 
-// A whole chunk whose last byte is its line feed.
-void take_chunk(LoadState& state, const char* chunk, size_t length)
-{
-    if (length >= 2 && static_cast<unsigned char>(chunk[0]) == 0xFF &&
-        static_cast<unsigned char>(chunk[1]) == 0xE8)
+// A chunk that ended with its line feed, given as its bytes before the line end.
+void take_line(LoadState& state, const char* bytes, size_t length) {
+    // At length 1 the second byte of the chunk is its line feed, never 0xE8.
+    if (length >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xE8)
         return;
-    if (std::memchr(chunk, '\0', length - 1)) return;
-    append_line(state, chunk, length - 1);
+    if (state.may_hold_nul && std::memchr(bytes, '\0', length)) return;
+    append_line(state, bytes, length);
 }
 
-// Cuts translated text into chunks; bytes of a chunk that is not complete at the end are kept
-// in state.partial for the next call.
-void cut_chunks(LoadState& state, const char* pos, const char* end)
-{
+// Cuts [pos, end) into the chunks fgets would return and takes those that end with a line
+// feed. A chunk that may go on past end is left uncut unless the file ends there; returns where
+// the uncut bytes begin.
+const char* cut_chunks(LoadState& state, const char* pos, const char* end, bool file_ends) {
     while (pos < end && !state.out_of_memory) {
-        size_t room = CHUNK_LIMIT - state.partial_length;
         size_t available = static_cast<size_t>(end - pos);
-        size_t span = available < room ? available : room;
+        // One byte more than a chunk: a CR LF pair after 510 bytes still ends within it.
+        size_t span = available < CHUNK_LIMIT + 1 ? available : CHUNK_LIMIT + 1;
         const char* lf = static_cast<const char*>(std::memchr(pos, '\n', span));
         if (lf) {
-            size_t taken = static_cast<size_t>(lf - pos) + 1;
-            if (state.partial_length == 0) {
-                take_chunk(state, pos, taken);
-            } else {
-                std::memcpy(state.partial + state.partial_length, pos, taken);
-                take_chunk(state, state.partial, state.partial_length + taken);
-                state.partial_length = 0;
+            size_t length = static_cast<size_t>(lf - pos);
+            if (PAIR_CR_WITH_LF && length > 0 && lf[-1] == '\r') --length;
+            if (length < CHUNK_LIMIT) {
+                take_line(state, pos, length);
+                pos = lf + 1;
+                continue;
             }
-            pos += taken;
-        } else if (available >= room) {
-            // A full chunk without a line feed: dropped, as is every piece of a long line
-            // but its last.
-            state.partial_length = 0;
-            pos += room;
-        } else {
-            std::memcpy(state.partial + state.partial_length, pos, available);
-            state.partial_length += available;
-            pos = end;
+        } else if (available <= CHUNK_LIMIT) {
+            // Too short to be a chunk of its own yet: the next read may finish it.
+            return file_ends ? end : pos;
         }
+        // A full chunk without its line feed: dropped, as is every piece of a long line but
+        // its last. Its 511 bytes hold no CR LF pair, so they are 511 chunk bytes.
+        pos += CHUNK_LIMIT;
     }
+    return pos;
 }
 
-#if !defined(_WIN32)
-// What the Windows C runtime's text mode does to bytes read from a file: CR LF becomes LF, a
-// CR not followed by LF stays, and Ctrl+Z ends the file. text has one spare byte before it for
-// a CR carried over from the previous read. Returns the translated length, written in place
-// from text - 1 onwards; *start receives where it begins.
-size_t translate_text_mode(LoadState& state, char* text, size_t length, char** start)
-{
-    char* out = text - 1;
-    *start = out;
-    const char* in = text;
-    const char* end = text + length;
-    if (state.carried_cr) {
-        state.carried_cr = false;
-        if (in == end || *in != '\n') *out++ = '\r';
-    }
-    while (in < end) {
-        char c = *in++;
-        if (static_cast<unsigned char>(c) == CTRL_Z) {
-            state.end_of_text = true;
-            break;
-        }
-        if (c == '\r') {
-            if (in == end) {
-                state.carried_cr = true;
-                break;
-            }
-            if (*in == '\n') continue;
-        }
-        *out++ = c;
-    }
-    return static_cast<size_t>(out - *start);
-}
-#endif
-
-char* allocate_read_buffer()
-{
+char* allocate_read_buffer() {
     // Page-aligned: the kernel's copy into an unaligned buffer is much slower.
 #if defined(_WIN32)
-    return static_cast<char*>(_aligned_malloc(READ_SIZE + 4096, 4096));
+    return static_cast<char*>(_aligned_malloc(CARRY_ROOM + READ_SIZE, 4096));
 #else
-    return static_cast<char*>(std::aligned_alloc(4096, READ_SIZE + 4096));
+    return static_cast<char*>(std::aligned_alloc(4096, CARRY_ROOM + READ_SIZE));
 #endif
 }
 
-void release_read_buffer(char* buffer)
-{
+void release_read_buffer(char* buffer) {
 #if defined(_WIN32)
     _aligned_free(buffer);
 #else
@@ -156,8 +125,7 @@ void release_read_buffer(char* buffer)
 
 } // namespace
 
-void load_document(LineList* list, const char* path)
-{
+void load_document(LineList* list, const char* path) {
 #if defined(_WIN32)
     FILE* file = std::fopen(path, "r"); // the runtime's text mode does the CR LF translation
 #else
@@ -173,18 +141,27 @@ void load_document(LineList* list, const char* path)
 
     LoadState state{};
     state.list = list;
-    // The read lands one page in, leaving room in front for a carried CR.
-    char* text = buffer + 4096;
-    while (!state.out_of_memory && !state.end_of_text) {
+    char* text = buffer + CARRY_ROOM;
+    size_t carried = 0;
+    bool file_ends = false;
+    while (!file_ends && !state.out_of_memory) {
+        // A read error ends the file like its end: the lines read so far stay.
         size_t got = std::fread(text, 1, READ_SIZE, file);
-        if (got == 0) break; // end of file or a read error: keep what was read
-#if defined(_WIN32)
-        cut_chunks(state, text, text + got);
-#else
-        char* start = nullptr;
-        size_t length = translate_text_mode(state, text, got, &start);
-        cut_chunks(state, start, start + length);
+        const char* end = text + got;
+        file_ends = got == 0;
+#if !defined(_WIN32)
+        // Text mode ends the file at Ctrl+Z.
+        if (const void* z = std::memchr(text, CTRL_Z, got)) {
+            end = static_cast<const char*>(z);
+            file_ends = true;
+        }
 #endif
+        const char* begin = text - carried;
+        state.may_hold_nul = std::memchr(begin, '\0', static_cast<size_t>(end - begin));
+        const char* rest = cut_chunks(state, begin, end, file_ends);
+        if (state.out_of_memory) break;
+        carried = static_cast<size_t>(end - rest);
+        std::memmove(text - carried, rest, carried);
     }
     release_read_buffer(buffer);
     std::fclose(file);

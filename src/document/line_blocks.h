@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-constexpr size_t LINE_BLOCK_SIZE = size_t(1) << 20;
+// One huge page on x86, so a block can be backed by a single page.
+constexpr size_t LINE_BLOCK_SIZE = size_t(2) << 20;
 
 struct LineBlock {
     LineNode* first;  // first node of this block in list order (the highest node address)
@@ -21,15 +22,13 @@ struct LineBlock {
     char* text_end;   // one past the last text byte (after the last line's NUL)
 };
 
-inline LineBlock* block_of(const LineNode* node)
-{
+inline LineBlock* block_of(const LineNode* node) {
     return reinterpret_cast<LineBlock*>(reinterpret_cast<uintptr_t>(node) &
                                         ~uintptr_t(LINE_BLOCK_SIZE - 1));
 }
 
 // Node k of a block in list order.
-inline LineNode* block_node(const LineBlock* block, uint32_t k)
-{
+inline LineNode* block_node(const LineBlock* block, uint32_t k) {
     return block->first - k;
 }
 

@@ -148,6 +148,61 @@ TEST(Loader, MatchesTheReferenceLoopOnMixedText)
     EXPECT_EQ(loaded, reference_lines(text));
 }
 
+// Each case is cut by a boundary of the file: its first part ends there. The file places them
+// in turn across its 4 KiB boundaries, and since the number of cases is odd, every case is cut
+// by a boundary of the loader's reads for any read size from 4 KiB to 256 KiB.
+TEST(Loader, MatchesTheReferenceLoopAcrossReadBoundaries)
+{
+    struct Cut {
+        std::string before, after;
+    };
+    const Cut cuts[] = {
+        {"ab\r", "\ncd\r\n"}, // a CR LF pair cut in two
+        {"ab\r\n", "cd\r\n"},
+        {"ab", "\r\ncd\r\n"},
+        {"a\r", "b\r\n"}, // a lone CR stays
+        {"\r", "\r\n"},
+        {repeat('y', 511), repeat('z', 89) + "\r\n"}, // a 511-byte chunk ending there
+        {repeat('y', 510) + "\r", "\n"},
+        {repeat('y', 510), "\r\n"},
+        {repeat('y', 511), "\r\n"},
+        {repeat('y', 300), repeat('z', 211) + "\r\n"},
+        {repeat('y', 1000), repeat('z', 21) + "\r\n"},
+        {"\xFF", "\xE8hidden\r\n"},
+        {"ab\r\n\r", "\n"},
+        {"ab", bytes("\0cd\r\n", 5)},
+        {bytes("a\0b", 3), "cd\r\n"},
+    };
+    constexpr size_t CUTS = sizeof cuts / sizeof cuts[0];
+    std::string text;
+    for (size_t k = 1; k <= CUTS * 64; ++k) {
+        const Cut& cut = cuts[k % CUTS];
+        size_t start = k * 4096 - cut.before.size();
+        while (start - text.size() > 100) text += repeat('f', 62) + "\r\n";
+        text += repeat('g', start - text.size() - 2) + "\r\n";
+        text += cut.before + cut.after;
+    }
+    text += "end\r\n";
+    Lines loaded = load(text);
+    EXPECT_GT(loaded.size(), 50000u);
+    EXPECT_EQ(loaded, reference_lines(text));
+}
+
+// The file's only NUL lies in the part of a line that one read leaves to the next, so the next
+// read holds no NUL of its own.
+TEST(Loader, NulCutByAReadBoundaryDropsItsLine)
+{
+    for (size_t boundary = 4096; boundary <= (size_t(1) << 20); boundary *= 2) {
+        std::string text;
+        size_t start = boundary - 3;
+        while (start - text.size() > 100) text += repeat('f', 62) + "\r\n";
+        text += repeat('g', start - text.size() - 2) + "\r\n";
+        text += bytes("a\0b", 3) + "cd\r\n";
+        while (text.size() < boundary + 8192) text += repeat('h', 62) + "\r\n";
+        EXPECT_EQ(load(text), reference_lines(text)) << "boundary at " << boundary;
+    }
+}
+
 TEST(Loader, LoadingAgainGivesTheSameList)
 {
     std::string path = write_temp_file("again.txt", "one\ntwo\nthree\n");
@@ -165,7 +220,9 @@ TEST(Loader, LoadingAgainGivesTheSameList)
 TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar)
 {
     std::string text;
-    for (int i = 0; i < 40000; ++i) text += "line " + std::to_string(i) + " of a long document\n";
+    // Several storage blocks' worth, so a limit of one block cuts it short.
+    for (int i = 0; i < 100000; ++i)
+        text += "line " + std::to_string(i) + " of a long document\n";
     std::string path = write_temp_file("memory.txt", text);
     LineList list{nullptr};
     load_document(&list, path.c_str());

@@ -1,0 +1,178 @@
+// find_line against the plain scan it stands for: strncmp of the m needle bytes at every
+// offset of every line at or after the first line searched, on random CP866-like documents.
+#include "document/line_blocks.h"
+#include "document/line_list.h"
+#include "support/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+int32_t plain_find(const Lines& lines, int32_t first, const std::string& needle) {
+    size_t m = needle.size();
+    for (size_t i = first > 0 ? static_cast<size_t>(first) : 0; i < lines.size(); ++i) {
+        const char* text = lines[i].c_str();
+        size_t n = std::strlen(text);
+        if (n < m) continue;
+        for (size_t k = 0; k + m <= n; ++k)
+            if (std::strncmp(text + k, needle.c_str(), m) == 0) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+struct Document {
+    std::string path;
+    LineList list;
+    Lines lines; // as loaded, read back from the list
+};
+
+Document load_random_document(std::mt19937& random, const std::string& alphabet, size_t count,
+                              size_t max_length, const char* name) {
+    std::string bytes;
+    for (size_t i = 0; i < count; ++i) {
+        size_t length = random() % (max_length + 1);
+        for (size_t k = 0; k < length; ++k)
+            bytes += alphabet[random() % alphabet.size()];
+        bytes += "\r\n";
+    }
+    Document document{write_temp_file(name, bytes), {nullptr}, {}};
+    load_document(&document.list, document.path.c_str());
+    for (LineNode* node = document.list.head; node; node = node->next)
+        document.lines.push_back(node->text);
+    return document;
+}
+
+void release(Document& document) {
+    free_lines(&document.list);
+    std::remove(document.path.c_str());
+}
+
+// A needle of one of the kinds that stress the scan, and a first line near where it came from.
+struct Search {
+    std::string needle;
+    int32_t first;
+};
+
+Search random_search(std::mt19937& random, const Document& document, const std::string& alphabet) {
+    const Lines& lines = document.lines;
+    int32_t count = static_cast<int32_t>(lines.size());
+    int32_t source = static_cast<int32_t>(random() % lines.size());
+    const std::string& line = lines[source];
+    const std::string& next = lines[(source + 1) % count];
+    std::string needle;
+    switch (random() % 7) {
+    case 0: // a piece of a line
+        if (!line.empty()) {
+            size_t offset = random() % line.size();
+            needle = line.substr(offset, 1 + random() % (line.size() - offset));
+        }
+        break;
+    case 1: needle = line; break;                                        // as long as its line
+    case 2: needle = line + alphabet[random() % alphabet.size()]; break; // one byte longer
+    case 3: // the end of a line and the start of the next: never matches across the line end
+        if (!line.empty() && !next.empty())
+            needle = line.substr(line.size() - 1 - random() % line.size()) +
+                     next.substr(0, 1 + random() % next.size());
+        break;
+    case 4: needle = std::string(1, alphabet[random() % alphabet.size()]); break;
+    case 5: // markup codes
+        needle = std::string("\xFF") + alphabet[random() % alphabet.size()];
+        if (random() % 2) needle += alphabet[random() % alphabet.size()];
+        break;
+    default:
+        for (size_t k = 1 + random() % 5; k > 0; --k)
+            needle += alphabet[random() % alphabet.size()];
+    }
+    if (needle.empty()) needle = std::string(1, alphabet[0]);
+    const int32_t firsts[] = {source - 1, source, source + 1, 0,
+                              static_cast<int32_t>(random() % (count + 2)) - 1};
+    return {needle, firsts[random() % 5]};
+}
+
+void expect_plain_results(std::mt19937& random, const Document& document,
+                          const std::string& alphabet, int searches, const char* name) {
+    for (int s = 0; s < searches; ++s) {
+        Search search = random_search(random, document, alphabet);
+        const std::string& needle = search.needle;
+        ASSERT_EQ(find_line(&document.list, search.first, needle.c_str(), needle.size()),
+                  plain_find(document.lines, search.first, needle))
+            << name << ": needle of " << needle.size() << " bytes from line " << search.first;
+    }
+}
+
+struct RandomDocumentCase {
+    const char* name;
+    std::string alphabet; // CP866 bytes; no NUL, CR or LF
+    size_t lines;
+    size_t max_length;
+};
+
+TEST(FindLine, EqualsThePlainScanOnRandomDocuments) {
+    const RandomDocumentCase cases[] = {
+        // а е и н о т с р, space and a comma
+        {"Cyrillic text", "\xA0\xA5\xA8\xAD\xAE\xE2\xE1\xE0 ,", 3000, 100},
+        // а о and a space: every other offset nearly matches
+        {"three bytes", "\xA0\xAE ", 3000, 60},
+        {"markup codes",
+         "\xFF\xFF\xA0\xAE"
+         "01_. ",
+         3000, 80},
+        {"long lines", "\xA0\xA5\xA8\xAD\xAE ", 300, 510},
+        {"short lines", "\xA0\xAE", 5000, 3},
+    };
+    std::mt19937 random(866);
+    for (const RandomDocumentCase& c : cases) {
+        Document document =
+            load_random_document(random, c.alphabet, c.lines, c.max_length, "find-random.psr");
+        ASSERT_FALSE(document.lines.empty()) << c.name;
+        expect_plain_results(random, document, c.alphabet, 400, c.name);
+        release(document);
+    }
+}
+
+// Each storage block's text is searched separately; needles from the lines on either side of
+// the places where one block ends and the next begins.
+TEST(FindLine, EqualsThePlainScanAcrossStorageBlocks) {
+    const std::string alphabet = "\xA0\xA5\xA8\xAD\xAE\xE2\xE1\xE0\xAF\xA3\xFF ";
+    std::mt19937 random(1251);
+    // Lines of 50 bytes on average: a little over three blocks' worth of text alone.
+    size_t lines = 3 * LINE_BLOCK_SIZE / 50;
+    Document document = load_random_document(random, alphabet, lines, 100, "find-blocks.psr");
+    std::vector<int32_t> block_starts;
+    int32_t index = 0;
+    for (LineNode* node = document.list.head; node; node = node->next, ++index)
+        if (node->next && block_of(node->next) != block_of(node)) block_starts.push_back(index + 1);
+    ASSERT_GE(block_starts.size(), 2u);
+
+    for (int32_t start : block_starts) {
+        const std::string& before = document.lines[start - 1];
+        const std::string& after = document.lines[start];
+        const std::string needles[] = {
+            before,
+            after,
+            before.substr(before.size() / 2),
+            after.substr(0, after.size() / 2 + 1),
+            before.substr(before.size() - 2) + after.substr(0, 2),
+        };
+        for (const std::string& needle : needles) {
+            if (needle.empty()) continue;
+            for (int32_t first : {start - 1, start, start + 1}) {
+                EXPECT_EQ(find_line(&document.list, first, needle.c_str(), needle.size()),
+                          plain_find(document.lines, first, needle))
+                    << "block from line " << start << ", search from " << first;
+            }
+        }
+    }
+    expect_plain_results(random, document, alphabet, 20, "several blocks");
+    release(document);
+}
+
+} // namespace
