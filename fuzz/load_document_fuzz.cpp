@@ -92,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     free_lines(&list);
     fuzz_check(list.head == nullptr, "head not null after free_lines");
+    fuzz_check(document_blocks_in_use() == 0, "storage blocks left after free_lines");
     return 0;
 }

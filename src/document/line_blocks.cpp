@@ -12,8 +12,10 @@
 
 namespace {
 
-// Test hook for exhausted memory; negative means unlimited.
+// Test hooks: exhausted memory (negative means unlimited), and the blocks not yet released,
+// which leak checkers cannot see when they are mappings of their own.
 int32_t allocations_left = -1;
+int32_t blocks_in_use = 0;
 
 void* allocate_aligned_block() {
 #if defined(_WIN32)
@@ -56,11 +58,16 @@ void set_document_allocation_limit(int32_t blocks) {
     allocations_left = blocks;
 }
 
+int32_t document_blocks_in_use() {
+    return blocks_in_use;
+}
+
 LineBlock* allocate_line_block() {
     if (allocations_left == 0) return nullptr;
     if (allocations_left > 0) --allocations_left;
     void* memory = allocate_aligned_block();
     if (!memory) return nullptr;
+    ++blocks_in_use;
     auto* block = static_cast<LineBlock*>(memory);
     block->first = reinterpret_cast<LineNode*>(static_cast<char*>(memory) + LINE_BLOCK_SIZE) - 1;
     block->last = nullptr;
@@ -71,5 +78,6 @@ LineBlock* allocate_line_block() {
 }
 
 void release_line_block(LineBlock* block) {
+    --blocks_in_use;
     release_aligned_block(block);
 }

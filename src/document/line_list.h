@@ -34,3 +34,7 @@ int32_t find_line(const LineList* list, int32_t first, const char* needle, size_
 // For tests of exhausted memory: after this many more successful storage allocations, every
 // further one fails. A negative limit removes the limit.
 void set_document_allocation_limit(int32_t blocks);
+
+// For tests of releasing: the storage blocks that loaded lists hold and free_lines has not yet
+// released.
+int32_t document_blocks_in_use();

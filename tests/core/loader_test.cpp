@@ -31,6 +31,7 @@ Lines load(const std::string& bytes)
     EXPECT_EQ(count_lines(&list), static_cast<int32_t>(lines.size()));
     free_lines(&list);
     EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(document_blocks_in_use(), 0);
     std::remove(path.c_str());
     return lines;
 }
@@ -238,6 +239,7 @@ TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar)
     set_document_allocation_limit(-1);
     Lines some = lines_of(list);
     free_lines(&list);
+    EXPECT_EQ(document_blocks_in_use(), 0);
     ASSERT_GT(some.size(), 0u);
     ASSERT_LT(some.size(), all.size());
     EXPECT_TRUE(std::equal(some.begin(), some.end(), all.begin()));

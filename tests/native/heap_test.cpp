@@ -55,6 +55,8 @@ TEST(Heap, LoadingAndReleasingAThousandTimes) {
         free_lines(&list);
     }
     EXPECT_EQ(heap_in_use(), before);
+    // The storage blocks are mappings of their own, which the heap count does not see.
+    EXPECT_EQ(document_blocks_in_use(), 0);
     std::remove(small.c_str());
     std::remove(large.c_str());
 }
