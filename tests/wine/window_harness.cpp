@@ -78,6 +78,10 @@ void set_client_size(HWND window, int width, int height) {
 Raster read_client(HWND window) {
     run_queued_messages(window);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return read_client_pixels(window);
+}
+
+Raster read_client_pixels(HWND window) {
     RECT client;
     GetClientRect(window, &client);
     Raster raster = make_raster(client.right, client.bottom, 0);

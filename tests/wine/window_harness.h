@@ -27,6 +27,9 @@ bool run_queued_messages(HWND window);
 // Makes the window repaint now and returns its client area's pixels.
 Raster read_client(HWND window);
 
+// The client area's pixels as they are now, with no repaint asked for.
+Raster read_client_pixels(HWND window);
+
 // The picture the window should show: the system window colour, then the view of the
 // window's own document from top, drawn by the software raster with the window's fonts.
 Raster expected_client(HWND window, int32_t top);
