@@ -37,6 +37,10 @@ wine_env_start() {
     wine_run wineboot -i >/dev/null 2>&1
     wine_run wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
         >/dev/null 2>&1
+    # No window manager runs on the private display. Wine waits up to two seconds for one to
+    # answer each time a managed window is hidden or destroyed; unmanaged windows go at once.
+    wine_run wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+        >/dev/null 2>&1
 }
 
 # Runs a command with the Wine locale.
