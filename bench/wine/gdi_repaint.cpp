@@ -1,0 +1,99 @@
+// The repaint figure on GDI: the real main window showing the million-line benchmark document,
+// repainted whole (WM_PAINT: off-screen page, glyph surfaces, the view, one copy to the window)
+// at the document's last position and at position 0, side by side in one run. A Windows
+// program, not a test; bench/wine/run.sh runs it under Wine.
+//
+// Usage: pisarel_gdi_bench DOCUMENT [RUNS]
+#include "viewer/viewer_state.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int MILLION_LINES = 1000000;
+constexpr double TARGET = 1.5;
+// Smaller than Xvfb's 1024 x 768 screen with the frame: Wine paints only the part of a window
+// that is on the screen, and the whole page must reach it.
+constexpr int CLIENT_WIDTH = 800;
+constexpr int CLIENT_HEIGHT = 600;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void run_queued_messages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&message);
+}
+
+void set_client_size(HWND window, int width, int height) {
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), TRUE,
+                       static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    run_queued_messages();
+}
+
+// Seconds per repaint at position top.
+double time_repaints(HWND window, int top) {
+    constexpr int REPAINTS = 50; // one repaint is too short to time alone
+    SetScrollPos(window, SB_VERT, top, TRUE);
+    run_queued_messages();
+    auto start = Clock::now();
+    for (int k = 0; k < REPAINTS; ++k)
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    GdiFlush();
+    return std::chrono::duration<double>(Clock::now() - start).count() / REPAINTS;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: pisarel_gdi_bench DOCUMENT [RUNS]\n");
+        return 2;
+    }
+    int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 7;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    register_main_window_class(instance);
+    HWND window = create_main_window(instance, argv[1]);
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    run_queued_messages(); // the posted reload
+    set_client_size(window, CLIENT_WIDTH, CLIENT_HEIGHT);
+
+    int last = count_lines(&viewer_state().document);
+    bool have_fonts = viewer_state().fonts.fonts[0].glyphs != nullptr;
+    std::vector<double> at_top, at_last;
+    for (int run = 0; run < runs; ++run) {
+        at_top.push_back(time_repaints(window, 0));
+        at_last.push_back(time_repaints(window, last));
+    }
+    DestroyWindow(window);
+    run_queued_messages();
+
+    double top = median(at_top), bottom = median(at_last), ratio = bottom / top;
+    bool pass = last == MILLION_LINES && ratio <= TARGET;
+    std::printf("median of %d runs; GDI repaint of a %d x %d client with %s\n\n", runs,
+                CLIENT_WIDTH, CLIENT_HEIGHT,
+                have_fonts ? "the fonts in FONTS/" : "blank fonts (no FONTS/)");
+    std::printf("%-11s  %-26s  %-26s  %6s  %7s  %s\n", "figure", "measured", "floor", "ratio",
+                "target", "result");
+    char measured[64], floor[64];
+    std::snprintf(measured, sizeof measured, "%.3f ms at line %d", bottom * 1e3, last);
+    std::snprintf(floor, sizeof floor, "%.3f ms at line 0", top * 1e3);
+    std::printf("%-11s  %-26s  %-26s  %6.2f  <= %4.2f  %s%s\n", "repaint-gdi", measured, floor,
+                ratio, TARGET, pass ? "pass" : "FAIL",
+                last == MILLION_LINES ? "" : ": the document is not a million lines");
+    return pass ? 0 : 1;
+}
