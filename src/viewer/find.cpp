@@ -23,20 +23,24 @@ void on_find_command() {
 LRESULT on_find_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     ViewerState& state = viewer_state();
     char* text = state.find_buffer;
+    // The dialog sends this message on closing too, without FR_FINDNEXT.
     if (!text || !(state.find_dialog.Flags & FR_FINDNEXT))
         return DefWindowProcA(window, message, wparam, lparam);
 
     // The buffer is ours to trust only up to its size.
     text[FIND_BUFFER_SIZE - 1] = '\0';
-    CharToOemBuffA(text, text, static_cast<DWORD>(std::strlen(text)));
-    size_t length = std::strlen(text);
+    // Converted into a copy rather than in place: CharToOemBuffA turns characters CP866 lacks
+    // into look-alikes (the quotes «» into <>), which OemToCharBuffA cannot turn back, and the
+    // buffer must keep the text as typed for the next dialog.
+    char needle[FIND_BUFFER_SIZE] = {};
+    CharToOemBuffA(text, needle, static_cast<DWORD>(std::strlen(text)));
+    size_t length = std::strlen(needle);
     int32_t first = GetScrollPos(window, SB_VERT) + 1;
     int32_t found;
     if (length > 0)
-        found = find_line(&state.document, first, text, length);
+        found = find_line(&state.document, first, needle, length);
     else // an empty text matches at offset 0 of any line
         found = line_at(&state.document, first) ? first : -1;
-    OemToCharBuffA(text, text, static_cast<DWORD>(length));
 
     if (found < 0) return DefWindowProcA(window, message, wparam, lparam);
     SetScrollPos(window, SB_VERT, found, TRUE);
