@@ -8,7 +8,8 @@ if [ -z "${WINEPREFIX:-}" ]; then
 fi
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-export LANG="${PISAREL_WINE_LANG:-ru_RU.UTF-8}" LC_ALL="${PISAREL_WINE_LANG:-ru_RU.UTF-8}"
+lang="${PISAREL_WINE_LANG:-ru_RU.UTF-8}"
 exe="$1"
 shift
-exec wine "$exe" "$@"
+# The locale only for Wine: bash itself would warn that it is not generated.
+exec env LANG="$lang" LC_ALL="$lang" wine "$exe" "$@"

@@ -32,6 +32,18 @@ bool run_queued_messages(HWND window) {
     return alive;
 }
 
+bool run_messages_until(HWND window, const std::function<bool()>& done) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        // Only a bound for a failing test: each round waits for the next message.
+        if (GetTickCount() - start > 10000) return false;
+        run_queued_messages(window);
+        if (done()) break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
+}
+
 HWND open_main_window(const char* start_name) {
     static bool registered = false;
     HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -116,13 +128,30 @@ Raster read_client_pixels(HWND window) {
 Raster expected_client(HWND window, int32_t top) {
     RECT client;
     GetClientRect(window, &client);
-    Raster raster = make_raster(client.right, client.bottom, GetSysColor(COLOR_WINDOW));
+    return expected_view(viewer_state().fonts, viewer_state().document, top, client.right,
+                         client.bottom);
+}
+
+Raster expected_view(const FontSet& fonts, const LineList& document, int32_t top, int width,
+                     int height) {
+    Raster raster = make_raster(width, height, GetSysColor(COLOR_WINDOW));
     DrawTarget target{&raster, nullptr};
     GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, viewer_state().fonts, target);
-    draw_view(target, glyphs, viewer_state().document, top, raster.width, raster.height);
+    make_glyph_surfaces(&glyphs, fonts, target);
+    draw_view(target, glyphs, document, top, raster.width, raster.height);
     release_glyph_surfaces(&glyphs);
     return raster;
+}
+
+void press_with_ctrl(BYTE key) {
+    INPUT input[4]{};
+    const WORD keys[4] = {VK_CONTROL, key, key, VK_CONTROL};
+    for (int i = 0; i < 4; ++i) {
+        input[i].type = INPUT_KEYBOARD;
+        input[i].ki.wVk = keys[i];
+        input[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+    }
+    SendInput(4, input, sizeof(INPUT));
 }
 
 int scroll_position(HWND window) {

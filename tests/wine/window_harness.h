@@ -6,6 +6,7 @@
 #include "render/draw_target.h"
 #include "viewer/viewer_state.h"
 
+#include <functional>
 #include <string>
 
 // Registers the class (once) and creates, shows and paints the main window as the entry
@@ -24,6 +25,10 @@ void set_client_size(HWND window, int width, int height);
 // false when a quit message was among them.
 bool run_queued_messages(HWND window);
 
+// Runs the window's messages, waiting for more as they come, until done() holds; false when
+// it still did not after some seconds.
+bool run_messages_until(HWND window, const std::function<bool()>& done);
+
 // Makes the window repaint now and returns its client area's pixels.
 Raster read_client(HWND window);
 
@@ -33,6 +38,14 @@ Raster read_client_pixels(HWND window);
 // The picture the window should show: the system window colour, then the view of the
 // window's own document from top, drawn by the software raster with the window's fonts.
 Raster expected_client(HWND window, int32_t top);
+
+// The same picture for any fonts, document and size.
+Raster expected_view(const FontSet& fonts, const LineList& document, int32_t top, int width,
+                     int height);
+
+// Presses key with Ctrl held, as real keyboard input: it goes to the focused window of the
+// foreground window's thread, in this process or another.
+void press_with_ctrl(BYTE key);
 
 // The scroll bar's position and range.
 int scroll_position(HWND window);

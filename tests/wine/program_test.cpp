@@ -1,0 +1,158 @@
+// PisarelViewer.exe itself, started as a separate process with the command lines a user or a
+// file manager would give it, watched through the pixels of its window and ended as a user
+// ends it. The keys pressed go through its own message loop and accelerator table.
+#include "dialog_driver.h"
+#include "viewer_process.h"
+#include "window_harness.h"
+
+#include "support/test_files.h"
+
+#include <gtest/gtest.h>
+#include <winspool.h>
+
+#include <string>
+
+namespace {
+
+// What the viewer's window should show for this document (none: the empty view), drawn with
+// the fonts the program itself loads.
+Raster expected_for(HWND window, const std::string& document) {
+    FontSet fonts{};
+    load_fonts(&fonts, viewer_path().c_str());
+    LineList list{nullptr};
+    if (!document.empty()) load_document(&list, document.c_str());
+    RECT client{};
+    GetClientRect(window, &client);
+    Raster raster = expected_view(fonts, list, 0, client.right, client.bottom);
+    free_lines(&list);
+    free_fonts(&fonts);
+    return raster;
+}
+
+// Waits until the viewer shows this document (none: the empty view); "" when it does.
+std::string wait_for_view(const ViewerProcess& viewer, const std::string& document) {
+    return wait_for_client(viewer.window, [&] { return expected_for(viewer.window, document); });
+}
+
+std::string window_title(HWND window) {
+    char title[64] = "";
+    GetWindowTextA(window, title, sizeof title);
+    return title;
+}
+
+// A directory of its own in the test's temporary directory.
+std::string test_directory(const std::string& name) {
+    std::string directory = windows_path(temp_path(name));
+    CreateDirectoryA(directory.c_str(), nullptr);
+    return directory;
+}
+
+// write_document's document of line_count lines, at path.
+std::string put_document(const std::string& path, int line_count) {
+    CopyFileA(write_document("document.psr", line_count).c_str(), path.c_str(), FALSE);
+    return path;
+}
+
+TEST(CommandLine, NamesOneDocument) {
+    std::string directory = test_directory("command_line");
+    std::string letter = put_document(directory + "\\My letter.psr", 25);
+    put_document(directory + "\\a.psr", 3);
+    put_document(directory + "\\b.psr", 4);
+    // A path of exactly 259 bytes, the most the 260-byte file-name buffer holds, and a longer
+    // one that begins with it: cutting the longer name would open the shorter one.
+    std::string longest = directory + "\\";
+    ASSERT_LT(longest.size(), 200u) << longest;
+    longest += std::string(259 - longest.size() - 4, 'n') + ".psr";
+    ASSERT_EQ(longest.size(), 259u);
+    put_document(longest, 8);
+    std::string too_long = longest + std::string(41, 'x');
+
+    struct Case {
+        const char* name;
+        std::string tail;
+        std::string shown; // the document the window shows; empty for the empty view
+        bool quoted_program = true;
+    } cases[] = {
+        {"quoted, with a space", "\"" + letter + "\"", letter},
+        {"unquoted, with a space: one name", letter, letter},
+        {"after an unquoted program name", letter, letter, false},
+        {"a name relative to the current directory", "a.psr", directory + "\\a.psr"},
+        {"two names are one that does not exist", "a.psr b.psr", ""},
+        {"a lone double quote", "\"", ""},
+        {"no name", "", ""},
+        {"259 bytes", longest, longest},
+        {"300 bytes refused, not cut", too_long, ""},
+    };
+    for (const Case& c : cases) {
+        ViewerProcess viewer = start_viewer(c.tail, directory, c.quoted_program);
+        ASSERT_NE(viewer.window, nullptr) << c.name;
+        EXPECT_EQ(window_title(viewer.window), "Pisarel Viewer 5.0-CURRENT") << c.name;
+        EXPECT_EQ(wait_for_view(viewer, c.shown), "") << c.name;
+        EXPECT_EQ(end_viewer(viewer, WM_CLOSE, 0), 0u) << c.name;
+    }
+}
+
+TEST(CommandLine, MissingFileIsRetriedByCtrlROnceItExists) {
+    std::string directory = test_directory("missing");
+    std::string path = directory + "\\later.psr";
+    DeleteFileA(path.c_str());
+    ViewerProcess viewer = start_viewer(path, directory);
+    ASSERT_NE(viewer.window, nullptr);
+    EXPECT_EQ(wait_for_view(viewer, ""), "");
+
+    put_document(path, 20);
+    focus_viewer(viewer);
+    press_with_ctrl('R');
+    EXPECT_EQ(wait_for_view(viewer, path), "");
+    EXPECT_EQ(end_viewer(viewer, WM_COMMAND, CMD_EXIT), 0u);
+}
+
+TEST(Accelerators, OpenTheirDialogsThroughTheProgramsOwnLoop) {
+    char printer[256];
+    DWORD size = sizeof printer;
+    bool has_printer = GetDefaultPrinterA(printer, &size) != 0;
+    struct Case {
+        BYTE key;
+        const char* dialog;
+    } cases[] = {
+        {'O', "open"},
+        {'F', "find"},
+        {'P', has_printer ? "print" : nullptr}, // without a printer the dialog does not open
+    };
+    std::string directory = test_directory("accelerators");
+    ViewerProcess viewer = start_viewer("", directory);
+    ASSERT_NE(viewer.window, nullptr);
+    for (const Case& c : cases) {
+        if (!c.dialog) continue;
+        focus_viewer(viewer);
+        press_with_ctrl(c.key);
+        HWND dialog = wait_for_dialog(viewer, c.dialog);
+        EXPECT_NE(dialog, nullptr) << "Ctrl+" << c.key;
+        if (dialog) {
+            EXPECT_TRUE(cancel_dialog(dialog)) << "Ctrl+" << c.key;
+        }
+    }
+    EXPECT_EQ(wait_for_view(viewer, ""), "");
+    EXPECT_EQ(end_viewer(viewer, WM_CLOSE, 0), 0u);
+}
+
+TEST(Exit, EndsTheProcessWithCodeZero) {
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wparam;
+    } cases[] = {
+        {"exit command", WM_COMMAND, CMD_EXIT},
+        {"closing the window", WM_CLOSE, 0},
+    };
+    std::string directory = test_directory("exit");
+    std::string path = put_document(directory + "\\exit.psr", 30);
+    for (const Case& c : cases) {
+        ViewerProcess viewer = start_viewer(path, directory);
+        ASSERT_NE(viewer.window, nullptr) << c.name;
+        EXPECT_EQ(wait_for_view(viewer, path), "") << c.name;
+        EXPECT_EQ(end_viewer(viewer, c.message, c.wparam), 0u) << c.name;
+    }
+}
+
+} // namespace
