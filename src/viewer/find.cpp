@@ -14,6 +14,17 @@ void fill_find_dialog(ViewerState& state, HWND window, HINSTANCE instance) {
     dialog.wFindWhatLen = FIND_BUFFER_SIZE;
 }
 
+void close_find_dialogs(HWND window) {
+    // A dialog still open would write its next search into the buffer being released.
+    HWND candidate = nullptr;
+    while ((candidate = FindWindowExA(nullptr, candidate, "#32770", nullptr)) != nullptr) {
+        if (GetWindow(candidate, GW_OWNER) != window) continue;
+        HWND dialog = candidate;
+        candidate = nullptr; // the walk starts again: destroying changes the order
+        DestroyWindow(dialog);
+    }
+}
+
 void on_find_command() {
     ViewerState& state = viewer_state();
     // Each use opens another dialog; their handles are not kept.

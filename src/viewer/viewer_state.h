@@ -61,6 +61,8 @@ void measure_screen(ViewerState& state, HDC dc);
 // Find.
 void fill_find_dialog(ViewerState& state, HWND window, HINSTANCE instance);
 void on_find_command();
+// Destroys the find dialogs the window owns.
+void close_find_dialogs(HWND window);
 LRESULT on_find_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Page setup and printing.

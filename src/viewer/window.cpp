@@ -41,10 +41,11 @@ void on_create(HWND window, const CREATESTRUCTA* creation) {
     }
 }
 
-void on_destroy() {
+void on_destroy(HWND window) {
     ViewerState& state = viewer_state();
     free_lines(&state.document);
     free_fonts(&state.fonts);
+    close_find_dialogs(window);
     std::free(state.find_buffer);
     std::free(state.file_name);
     // Pointers cleared, so a window destroyed again after the exit command releases nothing
@@ -65,7 +66,7 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
         return on_find_message(window, message, wparam, lparam);
     switch (message) {
     case WM_CREATE: on_create(window, reinterpret_cast<CREATESTRUCTA*>(lparam)); return 0;
-    case WM_DESTROY: on_destroy(); return 0;
+    case WM_DESTROY: on_destroy(window); return 0;
     case WM_PAINT: on_paint(window); return 0;
     case WM_ERASEBKGND: return 0; // the repaint covers every pixel
     case WM_KEYDOWN: on_keydown(window, wparam); return 0;

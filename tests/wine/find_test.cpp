@@ -274,4 +274,21 @@ TEST_F(FindTest, EachFindCommandOpensADialogWithTheLastSearchText) {
     EXPECT_EQ(edit_text(second), PRIMER_1251);
 }
 
+// The exit command releases the find buffer while the window lives on until the process ends:
+// no dialog may be left to write into it.
+TEST(FindDialogs, CloseWithTheExitCommand) {
+    HWND window = open_main_window();
+    ASSERT_NE(window, nullptr);
+    PostMessageA(window, WM_COMMAND, CMD_FIND, 0);
+    PostMessageA(window, WM_COMMAND, CMD_FIND, 0);
+    run_queued_messages(window);
+    ASSERT_EQ(find_dialogs(window).size(), 2u);
+    PostMessageA(window, WM_COMMAND, CMD_EXIT, 0);
+    EXPECT_FALSE(run_queued_messages(window)); // the quit message came
+    EXPECT_TRUE(find_dialogs(window).empty());
+    EXPECT_EQ(viewer_state().find_buffer, nullptr);
+    DestroyWindow(window);
+    run_queued_messages(window);
+}
+
 } // namespace
