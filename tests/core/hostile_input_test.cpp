@@ -44,6 +44,7 @@ Lines load_lines(const std::string& path) {
         lines.push_back(node->text);
     EXPECT_EQ(count_lines(&list), static_cast<int32_t>(lines.size()));
     free_lines(&list);
+    EXPECT_EQ(document_blocks_in_use(), 0);
     return lines;
 }
 

@@ -222,6 +222,7 @@ TEST_P(MessageStorm, WindowSurvivesIt) {
     EXPECT_TRUE(repaint_completes(window));
     EXPECT_EQ(gdi_object_count(), objects_at_start);
     EXPECT_TRUE(close_main_window(window));
+    EXPECT_EQ(document_blocks_in_use(), 0);
     std::remove(path.c_str());
 }
 
