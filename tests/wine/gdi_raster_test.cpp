@@ -52,22 +52,8 @@ Raster draw_with_gdi(const FontSet& fonts, const Picture& p) {
     make_glyph_surfaces(&glyphs, fonts, DrawTarget{nullptr, screen});
     draw_picture(DrawTarget{nullptr, page}, glyphs, p);
     release_glyph_surfaces(&glyphs);
+    Raster raster = read_dc_pixels(page, 0, 0, p.width, p.height);
     SelectObject(page, previous);
-
-    Raster raster = make_raster(p.width, p.height, 0);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = p.width;
-    info.bmiHeader.biHeight = -p.height; // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    std::vector<uint32_t> rows(raster.pixels.size());
-    GetDIBits(page, bitmap, 0, static_cast<UINT>(p.height), rows.data(), &info, DIB_RGB_COLORS);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        uint32_t rgb = rows[i]; // a DIB pixel is 0x00RRGGBB, a COLORREF 0x00BBGGRR
-        raster.pixels[i] = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-    }
     DeleteObject(bitmap);
     DeleteDC(page);
     ReleaseDC(nullptr, screen);

@@ -99,31 +99,8 @@ Raster read_screen_client(HWND window) {
     GetClientRect(window, &client);
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    Raster raster = make_raster(client.right, client.bottom, 0);
-    if (raster.width == 0 || raster.height == 0) return raster;
-
     HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = raster.width;
-    info.bmiHeader.biHeight = -raster.height; // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, section);
-    BitBlt(memory, 0, 0, raster.width, raster.height, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    const auto* pixels = static_cast<const uint32_t*>(bits);
-    for (size_t i = 0; i < raster.pixels.size(); ++i) {
-        uint32_t rgb = pixels[i]; // a DIB pixel is 0x00RRGGBB, a COLORREF 0x00BBGGRR
-        raster.pixels[i] = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-    }
-    SelectObject(memory, previous);
-    DeleteObject(section);
-    DeleteDC(memory);
+    Raster raster = read_dc_pixels(screen, origin.x, origin.y, client.right, client.bottom);
     ReleaseDC(nullptr, screen);
     return raster;
 }

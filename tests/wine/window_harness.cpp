@@ -93,14 +93,10 @@ Raster read_client(HWND window) {
     return read_client_pixels(window);
 }
 
-Raster read_client_pixels(HWND window) {
-    RECT client;
-    GetClientRect(window, &client);
-    Raster raster = make_raster(client.right, client.bottom, 0);
+Raster read_dc_pixels(HDC source, int x, int y, int width, int height) {
+    Raster raster = make_raster(width, height, 0);
     if (raster.width == 0 || raster.height == 0) return raster;
-
-    HDC window_dc = GetDC(window);
-    HDC memory = CreateCompatibleDC(window_dc);
+    HDC memory = CreateCompatibleDC(source);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = raster.width;
@@ -109,9 +105,9 @@ Raster read_client_pixels(HWND window) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(window_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP section = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ previous = SelectObject(memory, section);
-    BitBlt(memory, 0, 0, raster.width, raster.height, window_dc, 0, 0, SRCCOPY);
+    BitBlt(memory, 0, 0, raster.width, raster.height, source, x, y, SRCCOPY);
     GdiFlush();
     const auto* pixels = static_cast<const uint32_t*>(bits);
     for (size_t i = 0; i < raster.pixels.size(); ++i) {
@@ -121,6 +117,14 @@ Raster read_client_pixels(HWND window) {
     SelectObject(memory, previous);
     DeleteObject(section);
     DeleteDC(memory);
+    return raster;
+}
+
+Raster read_client_pixels(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    HDC window_dc = GetDC(window);
+    Raster raster = read_dc_pixels(window_dc, 0, 0, client.right, client.bottom);
     ReleaseDC(window, window_dc);
     return raster;
 }

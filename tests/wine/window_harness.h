@@ -35,6 +35,9 @@ Raster read_client(HWND window);
 // The client area's pixels as they are now, with no repaint asked for.
 Raster read_client_pixels(HWND window);
 
+// The pixels of a width x height rectangle of a device context, as COLORREFs.
+Raster read_dc_pixels(HDC source, int x, int y, int width, int height);
+
 // The picture the window should show: the system window colour, then the view of the
 // window's own document from top, drawn by the software raster with the window's fonts.
 Raster expected_client(HWND window, int32_t top);
