@@ -2,12 +2,14 @@
 // with random thumbs, every key, wheel turns, resizes down to 0 x 0, reloads while the file
 // changes on disk, and find messages with random buffer contents. The window must survive all
 // of it with every repaint done, its scroll position in range, and no GDI object left over.
+#include "dialog_driver.h"
 #include "gdi_objects.h"
 #include "window_harness.h"
 
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <winspool.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +18,7 @@
 
 namespace {
 
-enum class Kind { SCROLL, KEY, WHEEL, RESIZE, RELOAD, FIND, REPAINT, POSTED_SCROLL };
+enum class Kind { SCROLL, KEY, WHEEL, RESIZE, RELOAD, FIND, REPAINT, POSTED_SCROLL, DIALOG };
 
 const char* kind_name(Kind kind) {
     switch (kind) {
@@ -28,13 +30,16 @@ const char* kind_name(Kind kind) {
     case Kind::FIND: return "find";
     case Kind::REPAINT: return "repaint";
     case Kind::POSTED_SCROLL: return "posted scroll";
+    case Kind::DIALOG: return "dialog command";
     }
     return "?";
 }
 
 Kind pick_kind(std::mt19937& random) {
-    // Weights out of 100.
-    int n = static_cast<int>(random() % 100);
+    // Weights out of 1000.
+    int n = static_cast<int>(random() % 1000);
+    if (n < 3) return Kind::DIALOG;
+    n /= 10;
     if (n < 28) return Kind::SCROLL;
     if (n < 46) return Kind::KEY;
     if (n < 60) return Kind::WHEEL;
@@ -106,6 +111,38 @@ void random_find(HWND window, std::mt19937& random) {
     SendMessageA(window, state.find_message, 0, reinterpret_cast<LPARAM>(&state.find_dialog));
 }
 
+bool has_default_printer() {
+    char name[256];
+    DWORD size = sizeof name;
+    return GetDefaultPrinterA(name, &size) != 0;
+}
+
+// A command that opens a common dialog, answered as a user might: the Open dialog confirmed
+// with the document (when it is there, or the dialog would warn) or cancelled, page setup
+// confirmed or cancelled, the modeless Find dialog cancelled.
+void dialog_command(HWND window, WORD command, const std::string& name, std::mt19937& random) {
+    DialogAnswer answer{"", random() % 2 ? IDOK : IDCANCEL};
+    if (command == CMD_OPEN) {
+        FILE* file = std::fopen(temp_path(name).c_str(), "rb");
+        if (file) std::fclose(file);
+        answer = file && answer.button == IDOK ? DialogAnswer{temp_path(name), IDOK}
+                                               : DialogAnswer{"", IDCANCEL};
+    }
+    if (command == CMD_FIND) answer.button = IDCANCEL;
+    answer_dialogs({answer});
+    SendMessageA(window, WM_COMMAND, command, 0);
+    // The Find dialog is modeless: it is answered from this loop.
+    run_messages_until(window, [] { return !answered_dialogs().empty(); });
+    EXPECT_EQ(stop_answering_dialogs().size(), 1u) << "dialogs of command " << command;
+}
+
+WORD random_dialog_command(std::mt19937& random) {
+    const WORD commands[] = {CMD_OPEN, CMD_FIND, CMD_PAGE_SETUP};
+    WORD command = commands[random() % 3];
+    // Without a printer, page setup would only warn in a box of its own.
+    return command == CMD_PAGE_SETUP && !has_default_printer() ? CMD_OPEN : command;
+}
+
 void send_one(HWND window, Kind kind, const std::string& name, int lines, std::mt19937& random) {
     switch (kind) {
     case Kind::SCROLL: SendMessageA(window, WM_VSCROLL, random_scroll(random), 0); break;
@@ -124,6 +161,7 @@ void send_one(HWND window, Kind kind, const std::string& name, int lines, std::m
     case Kind::FIND: random_find(window, random); break;
     case Kind::REPAINT: RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE); break;
     case Kind::POSTED_SCROLL: PostMessageA(window, WM_VSCROLL, random_scroll(random), 0); break;
+    case Kind::DIALOG: dialog_command(window, random_dialog_command(random), name, random); break;
     }
 }
 
@@ -182,6 +220,13 @@ TEST_P(MessageStorm, WindowSurvivesIt) {
     const std::string path = write_document(name, storm.lines);
     HWND window = open_main_window(path.c_str());
     ASSERT_NE(window, nullptr);
+    set_client_size(window, 640, 480);
+    // Each dialog once first: the common dialogs keep some objects for their next showing.
+    std::mt19937 warm_up(1);
+    for (WORD command : {CMD_OPEN, CMD_FIND, CMD_PAGE_SETUP}) {
+        if (command != CMD_PAGE_SETUP || has_default_printer())
+            dialog_command(window, command, name, warm_up);
+    }
     set_client_size(window, 640, 480);
     read_client(window);
     const DWORD objects_at_start = gdi_object_count();
