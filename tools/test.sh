@@ -27,8 +27,11 @@ bash fuzz/run.sh all 15
 echo "== Windows build, tests under Wine"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-# A private display, Wine prefix and print server for the run; all gone when it ends.
+# A private display, Wine prefix and print server for the run; all gone when it ends. The
+# print server comes first, so Wine finds its printer from the start.
+source tools/cups-env.sh
 source tools/wine-env.sh
+trap 'wine_env_stop; cups_env_stop' EXIT
+cups_env_start
 wine_env_start
-trap wine_env_stop EXIT
 ctest --preset windows
