@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -119,7 +120,8 @@ bool has_default_printer() {
 
 // A command that opens a common dialog, answered as a user might: the Open dialog confirmed
 // with the document (when it is there, or the dialog would warn) or cancelled, page setup
-// confirmed or cancelled, the modeless Find dialog cancelled.
+// confirmed or cancelled, the modeless Find dialog cancelled, and the print dialog cancelled or,
+// for a document of a few pages, confirmed.
 void dialog_command(HWND window, WORD command, const std::string& name, std::mt19937& random) {
     DialogAnswer answer{"", random() % 2 ? IDOK : IDCANCEL};
     if (command == CMD_OPEN) {
@@ -129,6 +131,8 @@ void dialog_command(HWND window, WORD command, const std::string& name, std::mt1
                                                : DialogAnswer{"", IDCANCEL};
     }
     if (command == CMD_FIND) answer.button = IDCANCEL;
+    if (command == CMD_PRINT && count_lines(&viewer_state().document) > 300)
+        answer.button = IDCANCEL;
     answer_dialogs({answer});
     SendMessageA(window, WM_COMMAND, command, 0);
     // The Find dialog is modeless: it is answered from this loop.
@@ -136,11 +140,10 @@ void dialog_command(HWND window, WORD command, const std::string& name, std::mt1
     EXPECT_EQ(stop_answering_dialogs().size(), 1u) << "dialogs of command " << command;
 }
 
-WORD random_dialog_command(std::mt19937& random) {
-    const WORD commands[] = {CMD_OPEN, CMD_FIND, CMD_PAGE_SETUP};
-    WORD command = commands[random() % 3];
-    // Without a printer, page setup would only warn in a box of its own.
-    return command == CMD_PAGE_SETUP && !has_default_printer() ? CMD_OPEN : command;
+// Without a printer, page setup and printing would only warn in a box of their own.
+std::vector<WORD> dialog_commands() {
+    if (has_default_printer()) return {CMD_OPEN, CMD_FIND, CMD_PAGE_SETUP, CMD_PRINT};
+    return {CMD_OPEN, CMD_FIND};
 }
 
 void send_one(HWND window, Kind kind, const std::string& name, int lines, std::mt19937& random) {
@@ -161,7 +164,11 @@ void send_one(HWND window, Kind kind, const std::string& name, int lines, std::m
     case Kind::FIND: random_find(window, random); break;
     case Kind::REPAINT: RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE); break;
     case Kind::POSTED_SCROLL: PostMessageA(window, WM_VSCROLL, random_scroll(random), 0); break;
-    case Kind::DIALOG: dialog_command(window, random_dialog_command(random), name, random); break;
+    case Kind::DIALOG: {
+        const std::vector<WORD> commands = dialog_commands();
+        dialog_command(window, commands[random() % commands.size()], name, random);
+        break;
+    }
     }
 }
 
@@ -223,10 +230,8 @@ TEST_P(MessageStorm, WindowSurvivesIt) {
     set_client_size(window, 640, 480);
     // Each dialog once first: the common dialogs keep some objects for their next showing.
     std::mt19937 warm_up(1);
-    for (WORD command : {CMD_OPEN, CMD_FIND, CMD_PAGE_SETUP}) {
-        if (command != CMD_PAGE_SETUP || has_default_printer())
-            dialog_command(window, command, name, warm_up);
-    }
+    for (WORD command : dialog_commands())
+        dialog_command(window, command, name, warm_up);
     set_client_size(window, 640, 480);
     read_client(window);
     const DWORD objects_at_start = gdi_object_count();
