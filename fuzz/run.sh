@@ -5,7 +5,7 @@
 # Seeds come from fuzz/corpus/TARGET and are never written; what a run discovers goes to
 # build/fuzz/corpus/TARGET and is picked up again by the next run. A failing input is saved in
 # build/fuzz/crashes/TARGET/ and the script exits non-zero. Each run's executions are appended
-# to build/fuzz/runs.log.
+# to build/fuzz/runs.log. FUZZ_SEED fixes libFuzzer's seed, so a run is repeatable.
 set -eu
 cd "$(dirname "$0")/.."
 target=${1:?usage: fuzz/run.sh TARGET|all SECONDS}
@@ -21,6 +21,9 @@ build_targets=()
 for t in $targets; do build_targets+=("fuzz_$t"); done
 cmake --build --preset fuzz --target "${build_targets[@]}" >/dev/null
 
+seed_option=()
+[ -n "${FUZZ_SEED:-}" ] && seed_option=(-seed="$FUZZ_SEED")
+
 status=0
 for t in $targets; do
     work=build/fuzz/corpus/$t
@@ -29,7 +32,8 @@ for t in $targets; do
     log=build/fuzz/last-$t.log
     if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "build/fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$crashes/" "$work" "fuzz/corpus/$t" \
+        -print_final_stats=1 ${seed_option[@]+"${seed_option[@]}"} -artifact_prefix="$crashes/" \
+        "$work" "fuzz/corpus/$t" \
         >"$log" 2>&1; then
         result=ok
     else

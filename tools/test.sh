@@ -22,7 +22,8 @@ cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize
 
 echo "== fuzzing: a short run of every target"
-bash fuzz/run.sh all 15
+# A fixed seed keeps the short runs repeatable; longer runs (fuzz/run.sh) explore freely.
+FUZZ_SEED=866 bash fuzz/run.sh all 15
 
 echo "== Windows build, tests under Wine"
 cmake --preset windows >/dev/null

@@ -2,6 +2,7 @@
 // pixel for pixel with the software raster's picture of the same document, position and size.
 // Before each move the window's pixels are painted over behind its back, so a comparison also
 // proves that the move made the window repaint itself through its message loop.
+#include "gdi_objects.h"
 #include "window_harness.h"
 
 #include "render/line_renderer.h"
@@ -443,32 +444,20 @@ TEST(ScreenView, DraggingTheThumbOfAHugeDocumentDoesNothing) {
     EXPECT_TRUE(close_main_window(window));
 }
 
-// The GDI objects the process holds. Wine's GetGuiResources is a stub that answers 0; there
-// the objects are counted by asking GetObjectType about every handle slot: Wine keeps the slot
-// in a handle's low 16 bits and also accepts the slot alone as the handle.
-int gdi_objects_held() {
-    DWORD count = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    if (count != 0) return static_cast<int>(count);
-    int held = 0;
-    for (UINT_PTR slot = 1; slot <= 0xFFFF; ++slot)
-        if (GetObjectType(reinterpret_cast<HGDIOBJ>(slot)) != 0) ++held;
-    return held;
-}
-
 TEST(ScreenView, RepaintsLeaveNoGdiObjectBehind) {
     // The count sees one object more while one is made.
-    int before = gdi_objects_held();
+    DWORD before = gdi_object_count();
     HBRUSH brush = CreateSolidBrush(STALE);
-    EXPECT_EQ(gdi_objects_held(), before + 1);
+    EXPECT_EQ(gdi_object_count(), before + 1);
     DeleteObject(brush);
 
     HWND window = open_view(100, 640, 400);
     SetScrollPos(window, SB_VERT, 40, TRUE);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    int after_first = gdi_objects_held();
+    DWORD after_first = gdi_object_count();
     for (int repaint = 2; repaint <= 1000; ++repaint)
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    EXPECT_EQ(gdi_objects_held(), after_first);
+    EXPECT_EQ(gdi_object_count(), after_first);
     EXPECT_EQ(first_difference(read_client_pixels(window), expected_client(window, 40)), "");
     EXPECT_TRUE(close_main_window(window));
 }
