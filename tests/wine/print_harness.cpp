@@ -91,8 +91,9 @@ std::string host_output(const std::string& command) {
     if (!CreateProcessA("Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return "";
-    if (process.hProcess) CloseHandle(process.hProcess);
-    if (process.hThread) CloseHandle(process.hThread);
+    // For a host program the record is not filled in: what it holds are no handles of this
+    // process (closing them once closed this program's own standard output), so nothing is
+    // closed.
     std::string result_path = windows_path(out);
     // Generous: the command may wait for the print server.
     for (int i = 0; i < 6000 && GetFileAttributesA(result_path.c_str()) == INVALID_FILE_ATTRIBUTES;

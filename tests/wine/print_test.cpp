@@ -285,6 +285,34 @@ TEST_F(Printing, EmptyDocumentGivesAJobWithNoPages) {
     EXPECT_TRUE(close_main_window(window));
 }
 
+TEST_F(Printing, MarginsAtTheEdgeOfThePaperStillEndTheJob) {
+    struct Case {
+        const char* name;
+        RECT margins;
+        int lines, pages;
+    } cases[] = {
+        // H = 12: each page takes one line, cut at the bitmap's bottom, and the job ends.
+        {"page lower than a line", {1000, 1000, 1000, 5900}, 3, 3},
+        // L + R = 50 mm, the paper's width: D has no width, the job no pages.
+        {"no printable area", {2500, 1000, 2500, 1000}, 31, 0},
+    };
+    for (const Case& c : cases) {
+        HWND window = open_print_window("print_edge.psr", c.lines);
+        viewer_state().page_setup.rtMargin = c.margins;
+        Printer printer = printer_of_records();
+        PrintLayout layout = layout_for(printer.metrics);
+        PrintJob job = print_one_job(window);
+        EXPECT_EQ(job.pages, c.pages) << c.name;
+        if (layout.printable) {
+            EXPECT_EQ(layout.height, 12) << c.name;
+            expect_printed(job, layout, printer.dpi);
+        } else {
+            EXPECT_TRUE(read_pdf(job.pdf).images.empty()) << c.name;
+        }
+        EXPECT_TRUE(close_main_window(window));
+    }
+}
+
 TEST_F(Printing, PrintBeforeAnyRepaintMeasuresTheScreenFirst) {
     HWND window = open_print_window("print31.psr", 31);
     ViewerState& state = viewer_state();
