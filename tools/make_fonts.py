@@ -16,6 +16,8 @@ import os
 import struct
 import sys
 
+from generated_files import write_or_check
+
 CONSOLE_FONTS = "/usr/share/consolefonts"
 UNIFONT_HEX = "/usr/share/unifont/unifont.hex"
 
@@ -292,24 +294,9 @@ def main():
     faces = make_faces()
     for point in sorted(FROM_UNIFONT):
         print(f"U+{point:04X} comes from GNU Unifont: FONTS/LICENSE must say so", file=sys.stderr)
-    differ = []
-    for n, font in enumerate(faces):
-        path = os.path.join(args.out, f"font{n}.fnt")
-        data = font_bytes(font)
-        if args.check:
-            try:
-                with open(path, "rb") as file:
-                    same = file.read() == data
-            except OSError:
-                same = False
-            if not same:
-                differ.append(path)
-        else:
-            with open(path, "wb") as file:
-                file.write(data)
-    for path in differ:
-        print(f"{path} differs from what tools/make_fonts.py makes", file=sys.stderr)
-    return 1 if differ else 0
+    files = {os.path.join(args.out, f"font{n}.fnt"): font_bytes(font)
+             for n, font in enumerate(faces)}
+    return write_or_check(files, args.check, "tools/make_fonts.py")
 
 
 if __name__ == "__main__":

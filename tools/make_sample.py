@@ -18,6 +18,8 @@ import os
 import re
 import sys
 
+from generated_files import write_or_check
+
 ESCAPE = b"\xff"
 CODES = {str(n): ESCAPE + str(n).encode() for n in range(10)}
 CODES.update({"_": ESCAPE + b"_", ".": ESCAPE + b".", "FF": ESCAPE + ESCAPE, "/": ESCAPE + b"/"})
@@ -159,23 +161,8 @@ def main():
         "sample.psr": document_bytes(DOCUMENT, markup=True),
         "sample.txt": document_bytes(TEXT, markup=False) + CTRL_Z,
     }
-    differ = []
-    for name, data in files.items():
-        path = os.path.join(examples, name)
-        if args.check:
-            try:
-                with open(path, "rb") as file:
-                    same = file.read() == data
-            except OSError:
-                same = False
-            if not same:
-                differ.append(path)
-        else:
-            with open(path, "wb") as file:
-                file.write(data)
-    for path in differ:
-        print(f"{path} differs from what tools/make_sample.py makes", file=sys.stderr)
-    return 1 if differ else 0
+    return write_or_check({os.path.join(examples, name): data for name, data in files.items()},
+                          args.check, "tools/make_sample.py")
 
 
 if __name__ == "__main__":

@@ -32,21 +32,6 @@ Raster draw_document(int lines, int top, int width, int height)
     return raster;
 }
 
-// The glyph numbers whose top rows stand in the cells of columns from .. to at pixel row y.
-std::string glyph_row(const Raster& raster, int y, int from, int to)
-{
-    std::string glyphs;
-    for (int c = from; c < to; ++c) {
-        int value = 0;
-        for (int px = 0; px < 8; ++px)
-            value = value << 1 | (raster.pixels[y * raster.width + c * 8 + px] == COLOUR_BLACK);
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02X", value);
-        glyphs += (c > from ? " " : "") + std::string(hex);
-    }
-    return glyphs;
-}
-
 bool rule_is_drawn(const Raster& raster)
 {
     for (int y = 0; y < raster.height; ++y)

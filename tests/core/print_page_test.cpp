@@ -49,20 +49,6 @@ PrintedPage print_page(const Fonts& fonts, const LineNode* first, int32_t width,
     return page;
 }
 
-// The glyph numbers whose top rows stand in columns from .. to - 1 at pixel row y.
-std::string glyph_row(const Raster& raster, int y, int from, int to) {
-    std::string glyphs;
-    for (int c = from; c < to; ++c) {
-        int value = 0;
-        for (int px = 0; px < 8; ++px)
-            value = value << 1 | (raster.pixels[y * raster.width + c * 8 + px] == COLOUR_BLACK);
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02X", value);
-        glyphs += (c > from ? " " : "") + std::string(hex);
-    }
-    return glyphs;
-}
-
 std::string blank_cells(int count) {
     std::string cells;
     for (int c = 0; c < count; ++c)

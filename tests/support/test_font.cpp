@@ -1,14 +1,13 @@
 // The test font and the cell reader.
 #include "support/test_font.h"
 
+#include <cstdio>
 #include <cstdlib>
 
-void make_test_fonts(FontSet* fonts)
-{
-    static const char* const names[FONT_COUNT] = {"font0.fnt", "font1.fnt", "font2.fnt",
-                                                  "font3.fnt", "font4.fnt", "font5.fnt",
-                                                  "font6.fnt", "font7.fnt", "font8.fnt",
-                                                  "font9.fnt"};
+void make_test_fonts(FontSet* fonts) {
+    static const char* const names[FONT_COUNT] = {
+        "font0.fnt", "font1.fnt", "font2.fnt", "font3.fnt", "font4.fnt",
+        "font5.fnt", "font6.fnt", "font7.fnt", "font8.fnt", "font9.fnt"};
     for (int n = 0; n < FONT_COUNT; ++n) {
         auto* glyphs = static_cast<unsigned char*>(std::calloc(FONT_BYTES, 1));
         for (int g = 0; g < GLYPH_COUNT; ++g) {
@@ -21,8 +20,7 @@ void make_test_fonts(FontSet* fonts)
 
 namespace {
 
-int row_byte(const Raster& raster, int x, int y)
-{
+int row_byte(const Raster& raster, int x, int y) {
     int value = 0;
     for (int px = 0; px < 8; ++px) {
         bool ink = raster.pixels[static_cast<size_t>(y) * raster.width + x + px] == COLOUR_BLACK;
@@ -33,8 +31,7 @@ int row_byte(const Raster& raster, int x, int y)
 
 } // namespace
 
-std::string read_cell(const Raster& raster, int column, int line)
-{
+std::string read_cell(const Raster& raster, int column, int line) {
     int x = column * 8, y = line * GLYPH_ROWS;
     int font = -1;
     for (int n = 0; n < FONT_COUNT; ++n)
@@ -45,9 +42,23 @@ std::string read_cell(const Raster& raster, int column, int line)
            (underline ? "_" : "");
 }
 
-std::string read_cells(const Raster& raster, int line, int count)
-{
+std::string read_cells(const Raster& raster, int line, int count) {
     std::string cells;
-    for (int c = 0; c < count; ++c) cells += (c ? " " : "") + read_cell(raster, c, line);
+    for (int c = 0; c < count; ++c)
+        cells += (c ? " " : "") + read_cell(raster, c, line);
     return cells;
+}
+
+std::string glyph_row(const Raster& raster, int y, int from, int to) {
+    std::string glyphs;
+    for (int c = from; c < to; ++c) {
+        int value = 0;
+        for (int px = 0; px < 8; ++px)
+            value =
+                value << 1 | (raster.pixels[size_t(y) * raster.width + c * 8 + px] == COLOUR_BLACK);
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", value);
+        glyphs += (c > from ? " " : "") + std::string(hex);
+    }
+    return glyphs;
 }

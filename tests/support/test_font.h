@@ -19,3 +19,8 @@ std::string read_cell(const Raster& raster, int column, int line);
 
 // read_cell for columns 0 .. count - 1 of line k, joined with spaces.
 std::string read_cells(const Raster& raster, int line, int count);
+
+// The bytes whose pictures' top rows stand in columns from .. to - 1 at pixel row y, as hex,
+// e.g. "31 20 A8": the glyph numbers of the test font wherever a cell starts at y, and any
+// font's top-row ink elsewhere.
+std::string glyph_row(const Raster& raster, int y, int from, int to);

@@ -261,15 +261,3 @@ Raster render_pdf_page(const std::string& pdf, int page, int dpi) {
     return raster;
 }
 
-std::string glyph_row(const Raster& raster, int y, int from, int to) {
-    std::string glyphs;
-    for (int c = from; c < to; ++c) {
-        int value = 0;
-        for (int px = 0; px < 8; ++px)
-            value = value << 1 | (raster.pixels[size_t(y) * raster.width + c * 8 + px] == 0);
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%02X", value);
-        glyphs += (c > from ? " " : "") + std::string(hex);
-    }
-    return glyphs;
-}

@@ -3,6 +3,8 @@
 // print server (tools/cups-env.sh) made of the jobs.
 #pragma once
 
+#include "support/test_font.h"
+
 #include "render/draw_target.h"
 
 #include <windows.h>
@@ -52,7 +54,3 @@ PdfFile read_pdf(const std::string& pdf);
 // Page page (1-based) of the PDF as Ghostscript renders it in grey at dpi dots an inch,
 // without smoothing.
 Raster render_pdf_page(const std::string& pdf, int page, int dpi);
-
-// The glyph numbers whose top rows stand in columns from .. to - 1 at pixel row y, as hex,
-// e.g. "31 20 A8".
-std::string glyph_row(const Raster& raster, int y, int from, int to);
