@@ -125,17 +125,18 @@ void release_read_buffer(char* buffer) {
 
 } // namespace
 
-void load_document(LineList* list, const char* path) {
+LoadResult load_document(LineList* list, const char* path, LoadProgress progress,
+                         void* progress_context) {
 #if defined(_WIN32)
     FILE* file = std::fopen(path, "r"); // the runtime's text mode does the CR LF translation
 #else
     FILE* file = std::fopen(path, "rb");
 #endif
-    if (!file) return;
+    if (!file) return LOAD_NOT_OPENED;
     char* buffer = allocate_read_buffer();
     if (!buffer) {
         std::fclose(file);
-        return;
+        return LOAD_OUT_OF_MEMORY;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
 
@@ -144,9 +145,12 @@ void load_document(LineList* list, const char* path) {
     char* text = buffer + CARRY_ROOM;
     size_t carried = 0;
     bool file_ends = false;
-    while (!file_ends && !state.out_of_memory) {
+    bool stopped = false;
+    uint64_t bytes_read = 0;
+    while (!file_ends && !state.out_of_memory && !stopped) {
         // A read error ends the file like its end: the lines read so far stay.
         size_t got = std::fread(text, 1, READ_SIZE, file);
+        bytes_read += got;
         const char* end = text + got;
         file_ends = got == 0;
 #if !defined(_WIN32)
@@ -162,7 +166,10 @@ void load_document(LineList* list, const char* path) {
         if (state.out_of_memory) break;
         carried = static_cast<size_t>(end - rest);
         std::memmove(text - carried, rest, carried);
+        if (progress && !file_ends && !progress(progress_context, bytes_read, 0)) stopped = true;
     }
     release_read_buffer(buffer);
     std::fclose(file);
+    if (state.out_of_memory) return LOAD_OUT_OF_MEMORY;
+    return stopped ? LOAD_STOPPED : LOAD_COMPLETE;
 }

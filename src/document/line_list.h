@@ -14,9 +14,23 @@ struct LineList {
     LineNode* head;
 };
 
+// How a load ended. Every outcome but LOAD_NOT_OPENED keeps the lines read up to its end.
+enum LoadResult {
+    LOAD_COMPLETE,      // the whole file was read (a read error ends it like its end)
+    LOAD_NOT_OPENED,    // the file did not open: the list stays empty
+    LOAD_STOPPED,       // the progress callback asked to stop
+    LOAD_OUT_OF_MEMORY, // storage for the next line could not be had
+};
+
+// Called as the load goes on, with the bytes read so far of the file's size (0 when the size
+// is unknown); returning false stops the load.
+typedef bool (*LoadProgress)(void* context, uint64_t bytes_read, uint64_t file_size);
+
 // Fills an empty list with the lines of the file at path. A file that cannot be opened leaves
-// the list empty; a read error or exhausted memory ends the loading with the lines read so far.
-void load_document(LineList* list, const char* path);
+// the list empty; a read error, exhausted memory or a stop asked for by progress (which may be
+// null) ends the loading with the lines read so far.
+LoadResult load_document(LineList* list, const char* path, LoadProgress progress = nullptr,
+                         void* progress_context = nullptr);
 
 int32_t count_lines(const LineList* list);
 
