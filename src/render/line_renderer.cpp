@@ -3,9 +3,9 @@
 
 namespace {
 
-void draw_cell(const DrawTarget& target, const GlyphSurface& font, int32_t x, int32_t y,
-               unsigned char glyph, bool underline) {
-    target_and_cell(target, font, x, y, GLYPH_ROWS * glyph);
+void draw_cell(const DrawTarget& target, const GlyphSurfaces& glyphs, int font, int32_t x,
+               int32_t y, unsigned char glyph, bool underline) {
+    target_and_cell(target, glyphs, font, glyph, x, y);
     if (underline) target_line(target, x, y + LINE_HEIGHT - 1, x + CELL_WIDTH, y + LINE_HEIGHT - 1);
 }
 
@@ -17,7 +17,7 @@ void draw_line(const DrawTarget& target, const GlyphSurfaces& glyphs, int32_t x,
     LineRun run;
     while (next_line_run(&walk, &run))
         for (size_t k = 0; k < run.count; ++k)
-            draw_cell(target, glyphs.fonts[run.font],
+            draw_cell(target, glyphs, run.font,
                       x + CELL_WIDTH * (run.column + static_cast<int32_t>(k)), y, run.glyphs[k],
                       run.underline);
 }

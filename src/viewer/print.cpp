@@ -1,5 +1,6 @@
 // Page setup and printing: the two dialog records, and the print job that draws each page at
 // screen scale and stretches it onto the paper.
+#include "viewer/gdi_target.h"
 #include "viewer/print_layout.h"
 #include "viewer/print_page.h"
 #include "viewer/viewer_state.h"
@@ -105,11 +106,14 @@ const LineNode* print_page(HDC printer, const ViewerState& state, const PrintLay
     SelectObject(page, previous_brush);
     DeleteObject(brush);
 
-    DrawTarget target{nullptr, page};
     GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, state.fonts, target);
-    const LineNode* next = draw_print_page(target, glyphs, first, layout.width, layout.height,
-                                           layout.lines_per_page, number, total);
+    make_glyph_surfaces(&glyphs, state.fonts);
+    GdiTarget target{};
+    make_gdi_target(&target, page, glyphs);
+    const LineNode* next =
+        draw_print_page(gdi_draw_target(target), glyphs, first, layout.width, layout.height,
+                        layout.lines_per_page, number, total);
+    release_gdi_target(&target);
     release_glyph_surfaces(&glyphs);
 
     StretchBlt(printer, layout.dest.x, layout.dest.y, layout.dest.width, layout.dest.height, page,

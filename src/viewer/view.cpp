@@ -1,5 +1,6 @@
 // The screen view: the repaint, and moving the top line by scroll bar, keyboard and wheel.
 #include "render/line_renderer.h"
+#include "viewer/gdi_target.h"
 #include "viewer/page_drawing.h"
 #include "viewer/viewer_state.h"
 
@@ -27,8 +28,11 @@ void on_paint(HWND window) {
     FillRect(page, &client, GetSysColorBrush(COLOR_WINDOW));
 
     GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, state.fonts, DrawTarget{nullptr, dc});
-    draw_view(DrawTarget{nullptr, page}, glyphs, state.document, top, width, height);
+    make_glyph_surfaces(&glyphs, state.fonts);
+    GdiTarget target{};
+    make_gdi_target(&target, page, glyphs);
+    draw_view(gdi_draw_target(target), glyphs, state.document, top, width, height);
+    release_gdi_target(&target);
     release_glyph_surfaces(&glyphs);
 
     BitBlt(dc, 0, 0, width, height, page, 0, 0, SRCCOPY);
