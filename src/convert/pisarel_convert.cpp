@@ -11,15 +11,17 @@
 #include <chrono>
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <mutex>
 #include <stdio.h>
 #include <string>
 #include <sys/stat.h>
+#include <new>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -139,8 +141,6 @@ std::string convert_job(const Batch& batch, const ConvertJob& job) {
 
 // The progress shown on a terminal, and the reports printed in input order.
 struct Progress {
-    std::mutex lock;
-    std::condition_variable changed;
     std::vector<std::string> errors; // per job, once it is done
     std::vector<bool> done;
     size_t reported; // the jobs before this one have had their errors printed
@@ -148,7 +148,6 @@ struct Progress {
     uint64_t bytes_done;
     uint64_t bytes_total;
     size_t failed;
-    bool finished;
     bool on_terminal;
     bool bar_shown;
     std::chrono::steady_clock::time_point start;
@@ -164,7 +163,6 @@ std::string megabytes(uint64_t bytes) {
     return text;
 }
 
-// Called with the lock held.
 void clear_bar(Progress& progress) {
     if (!progress.bar_shown) return;
     std::fputs("\r\033[K", stderr);
@@ -195,7 +193,7 @@ void draw_bar(Progress& progress, size_t total_files) {
     progress.bar_shown = true;
 }
 
-// Prints the errors of the jobs that are done, in input order. Called with the lock held.
+// Prints the errors of the jobs that are done, in input order.
 void report_done(Progress& progress) {
     while (progress.reported < progress.done.size() && progress.done[progress.reported]) {
         const std::string& error = progress.errors[progress.reported];
@@ -207,44 +205,144 @@ void report_done(Progress& progress) {
     }
 }
 
-void run_batch(Batch& batch, int32_t threads, Progress& progress) {
-    std::atomic<size_t> next{0};
-    auto work = [&]() {
-        for (size_t i = next++; i < batch.jobs.size(); i = next++) {
-            std::string error = convert_job(batch, batch.jobs[i]);
-            std::lock_guard<std::mutex> hold(progress.lock);
-            batch.jobs[i].converted = error.empty();
-            progress.errors[i] = error;
-            progress.done[i] = true;
-            ++progress.files_done;
-            progress.bytes_done += batch.jobs[i].bytes;
-            if (!error.empty()) ++progress.failed;
-            report_done(progress);
-            progress.changed.notify_all();
-        }
-    };
-    std::thread bar([&]() {
-        if (!progress.on_terminal) return;
-        std::unique_lock<std::mutex> hold(progress.lock);
-        while (!progress.finished) {
-            draw_bar(progress, batch.jobs.size());
-            progress.changed.wait_for(hold, std::chrono::milliseconds(200));
+void job_done(Batch& batch, Progress& progress, size_t index, const std::string& error) {
+    batch.jobs[index].converted = error.empty();
+    progress.errors[index] = error;
+    progress.done[index] = true;
+    ++progress.files_done;
+    progress.bytes_done += batch.jobs[index].bytes;
+    if (!error.empty()) ++progress.failed;
+    report_done(progress);
+}
+
+// A worker's report of one job: its index, the length of its error, then the error's bytes.
+struct JobReport {
+    uint64_t index;
+    uint64_t error_length;
+};
+
+bool write_all(int descriptor, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t written = write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// A worker process: takes the next job from the shared counter until none is left, and
+// reports each on its pipe.
+[[noreturn]] void run_worker(const Batch& batch, std::atomic<size_t>* next, int report) {
+    for (size_t i = next->fetch_add(1); i < batch.jobs.size(); i = next->fetch_add(1)) {
+        std::string error = convert_job(batch, batch.jobs[i]);
+        JobReport header{i, error.size()};
+        if (!write_all(report, &header, sizeof header) ||
+            !write_all(report, error.data(), error.size()))
+            break;
+    }
+    _exit(0);
+}
+
+struct Worker {
+    pid_t pid;
+    int report;
+    std::string received;
+};
+
+// Takes the complete reports out of what a worker has sent so far.
+void take_reports(Batch& batch, Progress& progress, Worker& worker) {
+    while (worker.received.size() >= sizeof(JobReport)) {
+        JobReport header;
+        std::memcpy(&header, worker.received.data(), sizeof header);
+        if (worker.received.size() < sizeof header + header.error_length) return;
+        if (header.index < batch.jobs.size() && !progress.done[header.index])
+            job_done(batch, progress, header.index,
+                     worker.received.substr(sizeof header, header.error_length));
+        worker.received.erase(0, sizeof header + header.error_length);
+    }
+}
+
+// The jobs run in worker processes rather than threads: cairo 1.16 can deadlock when threads
+// make and release user fonts at the same time, and a file that crashes a worker costs only
+// that file.
+void run_batch(Batch& batch, int32_t processes, Progress& progress) {
+    size_t count = std::min<size_t>(static_cast<size_t>(processes), batch.jobs.size());
+    if (count <= 1) {
+        for (size_t i = 0; i < batch.jobs.size(); ++i) {
+            if (progress.on_terminal) draw_bar(progress, batch.jobs.size());
+            job_done(batch, progress, i, convert_job(batch, batch.jobs[i]));
         }
         clear_bar(progress);
-    });
-    std::vector<std::thread> workers;
-    size_t count = std::min<size_t>(static_cast<size_t>(threads), batch.jobs.size());
-    for (size_t t = 1; t < count; ++t)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
-    {
-        std::lock_guard<std::mutex> hold(progress.lock);
-        progress.finished = true;
-        progress.changed.notify_all();
+        return;
     }
-    bar.join();
+    void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        run_batch(batch, 1, progress);
+        return;
+    }
+    auto* next = new (shared) std::atomic<size_t>(0);
+    std::fflush(nullptr);
+    std::vector<Worker> workers;
+    for (size_t w = 0; w < count; ++w) {
+        int ends[2];
+        if (pipe(ends) != 0) break;
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(ends[0]);
+            for (const Worker& other : workers)
+                close(other.report);
+            run_worker(batch, next, ends[1]);
+        }
+        close(ends[1]);
+        if (pid < 0) {
+            close(ends[0]);
+            break;
+        }
+        workers.push_back(Worker{pid, ends[0], ""});
+    }
+    // Without a single worker the jobs still run, here.
+    if (workers.empty()) {
+        munmap(shared, sizeof(std::atomic<size_t>));
+        run_batch(batch, 1, progress);
+        return;
+    }
+    std::vector<pollfd> open_reports;
+    for (;;) {
+        open_reports.clear();
+        for (const Worker& worker : workers)
+            if (worker.report >= 0) open_reports.push_back(pollfd{worker.report, POLLIN, 0});
+        if (open_reports.empty()) break;
+        if (progress.on_terminal) draw_bar(progress, batch.jobs.size());
+        if (poll(open_reports.data(), open_reports.size(), 200) < 0 && errno != EINTR) break;
+        for (Worker& worker : workers) {
+            if (worker.report < 0) continue;
+            pollfd* polled = nullptr;
+            for (pollfd& p : open_reports)
+                if (p.fd == worker.report) polled = &p;
+            if (!polled || !polled->revents) continue;
+            char buffer[65536];
+            ssize_t got = read(worker.report, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got > 0) {
+                worker.received.append(buffer, static_cast<size_t>(got));
+                take_reports(batch, progress, worker);
+                continue;
+            }
+            close(worker.report);
+            worker.report = -1;
+            waitpid(worker.pid, nullptr, 0);
+        }
+    }
+    // A job a worker took but never reported ended with the worker.
+    for (size_t i = 0; i < batch.jobs.size(); ++i)
+        if (!progress.done[i])
+            job_done(batch, progress, i, batch.jobs[i].input + ": the conversion crashed");
+    munmap(shared, sizeof(std::atomic<size_t>));
+    clear_bar(progress);
 }
 
 // Command-line values
@@ -494,6 +592,9 @@ int main(int argc, char** argv) {
                  PROGRAM, converted, batch.jobs.size(), batch.jobs.size() == 1 ? "" : "s",
                  to.c_str(), progress.failed, megabytes(progress.bytes_total).c_str(),
                  seconds_since(progress.start));
-    if (batch.jobs.empty()) return EXIT_FAILED;
+    if (batch.jobs.empty()) {
+        std::fprintf(stderr, "%s: nothing to convert: no *.psr or *.txt files\n", PROGRAM);
+        return EXIT_FAILED;
+    }
     return progress.failed ? EXIT_FAILED : EXIT_CONVERTED;
 }

@@ -3,7 +3,6 @@
 // than reading the file, while one 2 MiB page per block costs a few dozen faults.
 #include "document/line_blocks.h"
 
-#include <atomic>
 #include <cstdlib>
 #if defined(_WIN32)
 #include <malloc.h>
@@ -14,10 +13,9 @@
 namespace {
 
 // Test hooks: exhausted memory (negative means unlimited), and the blocks not yet released,
-// which leak checkers cannot see when they are mappings of their own. Atomic, because the
-// converter loads documents on several threads at once.
-std::atomic<int32_t> allocations_left{-1};
-std::atomic<int32_t> blocks_in_use{0};
+// which leak checkers cannot see when they are mappings of their own.
+int32_t allocations_left = -1;
+int32_t blocks_in_use = 0;
 
 void* allocate_aligned_block() {
 #if defined(_WIN32)
@@ -65,11 +63,8 @@ int32_t document_blocks_in_use() {
 }
 
 LineBlock* allocate_line_block() {
-    // Unlimited (negative) stays so; a limit counts down to 0 and stops there.
-    int32_t left = allocations_left.load();
-    while (left > 0 && !allocations_left.compare_exchange_weak(left, left - 1)) {
-    }
-    if (left == 0) return nullptr;
+    if (allocations_left == 0) return nullptr;
+    if (allocations_left > 0) --allocations_left;
     void* memory = allocate_aligned_block();
     if (!memory) return nullptr;
     ++blocks_in_use;
