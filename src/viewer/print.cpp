@@ -49,8 +49,7 @@ void replace_global(HGLOBAL* held, HGLOBAL replacement) {
 
 } // namespace
 
-void on_page_setup() {
-    ViewerState& state = viewer_state();
+void on_page_setup(ViewerState& state) {
     PAGESETUPDLGA& dialog = state.page_setup;
     // Wine's dialog writes what is typed and chosen into the record and its device mode as it
     // goes, cancelled or not, so the record is copied first: a cancelled page setup must leave
@@ -110,9 +109,8 @@ const LineNode* print_page(HDC printer, const ViewerState& state, const PrintLay
     make_glyph_surfaces(&glyphs, state.fonts);
     GdiTarget target{};
     make_gdi_target(&target, page, glyphs);
-    const LineNode* next =
-        draw_print_page(gdi_draw_target(target), glyphs, first, layout.width, layout.height,
-                        layout.lines_per_page, number, total);
+    const LineNode* next = draw_print_page(gdi_draw_target(target), glyphs, first, layout.width,
+                                           layout.height, layout.lines_per_page, number, total);
     release_gdi_target(&target);
     release_glyph_surfaces(&glyphs);
 
@@ -127,8 +125,7 @@ const LineNode* print_page(HDC printer, const ViewerState& state, const PrintLay
 
 } // namespace
 
-void on_print(HWND) {
-    ViewerState& state = viewer_state();
+void on_print(ViewerState& state) {
     PRINTDLGA& dialog = state.print_dialog;
     // The printer and settings chosen in page setup are where the print dialog starts.
     if (state.page_setup.hDevMode) {

@@ -10,8 +10,7 @@ void measure_screen(ViewerState& state, HDC dc) {
     if (size_y > 0) state.ppmm_y = GetDeviceCaps(dc, VERTRES) / size_y;
 }
 
-void on_paint(HWND window) {
-    ViewerState& state = viewer_state();
+void on_paint(ViewerState& state, HWND window) {
     RECT client;
     GetClientRect(window, &client);
     int32_t width = client.right - client.left, height = client.bottom - client.top;
