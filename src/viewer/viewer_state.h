@@ -4,16 +4,10 @@
 #include "document/line_list.h"
 #include "render/font_set.h"
 #include "viewer/command_line.h"
+#include "viewer/resource_ids.h"
 
 #include <windows.h>
 #include <commdlg.h>
-
-constexpr WORD CMD_OPEN = 257;
-constexpr WORD CMD_PRINT = 258;
-constexpr WORD CMD_PAGE_SETUP = 259;
-constexpr WORD CMD_EXIT = 260;
-constexpr WORD CMD_FIND = 513;
-constexpr WORD CMD_RELOAD = 514;
 
 constexpr size_t FIND_BUFFER_SIZE = 260;
 

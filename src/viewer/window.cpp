@@ -1,5 +1,6 @@
 // The main window: its class, the window procedure, and the creation and destruction sequences.
 #include "viewer/viewer_state.h"
+#include "viewer/viewer_version.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +89,8 @@ ATOM register_main_window_class(HINSTANCE instance) {
 
 HWND create_main_window(HINSTANCE instance, const char* startup_name) {
     char title[64];
-    wsprintfA(title, "Pisarel Viewer %u.%u-%s", 5u, 0u, "CURRENT");
+    wsprintfA(title, "Pisarel Viewer %u.%u-%s", unsigned{PISAREL_VERSION_MAJOR},
+              unsigned{PISAREL_VERSION_MINOR}, PISAREL_VERSION_SUFFIX);
     return CreateWindowExA(WS_EX_APPWINDOW, MAIN_WINDOW_CLASS, title,
                            WS_OVERLAPPEDWINDOW | WS_VSCROLL, CW_USEDEFAULT, CW_USEDEFAULT,
                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
