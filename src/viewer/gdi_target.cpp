@@ -27,6 +27,21 @@ void line_on_dc(void* context, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 } // namespace
 
+OffscreenPage make_offscreen_page(HDC dc, int32_t width, int32_t height) {
+    OffscreenPage page;
+    page.dc = CreateCompatibleDC(dc);
+    page.bitmap = CreateCompatibleBitmap(dc, width, height);
+    page.previous = SelectObject(page.dc, page.bitmap);
+    return page;
+}
+
+void release_offscreen_page(OffscreenPage* page) {
+    SelectObject(page->dc, page->previous);
+    DeleteObject(page->bitmap);
+    DeleteDC(page->dc);
+    *page = OffscreenPage{};
+}
+
 void make_gdi_target(GdiTarget* gdi, HDC dc, const GlyphSurfaces& glyphs) {
     gdi->dc = dc;
     for (int n = 0; n < FONT_COUNT; ++n) {
