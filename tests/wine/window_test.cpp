@@ -94,4 +94,13 @@ TEST(MainWindow, ShowsTheStartUpDocument) {
     EXPECT_TRUE(close_main_window(window));
 }
 
+// Without its window the program must not wait in its message loop for messages that never
+// come. Here the class cannot be registered because this process already holds it: the run
+// ends at once, with a failure code and no window made.
+TEST(EntryFunction, EndsWithAFailureCodeWhenTheClassCannotBeRegistered) {
+    EXPECT_TRUE(close_main_window(open_main_window())); // the class is registered now
+    EXPECT_EQ(run_viewer(GetModuleHandleA(nullptr), "viewer.exe"), EXIT_START_FAILED);
+    EXPECT_EQ(FindWindowA(MAIN_WINDOW_CLASS, nullptr), nullptr);
+}
+
 } // namespace
