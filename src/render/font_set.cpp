@@ -5,14 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
 const char* const FONT_FILE_NAMES[FONT_COUNT] = {
     "font0.fnt", "font1.fnt", "font2.fnt", "font3.fnt", "font4.fnt",
     "font5.fnt", "font6.fnt", "font7.fnt", "font8.fnt", "font9.fnt",
 };
-
-} // namespace
 
 bool font_file_path(char* path, const char* executable_path, int n)
 {

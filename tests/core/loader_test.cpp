@@ -15,19 +15,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines lines_of(const LineList& list)
-{
-    Lines lines;
-    for (LineNode* node = list.head; node; node = node->next) lines.push_back(node->text);
-    return lines;
-}
-
 Lines load(const std::string& bytes)
 {
     std::string path = write_temp_file("loader.txt", bytes);
     LineList list{nullptr};
     load_document(&list, path.c_str());
-    Lines lines = lines_of(list);
+    Lines lines = line_texts(list);
     EXPECT_EQ(count_lines(&list), static_cast<int32_t>(lines.size()));
     free_lines(&list);
     EXPECT_EQ(list.head, nullptr);
@@ -87,11 +80,6 @@ std::string repeat(char c, size_t n)
     return std::string(n, c);
 }
 
-std::string bytes(const char* text, size_t length)
-{
-    return std::string(text, length);
-}
-
 TEST(Loader, GivesTheLinesOfEachFile)
 {
     const LoaderCase cases[] = {
@@ -102,7 +90,7 @@ TEST(Loader, GivesTheLinesOfEachFile)
         {"lone CR stays", "a\rb\n", {"a\rb"}},
         {"CR CR LF", "a\r\r\n", {"a\r"}},
         {"CR at the end", "a\nb\r", {"a"}},
-        {"Ctrl+Z ends the text", bytes("a\nb\x1A\nc\n", 7), {"a"}},
+        {"Ctrl+Z ends the text", bytes("a\nb\x1A\nc\n"), {"a"}},
         {"510 bytes", repeat('x', 510) + "\n", {repeat('x', 510)}},
         {"511 bytes give one empty line", repeat('x', 511) + "\n", {""}},
         {"600 bytes give the last 89", repeat('a', 511) + repeat('b', 89) + "\n",
@@ -112,8 +100,8 @@ TEST(Loader, GivesTheLinesOfEachFile)
         {"0xFF 0xE9 is shown", "\xFF\xE9shown\n", {"\xFF\xE9shown"}},
         {"0xFF alone is shown", "\xFF\n", {"\xFF"}},
         {"hidden last piece of a long line", repeat('x', 511) + "\xFF\xE8zz\nc\n", {"c"}},
-        {"NUL in the middle", bytes("a\nb\0c\nd\n", 8), {"a", "d"}},
-        {"NUL first", bytes("\0abc\nd\n", 7), {"d"}},
+        {"NUL in the middle", bytes("a\nb\0c\nd\n"), {"a", "d"}},
+        {"NUL first", bytes("\0abc\nd\n"), {"d"}},
         {"CR LF after a full chunk", repeat('x', 511) + "\r\n", {""}},
     };
     for (const LoaderCase& c : cases) {
@@ -171,8 +159,8 @@ TEST(Loader, MatchesTheReferenceLoopAcrossReadBoundaries)
         {repeat('y', 1000), repeat('z', 21) + "\r\n"},
         {"\xFF", "\xE8hidden\r\n"},
         {"ab\r\n\r", "\n"},
-        {"ab", bytes("\0cd\r\n", 5)},
-        {bytes("a\0b", 3), "cd\r\n"},
+        {"ab", bytes("\0cd\r\n")},
+        {bytes("a\0b"), "cd\r\n"},
     };
     constexpr size_t CUTS = sizeof cuts / sizeof cuts[0];
     std::string text;
@@ -198,7 +186,7 @@ TEST(Loader, NulCutByAReadBoundaryDropsItsLine)
         size_t start = boundary - 3;
         while (start - text.size() > 100) text += repeat('f', 62) + "\r\n";
         text += repeat('g', start - text.size() - 2) + "\r\n";
-        text += bytes("a\0b", 3) + "cd\r\n";
+        text += bytes("a\0b") + "cd\r\n";
         while (text.size() < boundary + 8192) text += repeat('h', 62) + "\r\n";
         EXPECT_EQ(load(text), reference_lines(text)) << "boundary at " << boundary;
     }
@@ -209,11 +197,11 @@ TEST(Loader, LoadingAgainGivesTheSameList)
     std::string path = write_temp_file("again.txt", "one\ntwo\nthree\n");
     LineList list{nullptr};
     load_document(&list, path.c_str());
-    Lines first = lines_of(list);
+    Lines first = line_texts(list);
     free_lines(&list);
     ASSERT_EQ(list.head, nullptr);
     load_document(&list, path.c_str());
-    EXPECT_EQ(lines_of(list), first);
+    EXPECT_EQ(line_texts(list), first);
     free_lines(&list);
     std::remove(path.c_str());
 }
@@ -227,7 +215,7 @@ TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar)
     std::string path = write_temp_file("memory.txt", text);
     LineList list{nullptr};
     load_document(&list, path.c_str());
-    Lines all = lines_of(list);
+    Lines all = line_texts(list);
     free_lines(&list);
 
     set_document_allocation_limit(0);
@@ -237,7 +225,7 @@ TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar)
     set_document_allocation_limit(1);
     load_document(&list, path.c_str());
     set_document_allocation_limit(-1);
-    Lines some = lines_of(list);
+    Lines some = line_texts(list);
     free_lines(&list);
     EXPECT_EQ(document_blocks_in_use(), 0);
     ASSERT_GT(some.size(), 0u);

@@ -21,12 +21,10 @@ Raster draw_document(int lines, int top, int width, int height)
 
     FontSet fonts{};
     make_test_fonts(&fonts);
-    Raster raster = make_raster(width, height, COLOUR_WHITE);
-    DrawTarget target = raster_target(raster);
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts);
-    draw_view(target, glyphs, list, top, width, height);
-    release_glyph_surfaces(&glyphs);
+    Raster raster = raster_picture(fonts, width, height, COLOUR_WHITE,
+                                   [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+                                       draw_view(target, glyphs, list, top, width, height);
+                                   });
     free_fonts(&fonts);
     free_lines(&list);
     return raster;

@@ -1,4 +1,4 @@
-// Temporary files for tests.
+// Temporary files, and the lines of documents, for tests.
 #include "support/test_files.h"
 
 #include <cstdio>
@@ -33,4 +33,11 @@ std::string source_path(const std::string& relative)
 {
     const char* dir = std::getenv("PISAREL_SOURCE_DIR");
     return std::string(dir ? dir : ".") + "/" + relative;
+}
+
+std::vector<std::string> line_texts(const LineList& list)
+{
+    std::vector<std::string> texts;
+    for (const LineNode* node = list.head; node; node = node->next) texts.push_back(node->text);
+    return texts;
 }
