@@ -4,8 +4,7 @@
 namespace {
 
 void draw_cell(const DrawTarget& target, const GlyphSurfaces& glyphs, int font, int32_t x,
-               int32_t y, unsigned char glyph, bool underline)
-{
+               int32_t y, unsigned char glyph, bool underline) {
     target_and_cell(target, glyphs, font, glyph, x, y);
     if (underline) target_line(target, x, y + LINE_HEIGHT - 1, x + CELL_WIDTH, y + LINE_HEIGHT - 1);
 }
@@ -13,8 +12,7 @@ void draw_cell(const DrawTarget& target, const GlyphSurfaces& glyphs, int font, 
 } // namespace
 
 void draw_line(const DrawTarget& target, const GlyphSurfaces& glyphs, int32_t x, int32_t y,
-               const unsigned char* bytes, size_t length)
-{
+               const unsigned char* bytes, size_t length) {
     int font = 0;
     bool underline = false;
     bool escape = false;

@@ -14,7 +14,8 @@ Raster draw(const std::string& bytes, int columns = 20) {
     FontSet fonts{};
     make_test_fonts(&fonts);
     Raster raster = raster_picture(
-        fonts, columns * 8, 19, COLOUR_WHITE, [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+        fonts, columns * 8, 19, COLOUR_WHITE,
+        [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
             draw_line(target, glyphs, 0, 0, reinterpret_cast<const unsigned char*>(bytes.data()),
                       bytes.size());
         });
@@ -172,8 +173,8 @@ void record_fill(void* context, int32_t left, int32_t top, int32_t right, int32_
                                               "," + std::to_string(bottom) + "; ";
 }
 
-void record_cell(void* context, int font, unsigned char glyph, const unsigned char* rows,
-                 int32_t x, int32_t y) {
+void record_cell(void* context, int font, unsigned char glyph, const unsigned char* rows, int32_t x,
+                 int32_t y) {
     auto* recorder = static_cast<Recorder*>(context);
     // The rows handed over are that glyph's own rows in that font's surface.
     bool own_rows = rows == recorder->glyphs->fonts[font].bits + 2 * GLYPH_ROWS * glyph;

@@ -41,11 +41,11 @@ struct PrintedPage {
 PrintedPage print_page(const Fonts& fonts, const LineNode* first, int32_t width, int32_t height,
                        int32_t lines, int32_t number, int32_t total) {
     PrintedPage page{{}, nullptr};
-    page.raster = raster_picture(
-        fonts.set, width, height, COLOUR_WHITE,
-        [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
-            page.next = draw_print_page(target, glyphs, first, width, height, lines, number, total);
-        });
+    page.raster = raster_picture(fonts.set, width, height, COLOUR_WHITE,
+                                 [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+                                     page.next = draw_print_page(target, glyphs, first, width,
+                                                                 height, lines, number, total);
+                                 });
     return page;
 }
 

@@ -74,12 +74,12 @@ std::vector<Raster> expected_pages(const PrintLayout& layout) {
     std::vector<Raster> pages;
     const LineNode* cursor = total > 0 ? state.document.head : nullptr;
     for (int32_t number = 1; cursor; ++number) {
-        pages.push_back(raster_picture(
-            state.fonts, layout.width, layout.height, COLOUR_WHITE,
-            [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
-                cursor = draw_print_page(target, glyphs, cursor, layout.width, layout.height,
-                                         layout.lines_per_page, number, total);
-            }));
+        pages.push_back(raster_picture(state.fonts, layout.width, layout.height, COLOUR_WHITE,
+                                       [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+                                           cursor = draw_print_page(
+                                               target, glyphs, cursor, layout.width, layout.height,
+                                               layout.lines_per_page, number, total);
+                                       }));
     }
     return pages;
 }
