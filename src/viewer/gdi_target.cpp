@@ -1,5 +1,5 @@
-// The drawing target on GDI: FillRect, BitBlt with SRCAND from a font's one-bit memory bitmap,
-// and MoveToEx/LineTo in the context's default black pen.
+// Drawing on GDI: the off-screen page, and the drawing target's operations: FillRect, BitBlt
+// with SRCAND from a font's one-bit memory bitmap, and MoveToEx/LineTo in the default black pen.
 #include "viewer/gdi_target.h"
 
 namespace {
