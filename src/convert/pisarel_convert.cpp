@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* PROGRAM = "pisarel-convert";
-constexpr const char* VERSION = "5.0";
+constexpr const char* VERSION = PISAREL_VERSION;
 constexpr int EXIT_CONVERTED = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;

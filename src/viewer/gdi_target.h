@@ -1,10 +1,23 @@
-// The drawing target on GDI: the three operations on a device context, with each font's glyph
-// surface as a one-bit bitmap in a memory context of its own.
+// Drawing on GDI: the off-screen page the screen and the printer pages are drawn on, and the
+// drawing target's three operations on a device context, with each font's glyph surface as a
+// one-bit bitmap in a memory context of its own.
 #pragma once
 
 #include "render/glyph_surfaces.h"
 
 #include <windows.h>
+
+// A memory context holding a bitmap, both compatible with another context.
+struct OffscreenPage {
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ previous; // the bitmap the context held before
+};
+
+// A width x height page compatible with dc, with black text on a white background; its pixels
+// are not set.
+OffscreenPage make_offscreen_page(HDC dc, int32_t width, int32_t height);
+void release_offscreen_page(OffscreenPage* page);
 
 struct GdiTarget {
     HDC dc; // drawn on

@@ -35,31 +35,24 @@ void draw_picture(const DrawTarget& target, const GlyphSurfaces& glyphs, const P
 }
 
 Raster draw_on_raster(const FontSet& fonts, const Picture& p) {
-    Raster raster = make_raster(p.width, p.height, 0);
-    DrawTarget target = raster_target(raster);
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts);
-    draw_picture(target, glyphs, p);
-    release_glyph_surfaces(&glyphs);
-    return raster;
+    return raster_picture(fonts, p.width, p.height, 0,
+                          [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+                              draw_picture(target, glyphs, p);
+                          });
 }
 
 Raster draw_with_gdi(const FontSet& fonts, const Picture& p) {
     HDC screen = GetDC(nullptr);
-    HDC page = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, p.width, p.height);
-    HGDIOBJ previous = SelectObject(page, bitmap);
+    OffscreenPage page = make_offscreen_page(screen, p.width, p.height);
     GlyphSurfaces glyphs{};
     make_glyph_surfaces(&glyphs, fonts);
     GdiTarget target{};
-    make_gdi_target(&target, page, glyphs);
+    make_gdi_target(&target, page.dc, glyphs);
     draw_picture(gdi_draw_target(target), glyphs, p);
     release_gdi_target(&target);
     release_glyph_surfaces(&glyphs);
-    Raster raster = read_dc_pixels(page, 0, 0, p.width, p.height);
-    SelectObject(page, previous);
-    DeleteObject(bitmap);
-    DeleteDC(page);
+    Raster raster = read_dc_pixels(page.dc, 0, 0, p.width, p.height);
+    release_offscreen_page(&page);
     ReleaseDC(nullptr, screen);
     return raster;
 }
