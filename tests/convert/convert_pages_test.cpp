@@ -253,6 +253,20 @@ TEST_F(PageFormats, PdfPassesQpdfCheck) {
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
+// The writer gets no page from the drawing: the document still has its one blank page.
+TEST_F(PageFormats, PdfOfAnEmptyDocumentIsOneBlankPage) {
+    std::string empty = folder / "empty.psr", pdf = folder / "empty.pdf";
+    write_file(empty, "");
+    CommandResult made = run_command(converter() + " --to pdf -o '" + pdf + "' '" + empty + "'");
+    ASSERT_EQ(made.status, 0) << made.err;
+    CommandResult check = run_command("qpdf --check '" + pdf + "'");
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(pdf_info(run_command("pdfinfo '" + pdf + "'").out, "Pages"), "1");
+    Raster page = render_pdf_page(pdf, 1, 50, 50);
+    ASSERT_GT(page.width, 0);
+    EXPECT_EQ(first_difference(page, make_raster(page.width, page.height, COLOUR_WHITE)), "");
+}
+
 TEST_F(PageFormats, PngPagesAreThePageBitmaps) {
     for (const PageCase& c : page_cases()) {
         CommandResult made = run_command(converter() + " --to png " + c.arguments + " -o '" +
