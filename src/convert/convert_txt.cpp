@@ -5,10 +5,12 @@
 #include "render/line_markup.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -127,39 +129,92 @@ void batch_text(std::vector<unsigned char>* text, const LineNode* first, size_t 
     text->resize(used);
 }
 
+// Writes size bytes at once to the stream's file, past stdio's buffer (emptied first): a
+// batch is megabytes. Streams without a file (memory streams) take them through stdio.
+bool put_text(FILE* out, const unsigned char* bytes, size_t size) {
+    int descriptor = fileno(out);
+    if (descriptor < 0) return std::fwrite(bytes, 1, size, out) == size;
+    while (size > 0) {
+        ssize_t written = ::write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// The batches of a large document are converted by several threads, each batch into one of a
+// ring of buffers, while this thread writes the converted ones in order: writing the text
+// into the file, which alone costs about what converting it does, overlaps the conversion.
+struct TextPipeline {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<const LineNode*> batches; // each batch's first line
+    std::vector<std::vector<unsigned char>> ring;
+    std::vector<bool> converted; // per batch
+    size_t next;                 // the next batch a thread takes
+    size_t written;              // the batches written so far
+    bool stopped;                // writing failed: the threads stop
+};
+
+void convert_batches(TextPipeline* pipeline, bool crlf, bool expand_tabs) {
+    std::unique_lock<std::mutex> held(pipeline->lock);
+    for (;;) {
+        // A batch may take its buffer once the batch that last had it is written.
+        pipeline->changed.wait(held, [&] {
+            return pipeline->stopped || pipeline->next >= pipeline->batches.size() ||
+                   pipeline->next < pipeline->written + pipeline->ring.size();
+        });
+        if (pipeline->stopped || pipeline->next >= pipeline->batches.size()) return;
+        size_t b = pipeline->next++;
+        held.unlock();
+        batch_text(&pipeline->ring[b % pipeline->ring.size()], pipeline->batches[b], BATCH_LINES,
+                   crlf, expand_tabs);
+        held.lock();
+        pipeline->converted[b] = true;
+        pipeline->changed.notify_all();
+    }
+}
+
 } // namespace
 
 bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs) {
-    // Large documents are converted by several threads, a round of batches of lines at a time,
-    // each batch into its own buffer; the buffers are written in order.
-    std::vector<const LineNode*> batches;
+    if (std::fflush(out) != 0) return false;
+    TextPipeline pipeline{};
     size_t line = 0;
     for (const LineNode* node = document->head; node; node = node->next, ++line)
-        if (line % BATCH_LINES == 0) batches.push_back(node);
+        if (line % BATCH_LINES == 0) pipeline.batches.push_back(node);
     size_t threads =
         std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS);
-    if (batches.size() < 4) threads = 1;
-    size_t round = threads * 4;
-    std::vector<std::vector<unsigned char>> texts(std::min(round, batches.size()));
-    for (size_t first = 0; first < batches.size(); first += round) {
-        size_t last = std::min(first + round, batches.size());
-        std::atomic<size_t> next{first};
-        auto work = [&]() {
-            for (size_t b = next++; b < last; b = next++)
-                batch_text(&texts[b - first], batches[b], BATCH_LINES, crlf, expand_tabs);
-        };
-        std::vector<std::thread> helpers;
-        for (size_t t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-        work();
-        for (std::thread& helper : helpers)
-            helper.join();
-        for (size_t b = first; b < last; ++b) {
-            std::vector<unsigned char>& text = texts[b - first];
-            if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) return false;
+    if (pipeline.batches.size() < 4 || threads < 2) {
+        std::vector<unsigned char> text;
+        for (const LineNode* first : pipeline.batches) {
+            batch_text(&text, first, BATCH_LINES, crlf, expand_tabs);
+            if (!put_text(out, text.data(), text.size())) return false;
         }
+        return std::fflush(out) == 0;
     }
-    return std::fflush(out) == 0;
+    pipeline.ring.resize(threads * 2);
+    pipeline.converted.assign(pipeline.batches.size(), false);
+    std::vector<std::thread> helpers;
+    for (size_t t = 0; t < threads; ++t)
+        helpers.emplace_back(convert_batches, &pipeline, crlf, expand_tabs);
+    bool ok = true;
+    for (size_t b = 0; b < pipeline.batches.size() && ok; ++b) {
+        std::unique_lock<std::mutex> held(pipeline.lock);
+        pipeline.changed.wait(held, [&] { return bool(pipeline.converted[b]); });
+        held.unlock();
+        const std::vector<unsigned char>& text = pipeline.ring[b % pipeline.ring.size()];
+        ok = put_text(out, text.data(), text.size());
+        held.lock();
+        pipeline.written = b + 1;
+        pipeline.stopped = !ok;
+        pipeline.changed.notify_all();
+    }
+    for (std::thread& helper : helpers)
+        helper.join();
+    return ok && std::fflush(out) == 0;
 }
 
 std::string convert_txt(const ConvertSource& source, const ConvertOptions& options,
