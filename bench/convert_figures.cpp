@@ -174,14 +174,18 @@ Figure batch_against_one_at_a_time(const std::string& data, const std::string& c
     int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string out = data + "/small-pdf";
     auto command = [&](int jobs) {
-        return "rm -rf " + shell_quoted(out) + " && " + shell_quoted(converter) + " --to pdf -j " +
-               std::to_string(jobs) + " -r " + shell_quoted(data + "/small") + " -o " +
-               shell_quoted(out) + " 2>/dev/null";
+        return shell_quoted(converter) + " --to pdf -j " + std::to_string(jobs) + " -r " +
+               shell_quoted(data + "/small") + " -o " + shell_quoted(out) + " 2>/dev/null";
     };
+    // The last run's outputs go before each run, outside its time: removing them is no part
+    // of either rate.
+    std::string remove = "rm -rf " + shell_quoted(out);
     bool ok = true;
     std::vector<double> ones, alls;
     for (int run = 0; run < runs; ++run) {
+        time_shell(remove, &ok);
         ones.push_back(time_shell(command(1), &ok));
+        time_shell(remove, &ok);
         alls.push_back(time_shell(command(cores), &ok));
     }
     double one = median(ones), all = median(alls);

@@ -278,9 +278,8 @@ void take_reports(Batch& batch, Progress& progress, Worker& worker) {
     }
 }
 
-// The jobs run in worker processes rather than threads: cairo 1.16 can deadlock when threads
-// make and release user fonts at the same time, and a file that crashes a worker costs only
-// that file.
+// The jobs run in worker processes rather than threads: a file that crashes a worker costs
+// only that file, and the workers share no heap or stdio locks. One file, or -j 1, runs here.
 void run_batch(Batch& batch, int32_t processes, Progress& progress) {
     size_t count = std::min<size_t>(static_cast<size_t>(processes), batch.jobs.size());
     if (count <= 1) {
