@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -160,6 +163,9 @@ std::string write_pdf(const ConvertSource& source, const ConvertOptions& options
     QPDFWriter writer(pdf);
     writer.setOutputFile("the PDF", file, false);
     writer.write();
+    // qpdf flushes the stream at the end but passes over a failed flush (a full disk, a closed
+    // pipe): the stream's error flag still tells.
+    if (std::ferror(file)) return std::strerror(errno ? errno : EIO);
     return "";
 }
 

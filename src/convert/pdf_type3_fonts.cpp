@@ -5,6 +5,7 @@
 #include "render/cp866_unicode.h"
 #include "render/line_renderer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -127,6 +128,8 @@ QPDFObjectHandle add_type3_fonts(QPDF* pdf, const FontSet& fonts, const UsedGlyp
                         QPDFObjectHandle::parse("[0 " + std::to_string(CELL_BOTTOM) + " " +
                                                 std::to_string(CELL_WIDTH) + " " +
                                                 std::to_string(PDF_BASELINE_ROW) + "]"));
+        // A glyph space unit is a pixel: 1 / PDF_TEXT_SIZE of the text size.
+        static_assert(PDF_TEXT_SIZE == 10, "the font matrix below is 1 / PDF_TEXT_SIZE");
         font.replaceKey("/FontMatrix", QPDFObjectHandle::parse("[0.1 0 0 0.1 0 0]"));
         font.replaceKey("/CharProcs", procedures);
         font.replaceKey("/Encoding", encoding);

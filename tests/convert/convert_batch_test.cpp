@@ -135,6 +135,18 @@ TEST_F(Batch, StandardOutput) {
     EXPECT_EQ(pdf.out, "%PDF-");
 }
 
+// A full disk under standard output: the last bytes fail when the stream is flushed.
+TEST_F(Batch, AFailedWriteIsAFailedConversion) {
+    for (const char* format : {"txt", "pdf"}) {
+        CommandResult result =
+            convert(std::string("--to ") + format + " -o - in/a.psr > /dev/full");
+        EXPECT_EQ(result.status, 1) << format << "\n" << result.err;
+        EXPECT_NE(result.err.find("in/a.psr: No space left on device"), std::string::npos)
+            << format << "\n"
+            << result.err;
+    }
+}
+
 TEST_F(Batch, ExitStatusesOfUsage) {
     struct Case {
         const char* arguments;

@@ -137,7 +137,7 @@ TEST(Cp866Table, ControlBytesAreThePicturesTheFontsDraw) {
         expected += utf8_of(b == '\t' ? 0x25CB : CP866_UNICODE[b]); // the tab's picture is ○
     EXPECT_EQ(expected, pictures);
     EXPECT_EQ(utf8_of(CP866_UNICODE[0x7F]), house);
-    EXPECT_EQ(CP866_UNICODE['\t'], 0x09u);
+    EXPECT_EQ(CP866_UNICODE[0x09], 0x09u); // the tab
 }
 
 } // namespace
