@@ -33,6 +33,9 @@ void on_create(HWND window, const CREATESTRUCTA* creation) {
     load_fonts(&state.fonts, executable);
 
     state.document.head = nullptr;
+    // The range of the empty document: the platform's default 0 ... 100 would let End and the
+    // thumb reach lines that do not exist.
+    SetScrollRange(window, SB_VERT, 0, 0, FALSE);
     if (startup_name && startup_name[0] && state.file_name) {
         // The start-up name is at most FILE_NAME_SIZE - 1 bytes (longer ones are refused).
         std::strncpy(state.file_name, startup_name, FILE_NAME_SIZE - 1);
