@@ -23,12 +23,19 @@ void close_find_dialogs(HWND window) {
         candidate = nullptr; // the walk starts again: destroying changes the order
         DestroyWindow(dialog);
     }
+    viewer_state().find_window = nullptr;
 }
 
 void on_find_command() {
     ViewerState& state = viewer_state();
-    // Each use opens another dialog; their handles are not kept.
-    if (state.find_buffer) FindTextA(&state.find_dialog);
+    // One dialog at a time: while ours is open the command brings it forward with the focus
+    // (held down, Ctrl+F would otherwise open a dialog per key repeat).
+    HWND open = state.find_window;
+    if (open && IsWindow(open) && GetWindow(open, GW_OWNER) == state.find_dialog.hwndOwner) {
+        SetActiveWindow(open);
+        return;
+    }
+    state.find_window = state.find_buffer ? FindTextA(&state.find_dialog) : nullptr;
 }
 
 LRESULT on_find_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -27,6 +27,7 @@ void on_create(HWND window, const CREATESTRUCTA* creation) {
     state.find_buffer = static_cast<char*>(std::calloc(FIND_BUFFER_SIZE, 1));
     fill_find_dialog(state, window, instance);
     state.find_message = RegisterWindowMessageA(FINDMSGSTRINGA);
+    state.find_window = nullptr;
 
     char executable[MAX_PATH] = "";
     GetModuleFileNameA(GetModuleHandleA(nullptr), executable, sizeof executable);
