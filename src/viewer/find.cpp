@@ -14,7 +14,7 @@ void fill_find_dialog(ViewerState& state, HWND window, HINSTANCE instance) {
     dialog.wFindWhatLen = FIND_BUFFER_SIZE;
 }
 
-void close_find_dialogs(HWND window) {
+void close_find_dialogs(ViewerState& state, HWND window) {
     // A dialog still open would write its next search into the buffer being released.
     HWND candidate = nullptr;
     while ((candidate = FindWindowExA(nullptr, candidate, "#32770", nullptr)) != nullptr) {
@@ -23,11 +23,10 @@ void close_find_dialogs(HWND window) {
         candidate = nullptr; // the walk starts again: destroying changes the order
         DestroyWindow(dialog);
     }
-    viewer_state().find_window = nullptr;
+    state.find_window = nullptr;
 }
 
-void on_find_command() {
-    ViewerState& state = viewer_state();
+void on_find_command(ViewerState& state) {
     // One dialog at a time: while ours is open the command brings it forward with the focus
     // (held down, Ctrl+F would otherwise open a dialog per key repeat).
     HWND open = state.find_window;
@@ -38,8 +37,8 @@ void on_find_command() {
     state.find_window = state.find_buffer ? FindTextA(&state.find_dialog) : nullptr;
 }
 
-LRESULT on_find_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    ViewerState& state = viewer_state();
+LRESULT on_find_message(ViewerState& state, HWND window, UINT message, WPARAM wparam,
+                        LPARAM lparam) {
     char* text = state.find_buffer;
     // The dialog sends this message on closing too, without FR_FINDNEXT.
     if (!text || !(state.find_dialog.Flags & FR_FINDNEXT))
