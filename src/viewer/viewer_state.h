@@ -27,6 +27,11 @@ struct ViewerState {
     // The screen's pixels per millimetre, measured at every repaint, used to scale printing.
     int32_t ppmm_x;
     int32_t ppmm_y;
+    // While a document loads the list is half built: no handler may run, and a close asked
+    // for meanwhile is carried out once the load has stopped.
+    bool loading;
+    bool close_requested;
+    DWORD progress_delay_ms; // how long a load runs before it shows its progress
 };
 
 // The one record of the process. The window procedure passes it to the handlers; the tests
@@ -48,6 +53,14 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
 void on_command(ViewerState& state, HWND window, WORD command);
 void reload_document(ViewerState& state, HWND window);
 void fill_open_dialog(ViewerState& state, HWND window, HINSTANCE instance);
+
+// Loading with its progress in the status band, stopped by Esc or by closing the window; and
+// the answer to a message that arrives meanwhile (sent from another thread).
+LoadResult load_with_progress(ViewerState& state, HWND window);
+LRESULT on_message_while_loading(ViewerState& state, HWND window, UINT message, WPARAM wparam,
+                                 LPARAM lparam);
+// Tells the user that the document did not fit in memory and how many of its lines are shown.
+void report_out_of_memory(HWND window, int32_t lines);
 
 // View and scrolling.
 void on_paint(ViewerState& state, HWND window);

@@ -26,6 +26,9 @@ void on_create(ViewerState& state, HWND window, const CREATESTRUCTA* creation) {
     fill_find_dialog(state, window, instance);
     state.find_message = RegisterWindowMessageA(FINDMSGSTRINGA);
     state.find_window = nullptr;
+    state.loading = false;
+    state.close_requested = false;
+    state.progress_delay_ms = 500;
 
     char executable[MAX_PATH] = "";
     GetModuleFileNameA(GetModuleHandleA(nullptr), executable, sizeof executable);
@@ -64,6 +67,8 @@ void on_destroy(ViewerState& state, HWND window) {
 
 LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     ViewerState& state = viewer_state();
+    // While a document loads, a message sent from another thread still arrives.
+    if (state.loading) return on_message_while_loading(state, window, message, wparam, lparam);
     // The find dialog's registered message comes before everything else.
     if (state.find_message != 0 && message == state.find_message)
         return on_find_message(state, window, message, wparam, lparam);
