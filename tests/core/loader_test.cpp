@@ -1,10 +1,12 @@
-// The document loader: which lines a file gives. Runs natively and under Wine, where the C
-// runtime's own text mode and fgets are the reference the native build must match.
+// The document loader: which lines a file gives, and how a load reports its progress and stops.
+// Runs natively and under Wine, where the C runtime's own text mode and fgets are the reference
+// the loader's own translation must match.
 #include "document/line_list.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -15,15 +17,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines lines_of(const LineList& list)
-{
+Lines lines_of(const LineList& list) {
     Lines lines;
-    for (LineNode* node = list.head; node; node = node->next) lines.push_back(node->text);
+    for (LineNode* node = list.head; node; node = node->next)
+        lines.push_back(node->text);
     return lines;
 }
 
-Lines load(const std::string& bytes)
-{
+Lines load(const std::string& bytes) {
     std::string path = write_temp_file("loader.txt", bytes);
     LineList list{nullptr};
     load_document(&list, path.c_str());
@@ -36,17 +37,26 @@ Lines load(const std::string& bytes)
     return lines;
 }
 
+Lines load_from_memory(const std::string& bytes, size_t read_size) {
+    LineList list{nullptr};
+    EXPECT_EQ(load_document_bytes(&list, bytes.data(), bytes.size(), read_size), LOAD_COMPLETE);
+    Lines lines = lines_of(list);
+    free_lines(&list);
+    EXPECT_EQ(document_blocks_in_use(), 0);
+    return lines;
+}
+
 // The lines the plain loop gives: fgets into 512 bytes, in text mode, keeping each chunk that
 // ends with its line feed, holds no NUL and does not begin 0xFF 0xE8.
-Lines reference_lines(const std::string& bytes)
-{
+Lines reference_lines(const std::string& bytes) {
     std::vector<std::string> chunks;
 #if defined(_WIN32)
     std::string path = write_temp_file("reference.txt", bytes);
     FILE* file = std::fopen(path.c_str(), "r");
     char buffer[512];
     // The rules below read a chunk only up to its first NUL, as the string fgets returned.
-    while (std::fgets(buffer, sizeof buffer, file)) chunks.emplace_back(buffer);
+    while (std::fgets(buffer, sizeof buffer, file))
+        chunks.emplace_back(buffer);
     std::fclose(file);
     std::remove(path.c_str());
 #else
@@ -82,18 +92,15 @@ struct LoaderCase {
     Lines lines;
 };
 
-std::string repeat(char c, size_t n)
-{
+std::string repeat(char c, size_t n) {
     return std::string(n, c);
 }
 
-std::string bytes(const char* text, size_t length)
-{
+std::string bytes(const char* text, size_t length) {
     return std::string(text, length);
 }
 
-TEST(Loader, GivesTheLinesOfEachFile)
-{
+TEST(Loader, GivesTheLinesOfEachFile) {
     const LoaderCase cases[] = {
         {"empty file", "", {}},
         {"unterminated last line", "abc\ndef", {"abc"}},
@@ -105,7 +112,8 @@ TEST(Loader, GivesTheLinesOfEachFile)
         {"Ctrl+Z ends the text", bytes("a\nb\x1A\nc\n", 7), {"a"}},
         {"510 bytes", repeat('x', 510) + "\n", {repeat('x', 510)}},
         {"511 bytes give one empty line", repeat('x', 511) + "\n", {""}},
-        {"600 bytes give the last 89", repeat('a', 511) + repeat('b', 89) + "\n",
+        {"600 bytes give the last 89",
+         repeat('a', 511) + repeat('b', 89) + "\n",
          {repeat('b', 89)}},
         {"1022 bytes", repeat('x', 1022) + "\n", {""}},
         {"hidden line", "a\n\xFF\xE8hidden\nb\n", {"a", "b"}},
@@ -119,11 +127,14 @@ TEST(Loader, GivesTheLinesOfEachFile)
     for (const LoaderCase& c : cases) {
         EXPECT_EQ(load(c.bytes), c.lines) << c.name;
         EXPECT_EQ(reference_lines(c.bytes), c.lines) << c.name << " (reference loop)";
+        // Reads of one and two bytes cut every pair and chunk of the case.
+        for (size_t read_size : {1, 2})
+            EXPECT_EQ(load_from_memory(c.bytes, read_size), c.lines)
+                << c.name << ", reads of " << read_size;
     }
 }
 
-TEST(Loader, MissingFileGivesAnEmptyList)
-{
+TEST(Loader, MissingFileGivesAnEmptyList) {
     LineList list{nullptr};
     load_document(&list, temp_path("no-such-file.psr").c_str());
     EXPECT_EQ(list.head, nullptr);
@@ -132,8 +143,7 @@ TEST(Loader, MissingFileGivesAnEmptyList)
 
 // Random text with every byte the rules care about, crossing the loader's read boundaries and
 // its storage blocks, against the plain loop.
-TEST(Loader, MatchesTheReferenceLoopOnMixedText)
-{
+TEST(Loader, MatchesTheReferenceLoopOnMixedText) {
     std::mt19937 random(866);
     const char alphabet[] = {'a', 'b', '\r', '\n', '\n', '\0', '\xFF', '\xE8', '\t', ' '};
     std::string text;
@@ -152,8 +162,7 @@ TEST(Loader, MatchesTheReferenceLoopOnMixedText)
 // Each case is cut by a boundary of the file: its first part ends there. The file places them
 // in turn across its 4 KiB boundaries, and since the number of cases is odd, every case is cut
 // by a boundary of the loader's reads for any read size from 4 KiB to 256 KiB.
-TEST(Loader, MatchesTheReferenceLoopAcrossReadBoundaries)
-{
+TEST(Loader, MatchesTheReferenceLoopAcrossReadBoundaries) {
     struct Cut {
         std::string before, after;
     };
@@ -179,7 +188,8 @@ TEST(Loader, MatchesTheReferenceLoopAcrossReadBoundaries)
     for (size_t k = 1; k <= CUTS * 64; ++k) {
         const Cut& cut = cuts[k % CUTS];
         size_t start = k * 4096 - cut.before.size();
-        while (start - text.size() > 100) text += repeat('f', 62) + "\r\n";
+        while (start - text.size() > 100)
+            text += repeat('f', 62) + "\r\n";
         text += repeat('g', start - text.size() - 2) + "\r\n";
         text += cut.before + cut.after;
     }
@@ -191,21 +201,146 @@ TEST(Loader, MatchesTheReferenceLoopAcrossReadBoundaries)
 
 // The file's only NUL lies in the part of a line that one read leaves to the next, so the next
 // read holds no NUL of its own.
-TEST(Loader, NulCutByAReadBoundaryDropsItsLine)
-{
+TEST(Loader, NulCutByAReadBoundaryDropsItsLine) {
     for (size_t boundary = 4096; boundary <= (size_t(1) << 20); boundary *= 2) {
         std::string text;
         size_t start = boundary - 3;
-        while (start - text.size() > 100) text += repeat('f', 62) + "\r\n";
+        while (start - text.size() > 100)
+            text += repeat('f', 62) + "\r\n";
         text += repeat('g', start - text.size() - 2) + "\r\n";
         text += bytes("a\0b", 3) + "cd\r\n";
-        while (text.size() < boundary + 8192) text += repeat('h', 62) + "\r\n";
+        while (text.size() < boundary + 8192)
+            text += repeat('h', 62) + "\r\n";
         EXPECT_EQ(load(text), reference_lines(text)) << "boundary at " << boundary;
     }
 }
 
-TEST(Loader, LoadingAgainGivesTheSameList)
-{
+// Random files rich in the bytes the rules care about, with lines of 509 to 1023 bytes (one or
+// two chunks, or a chunk and a line feed) laid across the loader's read boundaries in several
+// ways, against the plain loop; and the same bytes from memory in reads of a random size.
+TEST(Loader, MatchesTheReferenceLoopOnRandomFilesAcrossReadBoundaries) {
+    std::mt19937 random(1251);
+    // Line feeds would cut the long lines short, and a Ctrl+Z ends the text: both are placed
+    // on purpose below. A NUL drops its line, so few lines get one.
+    const char rich[] = {'\r', '\r', '\0', '\xFF', '\xFF', '\xE8', '\xE8', '\t'};
+    auto rich_byte = [&](bool allow_nul) {
+        for (;;) {
+            char c = random() % 3 ? static_cast<char>(0x80 + random() % 0x70)
+                                  : rich[random() % sizeof rich];
+            if (c != '\0' || allow_nul) return c;
+        }
+    };
+    auto short_line = [&]() {
+        std::string line;
+        if (random() % 16 == 0) line = "\xFF\xE8";
+        for (size_t n = random() % 90; n > 0; --n)
+            line += rich_byte(random() % 64 == 0);
+        return line + (random() % 3 ? "\r\n" : "\n");
+    };
+    for (int file = 0; file < 24; ++file) {
+        // One file in four ends its text at a Ctrl+Z in its last long line.
+        const bool ends_at_ctrl_z = file % 4 == 3;
+        std::string text;
+        for (size_t boundary = LOAD_READ_SIZE; boundary <= 3 * LOAD_READ_SIZE;
+             boundary += LOAD_READ_SIZE) {
+            const size_t length = 509 + random() % 515;
+            // Where the long line starts: a random distance before the boundary, or so that
+            // the boundary falls after its CR, its first chunk or its hidden-line code.
+            size_t start = boundary - 1 - random() % length;
+            const int kind = static_cast<int>(random() % 4);
+            if (kind == 0) start = boundary - length - 1;
+            if (kind == 1) start = boundary - 511;
+            if (kind == 2) start = boundary - 1;
+            while (text.size() + 200 < start)
+                text += short_line();
+            text += std::string(start - text.size(), 'f');
+            std::string line = kind == 2 ? "\xFF\xE8" : "";
+            while (line.size() < length)
+                line += rich_byte(random() % 256 == 0);
+            if (ends_at_ctrl_z && boundary == 3 * LOAD_READ_SIZE) line[length / 2] = '\x1A';
+            text += line + (kind == 0 || random() % 2 ? "\r\n" : "\n");
+        }
+        for (int k = 0; k < 50; ++k)
+            text += short_line();
+        const Lines expected = reference_lines(text);
+        ASSERT_GT(expected.size(), 10000u) << "file " << file;
+        EXPECT_EQ(load(text), expected) << "file " << file;
+        const size_t read_size = 1 + random() % 5000;
+        EXPECT_EQ(load_from_memory(text, read_size), expected)
+            << "file " << file << ", reads of " << read_size;
+    }
+}
+
+struct ProgressRecord {
+    std::vector<uint64_t> bytes_read;
+    std::vector<uint64_t> file_sizes;
+    size_t stop_after; // calls
+};
+
+bool record_progress(void* context, uint64_t bytes_read, uint64_t file_size) {
+    auto* record = static_cast<ProgressRecord*>(context);
+    record->bytes_read.push_back(bytes_read);
+    record->file_sizes.push_back(file_size);
+    return record->bytes_read.size() < record->stop_after;
+}
+
+std::string numbered_text(size_t size) {
+    std::string text;
+    for (int i = 0; text.size() < size; ++i)
+        text += "line " + std::to_string(i) + " of a document of several reads\r\n";
+    return text;
+}
+
+TEST(Loader, ReportsProgressAfterEachReadOfTheFilesSize) {
+    const std::string text = numbered_text(4 * LOAD_READ_SIZE + 1000);
+    std::string path = write_temp_file("progress.txt", text);
+    ProgressRecord record{{}, {}, SIZE_MAX};
+    LineList list{nullptr};
+    EXPECT_EQ(load_document(&list, path.c_str(), record_progress, &record), LOAD_COMPLETE);
+    EXPECT_EQ(lines_of(list), reference_lines(text));
+    free_lines(&list);
+    std::remove(path.c_str());
+
+    const std::vector<uint64_t> reads = {LOAD_READ_SIZE, 2 * LOAD_READ_SIZE, 3 * LOAD_READ_SIZE,
+                                         4 * LOAD_READ_SIZE, text.size()};
+    EXPECT_EQ(record.bytes_read, reads);
+    EXPECT_EQ(record.file_sizes, std::vector<uint64_t>(reads.size(), text.size()));
+
+    // No read of bytes, no call; nor after the read whose Ctrl+Z ends the text.
+    for (const std::string& bytes : {std::string(), std::string("a\nb\x1A\n")}) {
+        path = write_temp_file("progress.txt", bytes);
+        ProgressRecord none{{}, {}, SIZE_MAX};
+        EXPECT_EQ(load_document(&list, path.c_str(), record_progress, &none), LOAD_COMPLETE);
+        EXPECT_TRUE(none.bytes_read.empty()) << bytes.size() << " bytes";
+        free_lines(&list);
+        std::remove(path.c_str());
+    }
+}
+
+// A stop after some reads keeps exactly the lines that ended within them.
+TEST(Loader, AStopKeepsTheLinesReadSoFar) {
+    const std::string text = numbered_text(4 * LOAD_READ_SIZE + 1000);
+    std::string path = write_temp_file("stop.txt", text);
+    const Lines all = reference_lines(text);
+    for (size_t stop_after : {1, 2, 4}) {
+        ProgressRecord record{{}, {}, stop_after};
+        LineList list{nullptr};
+        EXPECT_EQ(load_document(&list, path.c_str(), record_progress, &record), LOAD_STOPPED);
+        Lines some = lines_of(list);
+        EXPECT_EQ(count_lines(&list), static_cast<int32_t>(some.size()));
+        free_lines(&list);
+        EXPECT_EQ(document_blocks_in_use(), 0);
+        const size_t read = stop_after * LOAD_READ_SIZE;
+        EXPECT_EQ(record.bytes_read.back(), read);
+        const auto ended =
+            std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(read), '\n');
+        ASSERT_EQ(some.size(), static_cast<size_t>(ended)) << stop_after;
+        EXPECT_TRUE(std::equal(some.begin(), some.end(), all.begin())) << stop_after;
+    }
+    std::remove(path.c_str());
+}
+
+TEST(Loader, LoadingAgainGivesTheSameList) {
     std::string path = write_temp_file("again.txt", "one\ntwo\nthree\n");
     LineList list{nullptr};
     load_document(&list, path.c_str());
@@ -218,8 +353,7 @@ TEST(Loader, LoadingAgainGivesTheSameList)
     std::remove(path.c_str());
 }
 
-TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar)
-{
+TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar) {
     std::string text;
     // Several storage blocks' worth, so a limit of one block cuts it short.
     for (int i = 0; i < 100000; ++i)
@@ -246,10 +380,10 @@ TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar)
     std::remove(path.c_str());
 }
 
-TEST(LineList, IndexesAndFindsAcrossBlocks)
-{
+TEST(LineList, IndexesAndFindsAcrossBlocks) {
     std::string text;
-    for (int i = 0; i < 100000; ++i) text += "line " + std::to_string(i) + (i % 7 ? "" : " seven") + "\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "line " + std::to_string(i) + (i % 7 ? "" : " seven") + "\n";
     std::string path = write_temp_file("find.txt", text);
     LineList list{nullptr};
     load_document(&list, path.c_str());
