@@ -18,8 +18,16 @@
 #if defined(_WIN32)
 #include <malloc.h>
 #endif
-#if defined(__SSE2__)
+#if defined(__SSE2__) || (defined(__GNUC__) && defined(__i386__))
+// The scans below use SSE2: always natively on x86-64; in the 32-bit Windows program when the
+// processor has it (every one since 2001), which is asked once per load.
+#define LOADER_SSE2 1
 #include <emmintrin.h>
+#if defined(__SSE2__)
+#define SSE2_FUNCTION inline
+#else
+#define SSE2_FUNCTION __attribute__((target("sse2")))
+#endif
 #endif
 
 namespace {
@@ -47,6 +55,7 @@ struct LoadState {
     LineBlock* block;
     bool out_of_memory;
     bool may_hold_nul; // whether the text being cut has a NUL anywhere
+    bool sse2;         // whether the processor has SSE2
 };
 
 // Copies length bytes and up to 15 more: lines are short, and a library call per line costs
@@ -94,11 +103,11 @@ void take_line(LoadState& state, const char* bytes, size_t length) {
     append_line(state, bytes, length);
 }
 
-// The first line feed among the span bytes at pos, or null. Reads up to 15 bytes past them.
-inline const char* find_line_feed(const char* pos, size_t span) {
-#if defined(__SSE2__)
-    // Inline, 16 bytes at a time: for lines of a few dozen bytes a library call per line costs
-    // as much as its scan.
+#if defined(LOADER_SSE2)
+// The first line feed among the span bytes at pos, or null, 16 bytes at a time: for lines of a
+// few dozen bytes a library call per line costs as much as its scan (and the 32-bit runtime's
+// memchr under Wine goes byte by byte). Reads up to 15 bytes past the span.
+SSE2_FUNCTION const char* find_line_feed_sse2(const char* pos, size_t span) {
     const __m128i line_feeds = _mm_set1_epi8('\n');
     for (size_t k = 0; k < span; k += 16) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pos + k));
@@ -107,9 +116,46 @@ inline const char* find_line_feed(const char* pos, size_t span) {
         if (hits) return pos + k + __builtin_ctz(hits);
     }
     return nullptr;
-#else
-    return static_cast<const char*>(std::memchr(pos, '\n', span));
+}
+
+// Where the text of the size bytes at text ends (its first Ctrl+Z, else text + size), and
+// whether a NUL comes before that, in one pass.
+SSE2_FUNCTION const char* find_text_end_sse2(const char* text, size_t size, bool* has_nul) {
+    const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(CTRL_Z));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i nuls = zero;
+    size_t k = 0;
+    for (; k + 16 <= size; k += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ctrl_z))) break;
+        nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(bytes, zero));
+    }
+    *has_nul = _mm_movemask_epi8(nuls) != 0;
+    for (; k < size; ++k) {
+        if (static_cast<unsigned char>(text[k]) == CTRL_Z) return text + k;
+        *has_nul = *has_nul || text[k] == '\0';
+    }
+    return text + size;
+}
 #endif
+
+inline const char* find_line_feed(const LoadState& state, const char* pos, size_t span) {
+#if defined(LOADER_SSE2)
+    if (state.sse2) return find_line_feed_sse2(pos, span);
+#endif
+    (void)state;
+    return static_cast<const char*>(std::memchr(pos, '\n', span));
+}
+
+const char* find_text_end(const LoadState& state, const char* text, size_t size, bool* has_nul) {
+#if defined(LOADER_SSE2)
+    if (state.sse2) return find_text_end_sse2(text, size, has_nul);
+#endif
+    (void)state;
+    const char* end = static_cast<const char*>(std::memchr(text, CTRL_Z, size));
+    if (!end) end = text + size;
+    *has_nul = std::memchr(text, '\0', static_cast<size_t>(end - text)) != nullptr;
+    return end;
 }
 
 // Cuts [pos, end) into the chunks fgets would return and takes those that end with a line
@@ -121,7 +167,7 @@ const char* cut_chunks(LoadState& state, const char* pos, const char* end, bool 
         size_t available = static_cast<size_t>(end - pos);
         // One byte more than a chunk: a CR LF pair after 510 bytes still ends within it.
         size_t span = available < CHUNK_LIMIT + 1 ? available : CHUNK_LIMIT + 1;
-        const char* lf = find_line_feed(pos, span);
+        const char* lf = find_line_feed(state, pos, span);
         if (lf) {
             size_t length = static_cast<size_t>(lf - pos);
             // Text mode's CR LF: the CR belongs to the line end. A CR before it (CR CR LF)
@@ -168,6 +214,11 @@ LoadResult load_lines(LineList* list, const ByteSource& source, LoadProgress pro
 
     LoadState state{};
     state.list = list;
+#if defined(__SSE2__)
+    state.sse2 = true;
+#elif defined(LOADER_SSE2)
+    state.sse2 = __builtin_cpu_supports("sse2");
+#endif
     char* text = buffer + CARRY_ROOM;
     size_t carried = 0;
     bool text_ends = false;
@@ -177,14 +228,12 @@ LoadResult load_lines(LineList* list, const ByteSource& source, LoadProgress pro
         // A read error ends the file like its end: the lines read so far stay.
         size_t got = source.read(source.source, text, source.read_size);
         bytes_read += got;
-        const char* end = text + got;
-        text_ends = got == 0;
-        if (const void* z = std::memchr(text, CTRL_Z, got)) {
-            end = static_cast<const char*>(z);
-            text_ends = true;
-        }
+        bool nul_read = false;
+        const char* end = find_text_end(state, text, got, &nul_read);
+        // Text mode ends the file at Ctrl+Z.
+        text_ends = got == 0 || end < text + got;
         const char* begin = text - carried;
-        state.may_hold_nul = std::memchr(begin, '\0', static_cast<size_t>(end - begin));
+        state.may_hold_nul = nul_read || std::memchr(begin, '\0', carried);
         const char* rest = cut_chunks(state, begin, end, text_ends);
         if (state.out_of_memory) break;
         carried = static_cast<size_t>(end - rest);
