@@ -211,6 +211,7 @@ LoadResult load_lines(LineList* list, const ByteSource& source, LoadProgress pro
                       void* progress_context) {
     char* buffer = allocate_read_buffer(CARRY_ROOM + source.read_size + SLACK);
     if (!buffer) return LOAD_OUT_OF_MEMORY;
+    void* headroom = hold_headroom();
 
     LoadState state{};
     state.list = list;
@@ -242,6 +243,7 @@ LoadResult load_lines(LineList* list, const ByteSource& source, LoadProgress pro
             !progress(progress_context, bytes_read, source.size))
             stopped = true;
     }
+    release_headroom(headroom);
     release_read_buffer(buffer);
     if (state.out_of_memory) return LOAD_OUT_OF_MEMORY;
     return stopped ? LOAD_STOPPED : LOAD_COMPLETE;

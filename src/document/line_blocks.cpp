@@ -107,3 +107,20 @@ void release_line_block(LineBlock* block) {
 #endif
     release_block_memory(block);
 }
+
+void* hold_headroom() {
+#if defined(_WIN32)
+    // Fails harmlessly when less is free: the load then takes what there is.
+    return VirtualAlloc(nullptr, LOAD_HEADROOM, MEM_RESERVE, PAGE_NOACCESS);
+#else
+    return nullptr;
+#endif
+}
+
+void release_headroom(void* held) {
+#if defined(_WIN32)
+    if (held) VirtualFree(held, 0, MEM_RELEASE);
+#else
+    (void)held;
+#endif
+}

@@ -46,3 +46,10 @@ inline LineNode* block_node(const LineBlock* block, uint32_t k) {
 
 LineBlock* allocate_line_block();
 void release_line_block(LineBlock* block);
+
+// Address space a load leaves to the rest of the program, so that when a document fills the
+// 32-bit address space the window can still paint, open dialogs and say what happened. Held
+// (reserved, not committed) while the load runs; natively nothing is held.
+constexpr size_t LOAD_HEADROOM = size_t(64) << 20;
+void* hold_headroom();
+void release_headroom(void* held);

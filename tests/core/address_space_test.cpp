@@ -1,5 +1,6 @@
 // The document's storage in the Windows program's address space: blocks above 2 GB (the exe is
 // large-address-aware) and an address space used up while loading. Windows only, under Wine.
+#include "document/line_blocks.h"
 #include "document/line_list.h"
 #include "support/test_files.h"
 
@@ -107,18 +108,22 @@ TEST(AddressSpace, StorageBlocksAboveTwoGigabytes) {
     std::remove(path.c_str());
 }
 
-// The address space really used up, not a limit of the test hook: with about 9 MiB left the
-// load stops when VirtualAlloc fails and keeps the lines read until then.
-TEST(AddressSpace, ExhaustedAddressSpaceKeepsThePrefix) {
+// The address space really used up, not a limit of the test hook: with 80 MiB left the load
+// stops when VirtualAlloc fails, keeps the lines read until then, and leaves the program the
+// room it held back for the window.
+TEST(AddressSpace, ExhaustedAddressSpaceKeepsThePrefixAndRoomForTheWindow) {
     const std::string path = write_temp_file("exhausted.txt", numbered_text(40000000));
     const Lines all = load_all(path);
 
-    std::vector<void*> reserved = reserve_address_space(9 << 20);
+    std::vector<void*> reserved = reserve_address_space(LOAD_HEADROOM + (16 << 20));
     LineList list{nullptr};
     LoadResult result = load_document(&list, path.c_str());
+    void* room = VirtualAlloc(nullptr, LOAD_HEADROOM, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (room) VirtualFree(room, 0, MEM_RELEASE);
     release_address_space(reserved);
 
     EXPECT_EQ(result, LOAD_OUT_OF_MEMORY);
+    EXPECT_NE(room, nullptr) << "the load left no room for the window";
     Lines some = lines_of(list);
     EXPECT_EQ(count_lines(&list), static_cast<int32_t>(some.size()));
     EXPECT_GT(some.size(), 10000u);
