@@ -59,8 +59,7 @@ bool open_document_file(DocumentFile* file, const char* path) {
         close(descriptor);
         return false;
     }
-    // Back to blocking reads: a regular file never makes one wait, but the flag would make a
-    // read of a file on some network file systems return early.
+    // A regular file reads the same either way; blocking reads are the ordinary kind.
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     file->descriptor = descriptor;
     file->size = static_cast<uint64_t>(information.st_size);

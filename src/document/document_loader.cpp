@@ -6,10 +6,10 @@
 // as a line only when it ends with its line feed, holds no NUL and does not begin with the
 // hidden-line code 0xFF 0xE8. Text mode turns CR LF into LF (a lone CR stays a byte of its
 // line) and ends the text at the first Ctrl+Z. The file is read in large blocks and cut into
-// those same chunks here, which is several times cheaper than calling fgets per line: a memchr
-// per line finds its end, and a CR LF pair is recognised there rather than translated byte by
-// byte. The same code runs on Windows and natively, from a file or (for tests and fuzzing)
-// from memory.
+// those same chunks here, which is several times cheaper than calling fgets per line: a scan
+// 16 bytes at a time finds each line's end, and a CR LF pair is recognised there rather than
+// translated byte by byte. The same code runs on Windows and natively, from a file or (for tests
+// and fuzzing) from memory.
 #include "document/document_file.h"
 #include "document/line_blocks.h"
 
@@ -20,7 +20,7 @@
 #endif
 #if defined(__SSE2__) || (defined(__GNUC__) && defined(__i386__))
 // The scans below use SSE2: always natively on x86-64; in the 32-bit Windows program when the
-// processor has it (every one since 2001), which is asked once per load.
+// processor has it (from the Pentium 4 on), which is asked once per load.
 #define LOADER_SSE2 1
 #include <emmintrin.h>
 #if defined(__SSE2__)
@@ -41,13 +41,25 @@ constexpr unsigned char CTRL_Z = 0x1A;
 // work 16 bytes at a time.
 constexpr size_t SLACK = 64;
 
-// Where the bytes come from: reads of at most read_size bytes, 0 at the end.
+// Where the bytes come from: the open file, or else the bytes in memory; read in reads of at
+// most read_size bytes.
 struct ByteSource {
-    size_t (*read)(void* source, char* into, size_t room);
-    void* source;
+    DocumentFile* file;
+    const char* next; // in memory: the bytes not yet read
+    uint64_t left;
     uint64_t size;
     size_t read_size;
 };
+
+// Up to room bytes into into; 0 at the end.
+size_t read_source(ByteSource& source, char* into, size_t room) {
+    if (source.file) return read_document_file(source.file, into, room);
+    size_t got = source.left < room ? static_cast<size_t>(source.left) : room;
+    if (got) std::memcpy(into, source.next, got);
+    source.next += got;
+    source.left -= got;
+    return got;
+}
 
 struct LoadState {
     LineList* list;
@@ -207,7 +219,7 @@ void release_read_buffer(char* buffer) {
 #endif
 }
 
-LoadResult load_lines(LineList* list, const ByteSource& source, LoadProgress progress,
+LoadResult load_lines(LineList* list, ByteSource& source, LoadProgress progress,
                       void* progress_context) {
     char* buffer = allocate_read_buffer(CARRY_ROOM + source.read_size + SLACK);
     if (!buffer) return LOAD_OUT_OF_MEMORY;
@@ -227,7 +239,7 @@ LoadResult load_lines(LineList* list, const ByteSource& source, LoadProgress pro
     uint64_t bytes_read = 0;
     while (!text_ends && !state.out_of_memory && !stopped) {
         // A read error ends the file like its end: the lines read so far stay.
-        size_t got = source.read(source.source, text, source.read_size);
+        size_t got = read_source(source, text, source.read_size);
         bytes_read += got;
         bool nul_read = false;
         const char* end = find_text_end(state, text, got, &nul_read);
@@ -249,31 +261,13 @@ LoadResult load_lines(LineList* list, const ByteSource& source, LoadProgress pro
     return stopped ? LOAD_STOPPED : LOAD_COMPLETE;
 }
 
-size_t read_file(void* source, char* into, size_t room) {
-    return read_document_file(static_cast<DocumentFile*>(source), into, room);
-}
-
-struct MemoryBytes {
-    const char* next;
-    size_t left;
-};
-
-size_t read_memory(void* source, char* into, size_t room) {
-    auto* bytes = static_cast<MemoryBytes*>(source);
-    size_t got = bytes->left < room ? bytes->left : room;
-    if (got) std::memcpy(into, bytes->next, got);
-    bytes->next += got;
-    bytes->left -= got;
-    return got;
-}
-
 } // namespace
 
 LoadResult load_document(LineList* list, const char* path, LoadProgress progress,
                          void* progress_context) {
     DocumentFile file;
     if (!open_document_file(&file, path)) return LOAD_NOT_OPENED;
-    ByteSource source{read_file, &file, file.size, LOAD_READ_SIZE};
+    ByteSource source{&file, nullptr, 0, file.size, LOAD_READ_SIZE};
     LoadResult result = load_lines(list, source, progress, progress_context);
     close_document_file(&file);
     return result;
@@ -282,7 +276,6 @@ LoadResult load_document(LineList* list, const char* path, LoadProgress progress
 LoadResult load_document_bytes(LineList* list, const char* bytes, size_t size, size_t read_size,
                                LoadProgress progress, void* progress_context) {
     if (read_size == 0 || read_size > LOAD_READ_SIZE) read_size = LOAD_READ_SIZE;
-    MemoryBytes memory{bytes, size};
-    ByteSource source{read_memory, &memory, size, read_size};
+    ByteSource source{nullptr, bytes, size, size, read_size};
     return load_lines(list, source, progress, progress_context);
 }
