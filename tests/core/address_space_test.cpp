@@ -61,17 +61,10 @@ std::string numbered_text(size_t size) {
     return text + "the last line\r\n";
 }
 
-Lines lines_of(const LineList& list) {
-    Lines lines;
-    for (LineNode* node = list.head; node; node = node->next)
-        lines.push_back(node->text);
-    return lines;
-}
-
 Lines load_all(const std::string& path) {
     LineList list{nullptr};
     EXPECT_EQ(load_document(&list, path.c_str()), LOAD_COMPLETE);
-    Lines lines = lines_of(list);
+    Lines lines = line_texts(list);
     free_lines(&list);
     return lines;
 }
@@ -96,7 +89,7 @@ TEST(AddressSpace, StorageBlocksAboveTwoGigabytes) {
         all_high = all_high && reinterpret_cast<uintptr_t>(node) >= TWO_GB &&
                    reinterpret_cast<uintptr_t>(node->text) >= TWO_GB;
     EXPECT_TRUE(all_high);
-    EXPECT_EQ(lines_of(list), all);
+    EXPECT_EQ(line_texts(list), all);
     EXPECT_EQ(count_lines(&list), n);
     EXPECT_STREQ(line_at(&list, n - 1)->text, "the last line");
     EXPECT_EQ(line_at(&list, n), nullptr);
@@ -124,7 +117,7 @@ TEST(AddressSpace, ExhaustedAddressSpaceKeepsThePrefixAndRoomForTheWindow) {
 
     EXPECT_EQ(result, LOAD_OUT_OF_MEMORY);
     EXPECT_NE(room, nullptr) << "the load left no room for the window";
-    Lines some = lines_of(list);
+    Lines some = line_texts(list);
     EXPECT_EQ(count_lines(&list), static_cast<int32_t>(some.size()));
     EXPECT_GT(some.size(), 10000u);
     EXPECT_LT(some.size(), all.size());

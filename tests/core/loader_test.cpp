@@ -17,18 +17,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines lines_of(const LineList& list) {
-    Lines lines;
-    for (LineNode* node = list.head; node; node = node->next)
-        lines.push_back(node->text);
-    return lines;
-}
-
 Lines load(const std::string& bytes) {
     std::string path = write_temp_file("loader.txt", bytes);
     LineList list{nullptr};
     load_document(&list, path.c_str());
-    Lines lines = lines_of(list);
+    Lines lines = line_texts(list);
     EXPECT_EQ(count_lines(&list), static_cast<int32_t>(lines.size()));
     free_lines(&list);
     EXPECT_EQ(list.head, nullptr);
@@ -40,7 +33,7 @@ Lines load(const std::string& bytes) {
 Lines load_from_memory(const std::string& bytes, size_t read_size) {
     LineList list{nullptr};
     EXPECT_EQ(load_document_bytes(&list, bytes.data(), bytes.size(), read_size), LOAD_COMPLETE);
-    Lines lines = lines_of(list);
+    Lines lines = line_texts(list);
     free_lines(&list);
     EXPECT_EQ(document_blocks_in_use(), 0);
     return lines;
@@ -96,10 +89,6 @@ std::string repeat(char c, size_t n) {
     return std::string(n, c);
 }
 
-std::string bytes(const char* text, size_t length) {
-    return std::string(text, length);
-}
-
 TEST(Loader, GivesTheLinesOfEachFile) {
     const LoaderCase cases[] = {
         {"empty file", "", {}},
@@ -109,7 +98,7 @@ TEST(Loader, GivesTheLinesOfEachFile) {
         {"lone CR stays", "a\rb\n", {"a\rb"}},
         {"CR CR LF", "a\r\r\n", {"a\r"}},
         {"CR at the end", "a\nb\r", {"a"}},
-        {"Ctrl+Z ends the text", bytes("a\nb\x1A\nc\n", 7), {"a"}},
+        {"Ctrl+Z ends the text", bytes("a\nb\x1A\nc\n"), {"a"}},
         {"510 bytes", repeat('x', 510) + "\n", {repeat('x', 510)}},
         {"511 bytes give one empty line", repeat('x', 511) + "\n", {""}},
         {"600 bytes give the last 89",
@@ -120,8 +109,8 @@ TEST(Loader, GivesTheLinesOfEachFile) {
         {"0xFF 0xE9 is shown", "\xFF\xE9shown\n", {"\xFF\xE9shown"}},
         {"0xFF alone is shown", "\xFF\n", {"\xFF"}},
         {"hidden last piece of a long line", repeat('x', 511) + "\xFF\xE8zz\nc\n", {"c"}},
-        {"NUL in the middle", bytes("a\nb\0c\nd\n", 8), {"a", "d"}},
-        {"NUL first", bytes("\0abc\nd\n", 7), {"d"}},
+        {"NUL in the middle", bytes("a\nb\0c\nd\n"), {"a", "d"}},
+        {"NUL first", bytes("\0abc\nd\n"), {"d"}},
         {"CR LF after a full chunk", repeat('x', 511) + "\r\n", {""}},
     };
     for (const LoaderCase& c : cases) {
@@ -180,8 +169,8 @@ TEST(Loader, MatchesTheReferenceLoopAcrossReadBoundaries) {
         {repeat('y', 1000), repeat('z', 21) + "\r\n"},
         {"\xFF", "\xE8hidden\r\n"},
         {"ab\r\n\r", "\n"},
-        {"ab", bytes("\0cd\r\n", 5)},
-        {bytes("a\0b", 3), "cd\r\n"},
+        {"ab", bytes("\0cd\r\n")},
+        {bytes("a\0b"), "cd\r\n"},
     };
     constexpr size_t CUTS = sizeof cuts / sizeof cuts[0];
     std::string text;
@@ -208,7 +197,7 @@ TEST(Loader, NulCutByAReadBoundaryDropsItsLine) {
         while (start - text.size() > 100)
             text += repeat('f', 62) + "\r\n";
         text += repeat('g', start - text.size() - 2) + "\r\n";
-        text += bytes("a\0b", 3) + "cd\r\n";
+        text += bytes("a\0b") + "cd\r\n";
         while (text.size() < boundary + 8192)
             text += repeat('h', 62) + "\r\n";
         EXPECT_EQ(load(text), reference_lines(text)) << "boundary at " << boundary;
@@ -297,7 +286,7 @@ TEST(Loader, ReportsProgressAfterEachReadOfTheFilesSize) {
     ProgressRecord record{{}, {}, SIZE_MAX};
     LineList list{nullptr};
     EXPECT_EQ(load_document(&list, path.c_str(), record_progress, &record), LOAD_COMPLETE);
-    EXPECT_EQ(lines_of(list), reference_lines(text));
+    EXPECT_EQ(line_texts(list), reference_lines(text));
     free_lines(&list);
     std::remove(path.c_str());
 
@@ -326,7 +315,7 @@ TEST(Loader, AStopKeepsTheLinesReadSoFar) {
         ProgressRecord record{{}, {}, stop_after};
         LineList list{nullptr};
         EXPECT_EQ(load_document(&list, path.c_str(), record_progress, &record), LOAD_STOPPED);
-        Lines some = lines_of(list);
+        Lines some = line_texts(list);
         EXPECT_EQ(count_lines(&list), static_cast<int32_t>(some.size()));
         free_lines(&list);
         EXPECT_EQ(document_blocks_in_use(), 0);
@@ -344,11 +333,11 @@ TEST(Loader, LoadingAgainGivesTheSameList) {
     std::string path = write_temp_file("again.txt", "one\ntwo\nthree\n");
     LineList list{nullptr};
     load_document(&list, path.c_str());
-    Lines first = lines_of(list);
+    Lines first = line_texts(list);
     free_lines(&list);
     ASSERT_EQ(list.head, nullptr);
     load_document(&list, path.c_str());
-    EXPECT_EQ(lines_of(list), first);
+    EXPECT_EQ(line_texts(list), first);
     free_lines(&list);
     std::remove(path.c_str());
 }
@@ -361,7 +350,7 @@ TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar) {
     std::string path = write_temp_file("memory.txt", text);
     LineList list{nullptr};
     load_document(&list, path.c_str());
-    Lines all = lines_of(list);
+    Lines all = line_texts(list);
     free_lines(&list);
 
     set_document_allocation_limit(0);
@@ -371,7 +360,7 @@ TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar) {
     set_document_allocation_limit(1);
     load_document(&list, path.c_str());
     set_document_allocation_limit(-1);
-    Lines some = lines_of(list);
+    Lines some = line_texts(list);
     free_lines(&list);
     EXPECT_EQ(document_blocks_in_use(), 0);
     ASSERT_GT(some.size(), 0u);
