@@ -31,8 +31,9 @@ std::string numbered_lines(const char* word, int count) {
     return text;
 }
 
-// A 2 GB document: real lines at its start and its end, zeros between them that the file
-// system keeps as a hole, so the file takes no room and reads for seconds.
+// A 16 GiB document: real lines at its start and its end, zeros between them that the file
+// system keeps as a hole, so the file takes no room and reads for seconds (2 GB of zeros from
+// the page cache take the loader about half a second).
 std::string write_huge_document() {
     std::string path = temp_path("huge.txt");
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -43,7 +44,7 @@ std::string write_huge_document() {
     DWORD written = 0;
     WriteFile(file, head.data(), static_cast<DWORD>(head.size()), &written, nullptr);
     LARGE_INTEGER end;
-    end.QuadPart = (int64_t(2) << 30) - static_cast<int64_t>(tail.size());
+    end.QuadPart = (int64_t(16) << 30) - static_cast<int64_t>(tail.size());
     SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
     WriteFile(file, tail.data(), static_cast<DWORD>(tail.size()), &written, nullptr);
     CloseHandle(file);
@@ -104,7 +105,13 @@ HWND open_load_window() {
 }
 
 // While the window's thread loads, another thread watches the status band until it shows a
-// share, then acts as the user or another program would.
+// share, then acts as the user or another program would. What it sends waits a few seconds at
+// most: the window's thread answers only while it loads or runs its messages.
+void send_briefly(HWND window, UINT message, WPARAM wparam) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(window, message, wparam, 0, SMTO_NORMAL, 5000, &result);
+}
+
 struct BandWatch {
     std::atomic<int> share{-1}; // the share first seen in the band
     std::thread thread;
@@ -131,7 +138,8 @@ void watch_band(BandWatch& watch, HWND window, const std::function<void()>& act)
                 if (first_difference(band, bands[share]).empty()) watch.share = int(share);
             if (watch.share < 0) Sleep(10);
         }
-        act();
+        // A load that never showed its share has failed the test already; it may be over.
+        if (watch.share >= 0) act();
     });
 }
 
@@ -176,7 +184,7 @@ TEST(LongLoad, ShowsItsShareAndStopsOnEscOrClosing) {
         {"SC_CLOSE posted, as from the taskbar",
          [](HWND window, POINT) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }, true},
         {"WM_CLOSE sent from another thread",
-         [](HWND window, POINT) { SendMessageA(window, WM_CLOSE, 0, 0); }, true},
+         [](HWND window, POINT) { send_briefly(window, WM_CLOSE, 0); }, true},
     };
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.how);
@@ -216,10 +224,10 @@ TEST(LongLoad, InputIsDroppedAndPostedMessagesWait) {
         [&] {
             PostMessageA(window, WM_VSCROLL, SB_LINEDOWN, 0);
             send_keys({{VK_NEXT, true}, {VK_NEXT, false}, {VK_DOWN, true}, {VK_DOWN, false}});
-            SendMessageA(window, WM_KEYDOWN, VK_END, 0);
-            SendMessageA(window, WM_COMMAND, CMD_RELOAD, 0);
-            SendMessageA(window, WM_VSCROLL, SB_BOTTOM, 0);
-            SendMessageA(window, WM_PAINT, 0, 0);
+            send_briefly(window, WM_KEYDOWN, VK_END);
+            send_briefly(window, WM_COMMAND, CMD_RELOAD);
+            send_briefly(window, WM_VSCROLL, SB_BOTTOM);
+            send_briefly(window, WM_PAINT, 0);
             send_keys({{VK_ESCAPE, true}, {VK_ESCAPE, false}});
         },
         &share);
