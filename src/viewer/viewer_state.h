@@ -7,6 +7,7 @@
 
 #include <windows.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 constexpr WORD CMD_OPEN = 257;
 constexpr WORD CMD_PRINT = 258;
@@ -49,6 +50,10 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
 void on_command(HWND window, WORD command);
 void reload_document(HWND window);
 void fill_open_dialog(ViewerState& state, HWND window, HINSTANCE instance);
+
+// Drag and drop: the first dropped name that is a file and fits the file-name buffer opens as
+// if chosen in the open dialog; folders and longer names are passed over.
+void on_drop_files(HWND window, HDROP drop);
 
 // View and scrolling.
 void on_paint(HWND window);
