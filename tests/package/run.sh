@@ -11,4 +11,4 @@ wine_env_start
 # No menu entries or file associations copied from the prefix into this machine's desktop.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 cd "$top/tests/package"
-python3 -m unittest -v windows_test
+python3 -m unittest -v windows_test debian_test
