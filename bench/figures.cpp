@@ -9,6 +9,7 @@
 
 #include "document/line_list.h"
 #include "render/glyph_surfaces.h"
+#include "render/software_raster.h"
 #include "viewer/page_drawing.h"
 
 #include <algorithm>
@@ -111,9 +112,9 @@ void measure_memory(const std::string& program, const std::string& path, int run
 // the view, and everything released again.
 void repaint(const FontSet& fonts, const LineList& list, int32_t top) {
     Raster raster = make_raster(1024, 768, COLOUR_WHITE);
-    DrawTarget target{&raster, nullptr};
+    DrawTarget target = raster_target(raster);
     GlyphSurfaces glyphs;
-    make_glyph_surfaces(&glyphs, fonts, target);
+    make_glyph_surfaces(&glyphs, fonts);
     draw_view(target, glyphs, list, top, raster.width, raster.height);
     release_glyph_surfaces(&glyphs);
 }

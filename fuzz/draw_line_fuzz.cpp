@@ -8,6 +8,7 @@
 // up to 2^26 either way, inside the coordinates GDI itself accepts.
 #include "fuzz_support.h"
 #include "render/line_renderer.h"
+#include "render/software_raster.h"
 
 #include <cstdlib>
 
@@ -29,7 +30,7 @@ const GlyphSurfaces& test_surfaces() {
         }
         Raster raster = make_raster(1, 1, COLOUR_WHITE);
         GlyphSurfaces made{};
-        make_glyph_surfaces(&made, fonts, DrawTarget{&raster, nullptr});
+        make_glyph_surfaces(&made, fonts);
         free_fonts(&fonts);
         return made;
     }();
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = size - 5;
 
     Raster raster = make_raster(RASTER_WIDTH, RASTER_HEIGHT, UNTOUCHED);
-    DrawTarget target{&raster, nullptr};
+    DrawTarget target = raster_target(raster);
     draw_line(target, test_surfaces(), x, y, bytes, length);
 
     // A tab advances at most 8 columns, any other byte at most 1.

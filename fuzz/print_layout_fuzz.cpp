@@ -4,6 +4,7 @@
 // very figures the plain formulas give. Small pages are also drawn, footer and all.
 #include "fuzz_support.h"
 #include "render/line_renderer.h"
+#include "render/software_raster.h"
 #include "viewer/print_layout.h"
 #include "viewer/print_page.h"
 
@@ -95,7 +96,7 @@ const PageFixture& page_fixture() {
         for (FontEntry& font : fonts.fonts)
             font.glyphs = static_cast<unsigned char*>(std::calloc(FONT_BYTES, 1));
         Raster raster = make_raster(1, 1, COLOUR_WHITE);
-        make_glyph_surfaces(&made.glyphs, fonts, DrawTarget{&raster, nullptr});
+        make_glyph_surfaces(&made.glyphs, fonts);
         free_fonts(&fonts);
         return made;
     }();
@@ -149,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         const PageFixture& fixture = page_fixture();
         Raster raster = make_raster(layout.width, layout.height, COLOUR_WHITE);
         const LineNode* next =
-            draw_print_page(DrawTarget{&raster, nullptr}, fixture.glyphs, fixture.list.head,
+            draw_print_page(raster_target(raster), fixture.glyphs, fixture.list.head,
                             layout.width, layout.height, layout.lines_per_page, 1, pick(data));
         fuzz_check(next == (layout.lines_per_page < 40
                                 ? line_at(&fixture.list, layout.lines_per_page)

@@ -5,6 +5,7 @@
 #include "render/font_set.h"
 #include "render/glyph_surfaces.h"
 #include "render/line_renderer.h"
+#include "render/software_raster.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -110,7 +111,7 @@ void draw_glyph_table(const DrawTarget& target, const GlyphSurfaces& glyphs, int
         }
         draw_text(target, glyphs, x, y + row * LINE_HEIGHT, in_font(n, bytes));
     }
-    target_and_cell(target, glyphs.fonts[n], x + '\t' * CELL_WIDTH, y, '\t' * GLYPH_ROWS);
+    target_and_cell(target, glyphs, n, '\t', x + '\t' * CELL_WIDTH, y);
 }
 
 void draw_face(const DrawTarget& target, const GlyphSurfaces& glyphs, int n, int32_t x, int32_t y) {
@@ -218,9 +219,9 @@ int main(int argc, char** argv) {
     Raster raster =
         make_raster(MARGIN + columns * (BLOCK_WIDTH + MARGIN),
                     MARGIN + BLOCKS_PER_COLUMN * BLOCK_LINES * LINE_HEIGHT, COLOUR_WHITE);
-    DrawTarget target{&raster, nullptr};
+    DrawTarget target = raster_target(raster);
     GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts, target);
+    make_glyph_surfaces(&glyphs, fonts);
     for (int n = 0; n < FONT_COUNT; ++n)
         draw_face(target, glyphs, n, MARGIN + (n / BLOCKS_PER_COLUMN) * (BLOCK_WIDTH + MARGIN),
                   MARGIN + (n % BLOCKS_PER_COLUMN) * BLOCK_LINES * LINE_HEIGHT);

@@ -23,6 +23,9 @@ bash tools/install-deps.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target PisarelViewer -j "$(nproc)"
 exe=build/windows/src/viewer/PisarelViewer.exe
+# The title's version, as the build made it from the project version.
+version=$(sed -n 's/^#define PISAREL_VERSION_TEXT "\(.*\)"$/\1/p' \
+    build/windows/src/viewer/generated/viewer/viewer_version.h)
 source tools/wine-env.sh
 
 if [ -n "${DISPLAY:-}" ]; then
@@ -45,7 +48,8 @@ viewer=$!
 # The window, by its title.
 window=
 for _ in $(seq 200); do
-    window=$(xdotool search --name '^Pisarel Viewer 5\.0-CURRENT$' 2>/dev/null | head -1) || true
+    window=$(xdotool search --name "^Pisarel Viewer ${version//./\\.}\$" 2>/dev/null | head -1) ||
+        true
     [ -n "$window" ] && break
     sleep 0.1
 done

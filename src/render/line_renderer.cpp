@@ -3,10 +3,10 @@
 
 namespace {
 
-void draw_cell(const DrawTarget& target, const GlyphSurface& font, int32_t x, int32_t y,
-               unsigned char glyph, bool underline)
+void draw_cell(const DrawTarget& target, const GlyphSurfaces& glyphs, int font, int32_t x,
+               int32_t y, unsigned char glyph, bool underline)
 {
-    target_and_cell(target, font, x, y, GLYPH_ROWS * glyph);
+    target_and_cell(target, glyphs, font, glyph, x, y);
     if (underline) target_line(target, x, y + LINE_HEIGHT - 1, x + CELL_WIDTH, y + LINE_HEIGHT - 1);
 }
 
@@ -31,7 +31,7 @@ void draw_line(const DrawTarget& target, const GlyphSurfaces& glyphs, int32_t x,
                 underline = false;
             } else if (b == MARKUP_ESCAPE) {
                 // The escape doubled is the character 255 itself, drawn like any other.
-                draw_cell(target, glyphs.fonts[font], x + CELL_WIDTH * column, y, b, underline);
+                draw_cell(target, glyphs, font, x + CELL_WIDTH * column, y, b, underline);
                 ++column;
             }
         } else if (b == '\t') {
@@ -39,7 +39,7 @@ void draw_line(const DrawTarget& target, const GlyphSurfaces& glyphs, int32_t x,
         } else if (b == MARKUP_ESCAPE) {
             escape = true;
         } else {
-            draw_cell(target, glyphs.fonts[font], x + CELL_WIDTH * column, y, b, underline);
+            draw_cell(target, glyphs, font, x + CELL_WIDTH * column, y, b, underline);
             ++column;
         }
     }

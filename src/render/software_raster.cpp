@@ -12,6 +12,32 @@ Raster make_raster(int32_t width, int32_t height, uint32_t colour)
     return raster;
 }
 
+namespace {
+
+void fill_raster(void* context, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                 uint32_t colour)
+{
+    raster_fill(*static_cast<Raster*>(context), left, top, right, bottom, colour);
+}
+
+void and_cell_on_raster(void* context, int, unsigned char, const unsigned char* rows, int32_t x,
+                        int32_t y)
+{
+    raster_and_cell(*static_cast<Raster*>(context), rows, x, y);
+}
+
+void line_on_raster(void* context, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    raster_line(*static_cast<Raster*>(context), x0, y0, x1, y1);
+}
+
+} // namespace
+
+DrawTarget raster_target(Raster& raster)
+{
+    return DrawTarget{&raster, fill_raster, and_cell_on_raster, line_on_raster};
+}
+
 void raster_fill(Raster& raster, int32_t left, int32_t top, int32_t right, int32_t bottom,
                  uint32_t colour)
 {
@@ -27,13 +53,12 @@ void raster_fill(Raster& raster, int32_t left, int32_t top, int32_t right, int32
                   colour);
 }
 
-void raster_and_cell(Raster& raster, const unsigned char* bits, int32_t x, int32_t y,
-                     int32_t source_row)
+void raster_and_cell(Raster& raster, const unsigned char* rows, int32_t x, int32_t y)
 {
     for (int32_t r = 0; r < GLYPH_ROWS; ++r) {
         int32_t ty = y + r;
         if (ty < 0 || ty >= raster.height) continue;
-        unsigned row = bits[2 * (source_row + r)];
+        unsigned row = rows[2 * r];
         if (row == 0xFF) continue; // all white: AND leaves the target unchanged
         uint32_t* line = raster.pixels.data() + static_cast<ptrdiff_t>(ty) * raster.width;
         for (int32_t px = 0; px < 8; ++px) {

@@ -17,8 +17,7 @@ void fill_open_dialog(ViewerState& state, HWND window, HINSTANCE instance) {
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
 }
 
-void reload_document(HWND window) {
-    ViewerState& state = viewer_state();
+void reload_document(ViewerState& state, HWND window) {
     if (state.document.head) free_lines(&state.document);
     state.document.head = nullptr;
     load_document(&state.document, state.file_name);
@@ -27,18 +26,17 @@ void reload_document(HWND window) {
     InvalidateRect(window, nullptr, TRUE);
 }
 
-void on_command(HWND window, WORD command) {
-    ViewerState& state = viewer_state();
+void on_command(ViewerState& state, HWND window, WORD command) {
     switch (command) {
     case CMD_OPEN:
-        if (state.file_name && GetOpenFileNameA(&state.open_dialog)) reload_document(window);
+        if (state.file_name && GetOpenFileNameA(&state.open_dialog)) reload_document(state, window);
         break;
     case CMD_RELOAD:
-        if (state.file_name && state.file_name[0]) reload_document(window);
+        if (state.file_name && state.file_name[0]) reload_document(state, window);
         break;
     case CMD_EXIT: PostMessageA(window, WM_DESTROY, 0, 0); break;
-    case CMD_PRINT: on_print(window); break;
-    case CMD_PAGE_SETUP: on_page_setup(); break;
-    case CMD_FIND: on_find_command(); break;
+    case CMD_PRINT: on_print(state); break;
+    case CMD_PAGE_SETUP: on_page_setup(state); break;
+    case CMD_FIND: on_find_command(state); break;
     }
 }

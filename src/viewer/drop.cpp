@@ -13,8 +13,7 @@ bool is_document_file(const char* name) {
 
 } // namespace
 
-void on_drop_files(HWND window, HDROP drop) {
-    ViewerState& state = viewer_state();
+void on_drop_files(ViewerState& state, HWND window, HDROP drop) {
     char name[FILE_NAME_SIZE] = "";
     bool found = false;
     UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
@@ -29,5 +28,5 @@ void on_drop_files(HWND window, HDROP drop) {
     if (!found || !state.file_name) return;
     // As a name confirmed in the open dialog.
     std::memcpy(state.file_name, name, FILE_NAME_SIZE);
-    reload_document(window);
+    reload_document(state, window);
 }

@@ -25,14 +25,13 @@ void close_find_dialogs(HWND window) {
     }
 }
 
-void on_find_command() {
-    ViewerState& state = viewer_state();
+void on_find_command(ViewerState& state) {
     // Each use opens another dialog; their handles are not kept.
     if (state.find_buffer) FindTextA(&state.find_dialog);
 }
 
-LRESULT on_find_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    ViewerState& state = viewer_state();
+LRESULT on_find_message(ViewerState& state, HWND window, UINT message, WPARAM wparam,
+                        LPARAM lparam) {
     char* text = state.find_buffer;
     // The dialog sends this message on closing too, without FR_FINDNEXT.
     if (!text || !(state.find_dialog.Flags & FR_FINDNEXT))

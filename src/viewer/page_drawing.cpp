@@ -1,4 +1,4 @@
-// The view page.
+// The view page, and the shape it shares with the printed page.
 #include "viewer/page_drawing.h"
 
 #include "render/line_renderer.h"
@@ -15,20 +15,26 @@ const unsigned char* bytes_of(const char* text) {
 
 } // namespace
 
+const LineNode* draw_lines_and_bottom_text(const DrawTarget& target, const GlyphSurfaces& glyphs,
+                                           const LineNode* first, int32_t line_count,
+                                           const char* text, int32_t length, int32_t width,
+                                           int32_t height) {
+    const LineNode* node = first;
+    for (int32_t k = 0; node && k < line_count; ++k, node = node->next)
+        draw_line(target, glyphs, 0, k * LINE_HEIGHT, bytes_of(node->text),
+                  std::strlen(node->text));
+    draw_line(target, glyphs, (width / CELL_WIDTH - length) * CELL_WIDTH, height - LINE_HEIGHT,
+              bytes_of(text), static_cast<size_t>(length));
+    return node;
+}
+
 void draw_view(const DrawTarget& target, const GlyphSurfaces& glyphs, const LineList& list,
                int32_t top, int32_t width, int32_t height) {
     // Lines above the top are skipped a block at a time, and the walk stops below the last
     // visible line: the picture is the one a walk of the whole list would draw.
-    int32_t visible = height / LINE_HEIGHT;
-    LineNode* node = line_at(&list, top);
-    for (int32_t k = 0; node && k < visible; ++k, node = node->next)
-        draw_line(target, glyphs, 0, k * LINE_HEIGHT, bytes_of(node->text),
-                  std::strlen(node->text));
-
     char status[32];
     int length = std::snprintf(status, sizeof status, STATUS_FORMAT, static_cast<unsigned>(top));
-    draw_line(target, glyphs, (width / CELL_WIDTH - length) * CELL_WIDTH, height - LINE_HEIGHT,
-              bytes_of(status), static_cast<size_t>(length));
-
+    draw_lines_and_bottom_text(target, glyphs, line_at(&list, top), height / LINE_HEIGHT, status,
+                               length, width, height);
     target_line(target, MARGIN_RULE_X, 0, MARGIN_RULE_X, height);
 }

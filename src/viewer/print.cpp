@@ -1,5 +1,6 @@
 // Page setup and printing: the two dialog records, and the print job that draws each page at
 // screen scale and stretches it onto the paper.
+#include "viewer/gdi_target.h"
 #include "viewer/print_layout.h"
 #include "viewer/print_page.h"
 #include "viewer/viewer_state.h"
@@ -48,8 +49,7 @@ void replace_global(HGLOBAL* held, HGLOBAL replacement) {
 
 } // namespace
 
-void on_page_setup() {
-    ViewerState& state = viewer_state();
+void on_page_setup(ViewerState& state) {
     PAGESETUPDLGA& dialog = state.page_setup;
     // Wine's dialog writes what is typed and chosen into the record and its device mode as it
     // goes, cancelled or not, so the record is copied first: a cancelled page setup must leave
@@ -94,37 +94,34 @@ void measure_screen_once(ViewerState& state) {
 const LineNode* print_page(HDC printer, const ViewerState& state, const PrintLayout& layout,
                            const LineNode* first, int32_t number, int32_t total) {
     StartPage(printer);
-    HDC page = CreateCompatibleDC(printer);
-    HBITMAP bitmap = CreateCompatibleBitmap(printer, layout.width, layout.height);
-    HGDIOBJ previous_bitmap = SelectObject(page, bitmap);
+    OffscreenPage page = make_offscreen_page(printer, layout.width, layout.height);
 
     LOGBRUSH white{BS_SOLID, 0xFFFFFF, 0};
     HBRUSH brush = CreateBrushIndirect(&white);
-    HGDIOBJ previous_brush = SelectObject(page, brush);
-    PatBlt(page, 0, 0, layout.width, layout.height, PATCOPY);
-    SelectObject(page, previous_brush);
+    HGDIOBJ previous_brush = SelectObject(page.dc, brush);
+    PatBlt(page.dc, 0, 0, layout.width, layout.height, PATCOPY);
+    SelectObject(page.dc, previous_brush);
     DeleteObject(brush);
 
-    DrawTarget target{nullptr, page};
     GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, state.fonts, target);
-    const LineNode* next = draw_print_page(target, glyphs, first, layout.width, layout.height,
-                                           layout.lines_per_page, number, total);
+    make_glyph_surfaces(&glyphs, state.fonts);
+    GdiTarget target{};
+    make_gdi_target(&target, page.dc, glyphs);
+    const LineNode* next = draw_print_page(gdi_draw_target(target), glyphs, first, layout.width,
+                                           layout.height, layout.lines_per_page, number, total);
+    release_gdi_target(&target);
     release_glyph_surfaces(&glyphs);
 
-    StretchBlt(printer, layout.dest.x, layout.dest.y, layout.dest.width, layout.dest.height, page,
-               0, 0, layout.width, layout.height, SRCCOPY);
-    SelectObject(page, previous_bitmap);
-    DeleteObject(bitmap);
-    DeleteDC(page);
+    StretchBlt(printer, layout.dest.x, layout.dest.y, layout.dest.width, layout.dest.height,
+               page.dc, 0, 0, layout.width, layout.height, SRCCOPY);
+    release_offscreen_page(&page);
     EndPage(printer);
     return next;
 }
 
 } // namespace
 
-void on_print(HWND) {
-    ViewerState& state = viewer_state();
+void on_print(ViewerState& state) {
     PRINTDLGA& dialog = state.print_dialog;
     // The printer and settings chosen in page setup are where the print dialog starts.
     if (state.page_setup.hDevMode) {

@@ -3,6 +3,7 @@
 
 #include "render/line_renderer.h"
 
+#include <initializer_list>
 #include <limits>
 
 namespace {

@@ -1,5 +1,6 @@
 // The screen view: the repaint, and moving the top line by scroll bar, keyboard and wheel.
 #include "render/line_renderer.h"
+#include "viewer/gdi_target.h"
 #include "viewer/page_drawing.h"
 #include "viewer/viewer_state.h"
 
@@ -9,8 +10,7 @@ void measure_screen(ViewerState& state, HDC dc) {
     if (size_y > 0) state.ppmm_y = GetDeviceCaps(dc, VERTRES) / size_y;
 }
 
-void on_paint(HWND window) {
-    ViewerState& state = viewer_state();
+void on_paint(ViewerState& state, HWND window) {
     RECT client;
     GetClientRect(window, &client);
     int32_t width = client.right - client.left, height = client.bottom - client.top;
@@ -21,20 +21,19 @@ void on_paint(HWND window) {
     measure_screen(state, dc);
 
     // Drawn off screen and copied in one step, so the window never shows a half-drawn page.
-    HDC page = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ previous = SelectObject(page, bitmap);
-    FillRect(page, &client, GetSysColorBrush(COLOR_WINDOW));
+    OffscreenPage page = make_offscreen_page(dc, width, height);
+    FillRect(page.dc, &client, GetSysColorBrush(COLOR_WINDOW));
 
     GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, state.fonts, DrawTarget{nullptr, dc});
-    draw_view(DrawTarget{nullptr, page}, glyphs, state.document, top, width, height);
+    make_glyph_surfaces(&glyphs, state.fonts);
+    GdiTarget target{};
+    make_gdi_target(&target, page.dc, glyphs);
+    draw_view(gdi_draw_target(target), glyphs, state.document, top, width, height);
+    release_gdi_target(&target);
     release_glyph_surfaces(&glyphs);
 
-    BitBlt(dc, 0, 0, width, height, page, 0, 0, SRCCOPY);
-    SelectObject(page, previous);
-    DeleteObject(bitmap);
-    DeleteDC(page);
+    BitBlt(dc, 0, 0, width, height, page.dc, 0, 0, SRCCOPY);
+    release_offscreen_page(&page);
     EndPaint(window, &paint);
 }
 

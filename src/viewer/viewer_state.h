@@ -4,25 +4,17 @@
 #include "document/line_list.h"
 #include "render/font_set.h"
 #include "viewer/command_line.h"
+#include "viewer/resource_ids.h"
 
 #include <windows.h>
 #include <commdlg.h>
 #include <shellapi.h>
-
-constexpr WORD CMD_OPEN = 257;
-constexpr WORD CMD_PRINT = 258;
-constexpr WORD CMD_PAGE_SETUP = 259;
-constexpr WORD CMD_EXIT = 260;
-constexpr WORD CMD_FIND = 513;
-constexpr WORD CMD_RELOAD = 514;
 
 constexpr size_t FIND_BUFFER_SIZE = 260;
 
 extern const char MAIN_WINDOW_CLASS[]; // "PisarelViewerClass"
 
 struct ViewerState {
-    HWND window;
-    HINSTANCE instance;
     LineList document;
     FontSet fonts;
     char* file_name; // FILE_NAME_SIZE bytes: the current document's path
@@ -37,7 +29,8 @@ struct ViewerState {
     int32_t ppmm_y;
 };
 
-// The one record of the process.
+// The one record of the process. The window procedure passes it to the handlers; the tests
+// reach it here.
 ViewerState& viewer_state();
 
 // Registers the window class; creates the main window with the start-up name (may be null)
@@ -47,16 +40,16 @@ HWND create_main_window(HINSTANCE instance, const char* startup_name);
 LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Commands: open, reload, exit, and the shared tail of loading.
-void on_command(HWND window, WORD command);
-void reload_document(HWND window);
+void on_command(ViewerState& state, HWND window, WORD command);
+void reload_document(ViewerState& state, HWND window);
 void fill_open_dialog(ViewerState& state, HWND window, HINSTANCE instance);
 
 // Drag and drop: the first dropped name that is a file and fits the file-name buffer opens as
 // if chosen in the open dialog; folders and longer names are passed over.
-void on_drop_files(HWND window, HDROP drop);
+void on_drop_files(ViewerState& state, HWND window, HDROP drop);
 
 // View and scrolling.
-void on_paint(HWND window);
+void on_paint(ViewerState& state, HWND window);
 void on_vscroll(HWND window, WORD code, WORD thumb);
 void on_keydown(HWND window, WPARAM key);
 void on_mousewheel(HWND window, short delta);
@@ -65,13 +58,14 @@ void measure_screen(ViewerState& state, HDC dc);
 
 // Find.
 void fill_find_dialog(ViewerState& state, HWND window, HINSTANCE instance);
-void on_find_command();
+void on_find_command(ViewerState& state);
 // Destroys the find dialogs the window owns.
 void close_find_dialogs(HWND window);
-LRESULT on_find_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT on_find_message(ViewerState& state, HWND window, UINT message, WPARAM wparam,
+                        LPARAM lparam);
 
 // Page setup and printing.
 void fill_print_dialog(ViewerState& state, HWND window, HINSTANCE instance);
 void fill_page_setup(ViewerState& state, HWND window, HINSTANCE instance);
-void on_page_setup();
-void on_print(HWND window);
+void on_page_setup(ViewerState& state);
+void on_print(ViewerState& state);

@@ -1,5 +1,6 @@
 // The main window: its class, the window procedure, and the creation and destruction sequences.
 #include "viewer/viewer_state.h"
+#include "viewer/viewer_version.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +14,9 @@ ViewerState& viewer_state() {
 
 namespace {
 
-void on_create(HWND window, const CREATESTRUCTA* creation) {
-    ViewerState& state = viewer_state();
+void on_create(ViewerState& state, HWND window, const CREATESTRUCTA* creation) {
     HINSTANCE instance = creation->hInstance;
     const char* startup_name = static_cast<const char*>(creation->lpCreateParams);
-    state.window = window;
-    state.instance = instance;
 
     state.file_name = static_cast<char*>(std::calloc(FILE_NAME_SIZE, 1));
     fill_open_dialog(state, window, instance);
@@ -43,8 +41,7 @@ void on_create(HWND window, const CREATESTRUCTA* creation) {
     }
 }
 
-void on_destroy(HWND window) {
-    ViewerState& state = viewer_state();
+void on_destroy(ViewerState& state, HWND window) {
     free_lines(&state.document);
     free_fonts(&state.fonts);
     close_find_dialogs(window);
@@ -62,20 +59,20 @@ void on_destroy(HWND window) {
 } // namespace
 
 LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    ViewerState& state = viewer_state();
     // The find dialog's registered message comes before everything else.
-    UINT find_message = viewer_state().find_message;
-    if (find_message != 0 && message == find_message)
-        return on_find_message(window, message, wparam, lparam);
+    if (state.find_message != 0 && message == state.find_message)
+        return on_find_message(state, window, message, wparam, lparam);
     switch (message) {
-    case WM_CREATE: on_create(window, reinterpret_cast<CREATESTRUCTA*>(lparam)); return 0;
-    case WM_DESTROY: on_destroy(window); return 0;
-    case WM_PAINT: on_paint(window); return 0;
+    case WM_CREATE: on_create(state, window, reinterpret_cast<CREATESTRUCTA*>(lparam)); return 0;
+    case WM_DESTROY: on_destroy(state, window); return 0;
+    case WM_PAINT: on_paint(state, window); return 0;
     case WM_ERASEBKGND: return 0; // the repaint covers every pixel
     case WM_KEYDOWN: on_keydown(window, wparam); return 0;
-    case WM_COMMAND: on_command(window, LOWORD(wparam)); return 0;
+    case WM_COMMAND: on_command(state, window, LOWORD(wparam)); return 0;
     case WM_VSCROLL: on_vscroll(window, LOWORD(wparam), HIWORD(wparam)); return 0;
     case WM_MOUSEWHEEL: on_mousewheel(window, GET_WHEEL_DELTA_WPARAM(wparam)); return 0;
-    case WM_DROPFILES: on_drop_files(window, reinterpret_cast<HDROP>(wparam)); return 0;
+    case WM_DROPFILES: on_drop_files(state, window, reinterpret_cast<HDROP>(wparam)); return 0;
     }
     return DefWindowProcA(window, message, wparam, lparam);
 }
@@ -95,7 +92,8 @@ ATOM register_main_window_class(HINSTANCE instance) {
 
 HWND create_main_window(HINSTANCE instance, const char* startup_name) {
     char title[64];
-    wsprintfA(title, "Pisarel Viewer %u.%u-%s", 5u, 0u, "CURRENT");
+    wsprintfA(title, "Pisarel Viewer %u.%u-%s", unsigned{PISAREL_VERSION_MAJOR},
+              unsigned{PISAREL_VERSION_MINOR}, PISAREL_VERSION_SUFFIX);
     return CreateWindowExA(WS_EX_APPWINDOW, MAIN_WINDOW_CLASS, title,
                            WS_OVERLAPPEDWINDOW | WS_VSCROLL, CW_USEDEFAULT, CW_USEDEFAULT,
                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,

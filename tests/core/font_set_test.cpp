@@ -78,10 +78,8 @@ TEST(FontFile, MissingLeavesGlyphsNullAndItsSurfaceBlank)
     for (const FontEntry& font : fonts.fonts) EXPECT_EQ(font.glyphs, nullptr);
     EXPECT_STREQ(fonts.fonts[7].file_name, "font7.fnt");
 
-    Raster raster = make_raster(8, 19, COLOUR_WHITE);
-    DrawTarget target{&raster, nullptr};
     GlyphSurfaces surfaces{};
-    make_glyph_surfaces(&surfaces, fonts, target);
+    make_glyph_surfaces(&surfaces, fonts);
     for (const GlyphSurface& surface : surfaces.fonts)
         for (size_t r = 0; r < FONT_BYTES; ++r) ASSERT_EQ(surface.bits[2 * r], 0xFF);
     release_glyph_surfaces(&surfaces);
@@ -95,10 +93,8 @@ TEST(GlyphSurface, RowsAreComplementedAndPaddedTo16Bits)
     auto* glyphs = static_cast<unsigned char*>(std::calloc(FONT_BYTES, 1));
     glyphs[19 * 65 + 3] = 0x81;
     fonts.fonts[0] = {"font0.fnt", glyphs};
-    Raster raster = make_raster(8, 19, COLOUR_WHITE);
-    DrawTarget target{&raster, nullptr};
     GlyphSurfaces surfaces{};
-    make_glyph_surfaces(&surfaces, fonts, target);
+    make_glyph_surfaces(&surfaces, fonts);
     EXPECT_EQ(surfaces.fonts[0].bits[2 * (19 * 65 + 3)], 0x7E);
     EXPECT_EQ(surfaces.fonts[0].bits[2 * (19 * 65 + 3) + 1], 0xFF);
     EXPECT_EQ(surfaces.fonts[0].bits[0], 0xFF);

@@ -262,9 +262,9 @@ TEST(HostileFonts, DirectoryNamedLikeAFontCountsAsMissing) {
 
     // Font 0 draws nothing; font 1 draws its ink.
     Raster raster = make_raster(16, 19, COLOUR_WHITE);
-    DrawTarget target{&raster, nullptr};
+    DrawTarget target = raster_target(raster);
     GlyphSurfaces surfaces{};
-    make_glyph_surfaces(&surfaces, fonts, target);
+    make_glyph_surfaces(&surfaces, fonts);
     const unsigned char line[] = {'A', 0xFF, '1', 'A'};
     draw_line(target, surfaces, 0, 0, line, sizeof line);
     release_glyph_surfaces(&surfaces);

@@ -14,9 +14,9 @@ Raster draw(const std::string& bytes, int columns = 20) {
     FontSet fonts{};
     make_test_fonts(&fonts);
     Raster raster = make_raster(columns * 8, 19, COLOUR_WHITE);
-    DrawTarget target{&raster, nullptr};
+    DrawTarget target = raster_target(raster);
     GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts, target);
+    make_glyph_surfaces(&glyphs, fonts);
     draw_line(target, glyphs, 0, 0, reinterpret_cast<const unsigned char*>(bytes.data()),
               bytes.size());
     release_glyph_surfaces(&glyphs);
@@ -75,9 +75,9 @@ TEST(DrawLine, EveryLineStartsInFontZeroWithoutUnderline) {
     FontSet fonts{};
     make_test_fonts(&fonts);
     Raster raster = make_raster(16, 38, COLOUR_WHITE);
-    DrawTarget target{&raster, nullptr};
+    DrawTarget target = raster_target(raster);
     GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts, target);
+    make_glyph_surfaces(&glyphs, fonts);
     const unsigned char first[] = {0xFF, '3', 0xFF, '_', 'a'};
     const unsigned char second[] = {'b'};
     draw_line(target, glyphs, 0, 0, first, sizeof first);
@@ -95,9 +95,9 @@ TEST(DrawLine, InkCombinesByAndAndTheTargetClips) {
     glyphs[19 * 66 + 3] = 0x18; // B: row 3, the middle two
     fonts.fonts[0] = {"font0.fnt", glyphs};
     Raster raster = make_raster(12, 19, 0x336699);
-    DrawTarget target{&raster, nullptr};
+    DrawTarget target = raster_target(raster);
     GlyphSurfaces surfaces{};
-    make_glyph_surfaces(&surfaces, fonts, target);
+    make_glyph_surfaces(&surfaces, fonts);
     const unsigned char a[] = {'A'}, b[] = {'B'};
     draw_line(target, surfaces, 0, 0, a, 1);
     draw_line(target, surfaces, 0, 0, b, 1);
@@ -154,14 +154,67 @@ TEST(DrawLine, UnderlinedCellsPastTheEdgesAreClipped) {
     make_test_fonts(&fonts);
     for (const Case& c : cases) {
         Raster raster = make_raster(12, 19, 0x336699);
-        DrawTarget target{&raster, nullptr};
+        DrawTarget target = raster_target(raster);
         GlyphSurfaces glyphs{};
-        make_glyph_surfaces(&glyphs, fonts, target);
+        make_glyph_surfaces(&glyphs, fonts);
         draw_line(target, glyphs, c.x, c.y, reinterpret_cast<const unsigned char*>(c.bytes),
                   std::strlen(c.bytes));
         release_glyph_surfaces(&glyphs);
         EXPECT_EQ(ink_rows(raster, 0x336699), c.rows) << c.name;
     }
+    free_fonts(&fonts);
+}
+
+// A target that only writes down what it is asked to draw, as a target that emits glyphs
+// rather than pixels sees it.
+struct Recorder {
+    const GlyphSurfaces* glyphs;
+    std::string calls;
+};
+
+void record_fill(void* context, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                 uint32_t) {
+    static_cast<Recorder*>(context)->calls += "fill " + std::to_string(left) + "," +
+                                              std::to_string(top) + "," + std::to_string(right) +
+                                              "," + std::to_string(bottom) + "; ";
+}
+
+void record_cell(void* context, int font, unsigned char glyph, const unsigned char* rows,
+                 int32_t x, int32_t y) {
+    auto* recorder = static_cast<Recorder*>(context);
+    // The rows handed over are that glyph's own rows in that font's surface.
+    bool own_rows = rows == recorder->glyphs->fonts[font].bits + 2 * GLYPH_ROWS * glyph;
+    recorder->calls += "cell " + std::to_string(font) + ":" + std::to_string(glyph) + " at " +
+                       std::to_string(x) + "," + std::to_string(y) +
+                       (own_rows ? "" : " (other rows)") + "; ";
+}
+
+void record_line(void* context, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    static_cast<Recorder*>(context)->calls += "line " + std::to_string(x0) + "," +
+                                              std::to_string(y0) + "-" + std::to_string(x1) + "," +
+                                              std::to_string(y1) + "; ";
+}
+
+TEST(DrawLine, TellsTheTargetWhichGlyphOfWhichFont) {
+    FontSet fonts{};
+    make_test_fonts(&fonts);
+    GlyphSurfaces glyphs{};
+    make_glyph_surfaces(&glyphs, fonts);
+    Recorder recorder{&glyphs, ""};
+    DrawTarget target{&recorder, record_fill, record_cell, record_line};
+    const unsigned char bytes[] = {'a', 0xFF, '7', 0xFF, '_', 'b', '\t', 0xFF, 0xFF};
+    draw_line(target, glyphs, 16, 38, bytes, sizeof bytes);
+    EXPECT_EQ(recorder.calls, "cell 0:97 at 16,38; "
+                              "cell 7:98 at 24,38; line 24,56-32,56; "
+                              "cell 7:255 at 80,38; line 80,56-88,56; ");
+
+    // A font whose surface has no bits is not asked for at all.
+    std::free(glyphs.fonts[7].bits);
+    glyphs.fonts[7].bits = nullptr;
+    recorder.calls.clear();
+    draw_line(target, glyphs, 0, 0, bytes, sizeof bytes);
+    EXPECT_EQ(recorder.calls, "cell 0:97 at 0,0; line 8,18-16,18; line 64,18-72,18; ");
+    release_glyph_surfaces(&glyphs);
     free_fonts(&fonts);
 }
 
@@ -176,7 +229,7 @@ TEST(SoftwareRaster, EmptyAndOutsideRectanglesChangeNothing) {
     };
     for (const Case& c : cases) {
         Raster raster = make_raster(12, 19, 0x336699);
-        DrawTarget target{&raster, nullptr};
+        DrawTarget target = raster_target(raster);
         target_fill(target, c.left, c.top, c.right, c.bottom, COLOUR_BLACK);
         EXPECT_EQ(ink_rows(raster, 0x336699), "") << c.name;
     }

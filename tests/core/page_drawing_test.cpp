@@ -22,9 +22,9 @@ Raster draw_document(int lines, int top, int width, int height)
     FontSet fonts{};
     make_test_fonts(&fonts);
     Raster raster = make_raster(width, height, COLOUR_WHITE);
-    DrawTarget target{&raster, nullptr};
+    DrawTarget target = raster_target(raster);
     GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts, target);
+    make_glyph_surfaces(&glyphs, fonts);
     draw_view(target, glyphs, list, top, width, height);
     release_glyph_surfaces(&glyphs);
     free_fonts(&fonts);

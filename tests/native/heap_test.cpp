@@ -71,11 +71,11 @@ TEST(Heap, AThousandRepaints) {
     FontSet fonts{};
     make_test_fonts(&fonts);
     Raster raster = make_raster(640, 480, COLOUR_WHITE);
-    DrawTarget target{&raster, nullptr};
+    DrawTarget target = raster_target(raster);
 
     auto repaint = [&](int32_t top) {
         GlyphSurfaces glyphs{};
-        make_glyph_surfaces(&glyphs, fonts, target);
+        make_glyph_surfaces(&glyphs, fonts);
         draw_view(target, glyphs, list, top, raster.width, raster.height);
         release_glyph_surfaces(&glyphs);
     };

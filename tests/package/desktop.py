@@ -8,7 +8,6 @@ import time
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PACKAGE_DIR = os.path.join(TOP, "build", "package")
-TITLE = "^Pisarel Viewer 5\\.0-CURRENT$"
 
 
 def project_version():
@@ -28,7 +27,8 @@ def run(command, **options):
 
 
 def viewer_windows():
-    result = subprocess.run(["xdotool", "search", "--name", TITLE], capture_output=True,
+    title = "^Pisarel Viewer %s-" % re.escape(project_version())
+    result = subprocess.run(["xdotool", "search", "--name", title], capture_output=True,
                             text=True)
     return result.stdout.split()
 

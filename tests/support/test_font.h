@@ -5,7 +5,7 @@
 // underline (row 18) is there.
 #pragma once
 
-#include "render/draw_target.h"
+#include "render/software_raster.h"
 #include "render/font_set.h"
 
 #include <string>

@@ -28,8 +28,10 @@ std::vector<FindReply> replies;
 LRESULT CALLBACK record_find_reply(int code, WPARAM wparam, LPARAM lparam) {
     const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
     UINT find_message = viewer_state().find_message;
+    char window_class[32] = "";
+    GetClassNameA(call->hwnd, window_class, sizeof window_class);
     if (code == HC_ACTION && find_message != 0 && call->message == find_message &&
-        call->hwnd == viewer_state().window) {
+        std::strcmp(window_class, MAIN_WINDOW_CLASS) == 0) {
         const auto* record = reinterpret_cast<const FINDREPLACEA*>(call->lParam);
         replies.push_back({record->Flags, call->lResult,
                            DefWindowProcA(call->hwnd, call->message, call->wParam, call->lParam)});

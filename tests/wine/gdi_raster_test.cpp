@@ -1,11 +1,12 @@
 // The renderer through GDI and through our software raster gives the same pixels: the screen
 // is drawn by one and the tests' expected pictures by the other. GDI here is set up as the
-// repaint sets it up: a memory context holding a bitmap compatible with the screen, and glyph
-// surfaces made for the screen's context.
+// repaint sets it up: a memory context holding a bitmap compatible with the screen, and the
+// fonts' memory contexts made for it.
 #include "window_harness.h"
 
 #include "render/line_renderer.h"
 #include "support/test_font.h"
+#include "viewer/gdi_target.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,9 @@ void draw_picture(const DrawTarget& target, const GlyphSurfaces& glyphs, const P
 
 Raster draw_on_raster(const FontSet& fonts, const Picture& p) {
     Raster raster = make_raster(p.width, p.height, 0);
-    DrawTarget target{&raster, nullptr};
+    DrawTarget target = raster_target(raster);
     GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts, target);
+    make_glyph_surfaces(&glyphs, fonts);
     draw_picture(target, glyphs, p);
     release_glyph_surfaces(&glyphs);
     return raster;
@@ -45,17 +46,16 @@ Raster draw_on_raster(const FontSet& fonts, const Picture& p) {
 
 Raster draw_with_gdi(const FontSet& fonts, const Picture& p) {
     HDC screen = GetDC(nullptr);
-    HDC page = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, p.width, p.height);
-    HGDIOBJ previous = SelectObject(page, bitmap);
+    OffscreenPage page = make_offscreen_page(screen, p.width, p.height);
     GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts, DrawTarget{nullptr, screen});
-    draw_picture(DrawTarget{nullptr, page}, glyphs, p);
+    make_glyph_surfaces(&glyphs, fonts);
+    GdiTarget target{};
+    make_gdi_target(&target, page.dc, glyphs);
+    draw_picture(gdi_draw_target(target), glyphs, p);
+    release_gdi_target(&target);
     release_glyph_surfaces(&glyphs);
-    Raster raster = read_dc_pixels(page, 0, 0, p.width, p.height);
-    SelectObject(page, previous);
-    DeleteObject(bitmap);
-    DeleteDC(page);
+    Raster raster = read_dc_pixels(page.dc, 0, 0, p.width, p.height);
+    release_offscreen_page(&page);
     ReleaseDC(nullptr, screen);
     return raster;
 }

@@ -5,7 +5,7 @@
 
 #include "support/test_font.h"
 
-#include "render/draw_target.h"
+#include "render/software_raster.h"
 
 #include <windows.h>
 

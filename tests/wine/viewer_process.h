@@ -2,7 +2,7 @@
 // found by class, its pixels are read from the screen, keys reach it as real keyboard input.
 #pragma once
 
-#include "render/draw_target.h"
+#include "render/software_raster.h"
 
 #include <windows.h>
 

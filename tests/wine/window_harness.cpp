@@ -139,9 +139,9 @@ Raster expected_client(HWND window, int32_t top) {
 Raster expected_view(const FontSet& fonts, const LineList& document, int32_t top, int width,
                      int height) {
     Raster raster = make_raster(width, height, GetSysColor(COLOR_WINDOW));
-    DrawTarget target{&raster, nullptr};
+    DrawTarget target = raster_target(raster);
     GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts, target);
+    make_glyph_surfaces(&glyphs, fonts);
     draw_view(target, glyphs, document, top, raster.width, raster.height);
     release_glyph_surfaces(&glyphs);
     return raster;

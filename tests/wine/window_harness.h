@@ -3,7 +3,7 @@
 #pragma once
 
 #include "document/line_list.h"
-#include "render/draw_target.h"
+#include "render/software_raster.h"
 #include "viewer/viewer_state.h"
 
 #include <functional>

@@ -11,6 +11,11 @@
 
 namespace {
 
+// Other programs and the tests send these numbers as WM_COMMAND; they must not move.
+static_assert(CMD_OPEN == 257 && CMD_PRINT == 258 && CMD_PAGE_SETUP == 259 && CMD_EXIT == 260 &&
+                  CMD_FIND == 513 && CMD_RELOAD == 514,
+              "the command identifiers keep their numbers");
+
 std::string menu_text(HMENU menu, UINT item, UINT flags) {
     char text[128] = "";
     GetMenuStringA(menu, item, text, sizeof text, flags);
@@ -32,12 +37,12 @@ TEST(MainWindow, HasItsTitleAndMenu) {
         UINT id;
         const char* text;
     } items[] = {
-        {257, "&\xCE\xF2\xEA\xF0\xFB\xF2\xFC...\tCtrl+O"}, // &Открыть...
-        {258, "&\xCF\xE5\xF7\xE0\xF2\xFC...\tCtrl+P"},     // &Печать...
-        {259, "\xCF\xE0\xF0\xE0\xEC\xE5&\xF2\xF0\xFB "
+        {CMD_OPEN, "&\xCE\xF2\xEA\xF0\xFB\xF2\xFC...\tCtrl+O"}, // &Открыть...
+        {CMD_PRINT, "&\xCF\xE5\xF7\xE0\xF2\xFC...\tCtrl+P"},     // &Печать...
+        {CMD_PAGE_SETUP, "\xCF\xE0\xF0\xE0\xEC\xE5&\xF2\xF0\xFB "
               "\xF1\xF2\xF0\xE0\xED\xE8\xF6\xFB..."}, // Параме&тры страницы...
-        {260, "\xC2&\xFB\xF5\xEE\xE4"},               // В&ыход
-        {513, "\xCD\xE0\xE9\xF2&\xE8...\tCtrl+F"},    // Найт&и...
+        {CMD_EXIT, "\xC2&\xFB\xF5\xEE\xE4"},               // В&ыход
+        {CMD_FIND, "\xCD\xE0\xE9\xF2&\xE8...\tCtrl+F"},    // Найт&и...
     };
     for (const Item& item : items)
         EXPECT_EQ(menu_text(menu, item.id, MF_BYCOMMAND), item.text);
