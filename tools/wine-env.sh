@@ -11,6 +11,13 @@ wine_env_start() {
     # (tools/wine-run.sh, wine_run) rather than here, where bash would complain that the
     # locale is not generated.
     export PISAREL_WINE_LANG=ru_RU.UTF-8
+    # Wine takes the code pages from the locale's name, but Russian file names need the locale
+    # itself (UTF-8 on the Linux side): compiled here, for Wine alone (LOCPATH), so the
+    # machine's own locales stay as they are.
+    export PISAREL_WINE_LOCPATH="$PISAREL_ENV_DIR/locale"
+    mkdir -p "$PISAREL_WINE_LOCPATH"
+    LC_ALL=C localedef -i ru_RU -f UTF-8 "$PISAREL_WINE_LOCPATH/$PISAREL_WINE_LANG" \
+        >/dev/null 2>&1 || true
     # The first free display; another run starting at the same moment makes Xvfb fail on
     # it, and then the next number is tried.
     local display=90
@@ -45,7 +52,11 @@ wine_env_start() {
 
 # Runs a command with the Wine locale.
 wine_run() {
-    LANG="$PISAREL_WINE_LANG" LC_ALL="$PISAREL_WINE_LANG" "$@"
+    if [ -n "${PISAREL_WINE_LOCPATH:-}" ]; then
+        LOCPATH="$PISAREL_WINE_LOCPATH" LANG="$PISAREL_WINE_LANG" LC_ALL="$PISAREL_WINE_LANG" "$@"
+    else
+        LANG="$PISAREL_WINE_LANG" LC_ALL="$PISAREL_WINE_LANG" "$@"
+    fi
 }
 
 wine_env_stop() {
@@ -53,4 +64,5 @@ wine_env_stop() {
     [ -n "${PISAREL_XVFB_PID:-}" ] && kill "$PISAREL_XVFB_PID" 2>/dev/null || true
     [ -n "${PISAREL_ENV_DIR:-}" ] && rm -rf "$PISAREL_ENV_DIR"
     PISAREL_XVFB_PID=
+    PISAREL_WINE_LOCPATH=
 }

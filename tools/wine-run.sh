@@ -12,4 +12,6 @@ lang="${PISAREL_WINE_LANG:-ru_RU.UTF-8}"
 exe="$1"
 shift
 # The locale only for Wine: bash itself would warn that it is not generated.
-exec env LANG="$lang" LC_ALL="$lang" wine "$exe" "$@"
+# The compiled locale of tools/wine-env.sh, when there is one, for Russian file names.
+exec env ${PISAREL_WINE_LOCPATH:+LOCPATH="$PISAREL_WINE_LOCPATH"} LANG="$lang" LC_ALL="$lang" \
+    wine "$exe" "$@"

@@ -130,6 +130,12 @@ class InstalledPackage(unittest.TestCase):
         self.assertEqual(run(["xdg-mime", "query", "default", MIME_TYPE]).strip(),
                          "pisarel-viewer.desktop")
 
+    @unittest.skipUnless(WITH_CONVERTER, "no converter in this tree")
+    def test_converter_runs(self):
+        text = run(["pisarel-convert", "--to", "txt", "-o", "-", self.document("sample.psr")])
+        self.assertIn("ПИСАРЕЛЬ", text)
+        run(["man", "-w", "pisarel-convert"])
+
     def test_launcher_options(self):
         self.assertEqual(run(["pisarel-viewer", "--version"]), "pisarel-viewer %s\n" % VERSION)
         self.assertIn("usage: pisarel-viewer [DOCUMENT]", run(["pisarel-viewer", "--help"]))

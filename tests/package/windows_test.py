@@ -25,17 +25,22 @@ CLASSES = SOFTWARE + "\\Classes"
 UNINSTALL = SOFTWARE + "\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PisarelViewer"
 
 
+def wine_environment():
+    """The Wine locale of tools/wine-env.sh."""
+    return dict(os.environ, LOCPATH=os.environ["PISAREL_WINE_LOCPATH"],
+                LANG=os.environ["PISAREL_WINE_LANG"], LC_ALL=os.environ["PISAREL_WINE_LANG"])
+
+
 def wine(*arguments):
-    return run(["env", "LANG=" + os.environ["PISAREL_WINE_LANG"],
-                "LC_ALL=" + os.environ["PISAREL_WINE_LANG"], "wine"] + list(arguments))
+    return run(["wine"] + list(arguments), env=wine_environment())
 
 
 def unix_path(windows_path):
-    return run(["winepath", "-u", windows_path]).strip()
+    return run(["winepath", "-u", windows_path], env=wine_environment()).strip()
 
 
 def windows_path(path):
-    return run(["winepath", "-w", path]).strip()
+    return run(["winepath", "-w", path], env=wine_environment()).strip()
 
 
 def read_registry(root, view="/reg:64"):
@@ -185,8 +190,7 @@ class Installer(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             document = os.path.join(folder, "letter.psr")
             shutil.copy(os.path.join(TOP, "examples", "sample.psr"), document)
-            env = dict(os.environ, LANG=os.environ["PISAREL_WINE_LANG"],
-                       LC_ALL=os.environ["PISAREL_WINE_LANG"])
+            env = wine_environment()
             installed = "C:\\Program Files (x86)\\Pisarel Viewer\\PisarelViewer.exe"
             # As Explorer opens a document: ShellExecute's open verb, by the file's type.
             through_association = picture_of(["wine", "start", windows_path(document)], env)
