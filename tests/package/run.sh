@@ -8,7 +8,5 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/tools/wine-env.sh"
 trap wine_env_stop EXIT
 wine_env_start
-# No menu entries or file associations copied from the prefix into this machine's desktop.
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 cd "$top/tests/package"
 python3 -m unittest -v windows_test debian_test
