@@ -9,6 +9,7 @@
 #include "child_process.h"
 #include "documents.h"
 
+#include "convert/convert_format.h"
 #include "document/line_list.h"
 
 #include <algorithm>
@@ -95,8 +96,10 @@ void make_inputs(const std::string& data) {
     }
 }
 
-Figure txt_against_iconv(const std::string& data, const std::string& converter, int runs,
-                         Figure* against_load) {
+// The whole command (load, convert, write the file) against iconv and against loading; and the
+// conversion alone, of the loaded document to /dev/null, against loading.
+void txt_figures(const std::string& data, const std::string& converter, int runs,
+                 std::vector<Figure>& figures) {
     std::string large = data + "/" + LARGE_DOCUMENT;
     std::string out = data + "/large.txt";
     std::string convert = shell_quoted(converter) + " --to txt --force -o " + shell_quoted(out) +
@@ -104,25 +107,30 @@ Figure txt_against_iconv(const std::string& data, const std::string& converter, 
     std::string iconv = "iconv -f CP866 -t UTF-8 " + shell_quoted(large) + " > " +
                         shell_quoted(data + "/large.iconv");
     bool ok = true;
-    time_shell(convert, &ok); // the file in the page cache, the output's blocks allocated once
-    std::vector<double> converts, iconvs, loads;
+    time_shell(convert, &ok); // the file in the page cache
+    FILE* null = std::fopen("/dev/null", "wb");
+    std::vector<double> commands, iconvs, loads, conversions;
     for (int run = 0; run < runs; ++run) {
-        converts.push_back(time_shell(convert, &ok));
+        commands.push_back(time_shell(convert, &ok));
         iconvs.push_back(time_shell(iconv, &ok));
         LineList list{nullptr};
         auto start = Clock::now();
         load_document(&list, large.c_str());
         loads.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        if (!null || !write_text(null, &list, false, false)) ok = false;
+        conversions.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         free_lines(&list);
     }
-    double t = median(converts), i = median(iconvs), l = median(loads);
+    if (null) std::fclose(null);
+    double t = median(commands), i = median(iconvs), l = median(loads), c = median(conversions);
     std::string note = ok ? "" : "a command failed";
-    *against_load = Figure{
-        "txt/load", format("%.1f ms", t * 1e3), format("load %.1f ms", l * 1e3), t / l, 2.0, false,
-        note};
-    return Figure{
-        "txt", format("%.1f ms", t * 1e3), format("iconv %.1f ms", i * 1e3), t / i, 0.1, false,
-        note};
+    figures.push_back(Figure{"txt", format("command %.1f ms", t * 1e3),
+                             format("iconv %.1f ms", i * 1e3), t / i, 0.1, false, note});
+    figures.push_back(Figure{"txt/load", format("command %.1f ms", t * 1e3),
+                             format("load %.1f ms", l * 1e3), t / l, 2.0, false, note});
+    figures.push_back(Figure{"txt conv", format("write_text %.1f ms", c * 1e3),
+                             format("load %.1f ms", l * 1e3), c / l, 2.0, false, note});
 }
 
 Figure pdf_against_texttopdf(const std::string& data, const std::string& converter, int runs,
@@ -201,9 +209,8 @@ int main(int argc, char** argv) {
     make_inputs(data);
 
     std::vector<Figure> figures;
-    Figure against_load, size;
-    figures.push_back(txt_against_iconv(data, converter, runs, &against_load));
-    figures.push_back(against_load);
+    Figure size;
+    txt_figures(data, converter, runs, figures);
     figures.push_back(pdf_against_texttopdf(data, converter, runs, &size));
     figures.push_back(size);
     figures.push_back(batch_against_one_at_a_time(data, converter, runs));

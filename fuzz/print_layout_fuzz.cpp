@@ -150,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         const PageFixture& fixture = page_fixture();
         Raster raster = make_raster(layout.width, layout.height, COLOUR_WHITE);
         const LineNode* next =
-            draw_print_page(raster_target(raster), fixture.glyphs, fixture.list.head,
-                            layout.width, layout.height, layout.lines_per_page, 1, pick(data));
+            draw_print_page(raster_target(raster), fixture.glyphs, fixture.list.head, layout.width,
+                            layout.height, layout.lines_per_page, 1, pick(data));
         fuzz_check(next == (layout.lines_per_page < 40
                                 ? line_at(&fixture.list, layout.lines_per_page)
                                 : nullptr),

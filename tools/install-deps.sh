@@ -4,7 +4,7 @@
 set -eu
 packages=(
     cmake g++ make libgtest-dev googletest libbenchmark-dev python3
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
     wine wine32:i386 wine64 xvfb xauth x11-utils
     cups cups-client printer-driver-cups-pdf libcups2:i386

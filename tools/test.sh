@@ -7,6 +7,10 @@ jobs=$(nproc)
 
 bash tools/install-deps.sh
 
+echo "== formatting: every C++ file as .clang-format has it"
+find src tests fuzz bench tools \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+    xargs -0 clang-format --dry-run --Werror
+
 echo "== native build and tests"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"

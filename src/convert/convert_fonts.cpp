@@ -7,19 +7,10 @@
 // Made by the build from FONTS/font0.fnt ... font9.fnt: FONT_BYTES bytes each.
 extern const unsigned char BUILT_IN_FONTS[FONT_COUNT][FONT_BYTES];
 
-namespace {
-
-const char* const FILE_NAMES[FONT_COUNT] = {
-    "font0.fnt", "font1.fnt", "font2.fnt", "font3.fnt", "font4.fnt",
-    "font5.fnt", "font6.fnt", "font7.fnt", "font8.fnt", "font9.fnt",
-};
-
-} // namespace
-
 std::string load_converter_fonts(FontSet* fonts, const std::string& folder) {
     for (int n = 0; n < FONT_COUNT; ++n) {
         FontEntry& font = fonts->fonts[n];
-        font.file_name = FILE_NAMES[n];
+        font.file_name = FONT_FILE_NAMES[n];
         font.glyphs = nullptr;
         if (folder.empty()) {
             font.glyphs = static_cast<unsigned char*>(std::malloc(FONT_BYTES));
@@ -27,7 +18,7 @@ std::string load_converter_fonts(FontSet* fonts, const std::string& folder) {
             std::memcpy(font.glyphs, BUILT_IN_FONTS[n], FONT_BYTES);
             continue;
         }
-        std::string path = folder + "/" + FILE_NAMES[n];
+        std::string path = folder + "/" + FONT_FILE_NAMES[n];
         load_font(&font, path.c_str());
         if (!font.glyphs) {
             free_fonts(fonts);

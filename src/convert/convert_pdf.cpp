@@ -231,7 +231,8 @@ std::string convert_pdf(const ConvertSource& source, const ConvertOptions& optio
         write_to_file, file, options.paper_width_mm * 72.0 / 2540.0,
         options.paper_height_mm * 72.0 / 2540.0);
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, source.title.c_str());
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "pisarel-convert 5.0");
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR,
+                                   "pisarel-convert " PISAREL_VERSION);
 
     PdfPage page{};
     page.width = layout.width;

@@ -4,8 +4,11 @@
 #include "render/cp866_unicode.h"
 #include "render/line_markup.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,7 +47,28 @@ Utf8Table make_utf8_table() {
 
 const Utf8Table UTF8 = make_utf8_table();
 
-constexpr size_t BUFFER_SIZE = size_t(1) << 20;
+// Two bytes' UTF-8 forms at once, indexed by the first byte plus 256 times the second: at most
+// six bytes, the length in the top byte. Halving the steps through a line halves the chain of
+// dependent moves that bounds the conversion's speed.
+std::vector<uint64_t> make_pair_table() {
+    std::vector<uint64_t> pairs(256 * 256);
+    for (int second = 0; second < 256; ++second)
+        for (int first = 0; first < 256; ++first) {
+            const Utf8Char& a = UTF8.chars[first];
+            const Utf8Char& b = UTF8.chars[second];
+            unsigned char bytes[8] = {};
+            std::memcpy(bytes, a.bytes, a.length);
+            std::memcpy(bytes + a.length, b.bytes, b.length);
+            bytes[7] = static_cast<unsigned char>(a.length + b.length);
+            std::memcpy(&pairs[static_cast<size_t>(first + 256 * second)], bytes, 8);
+        }
+    return pairs;
+}
+
+const std::vector<uint64_t> UTF8_PAIRS = make_pair_table();
+
+constexpr size_t BATCH_LINES = 8192;
+constexpr size_t MAX_THREADS = 8;
 
 // The most a line of length bytes can take: a tab expanded is 8 bytes, every other byte at most
 // 3, then the line end and the padding of the last character's move.
@@ -68,7 +92,15 @@ unsigned char* line_text(unsigned char* out, const unsigned char* bytes, size_t 
             }
             continue;
         }
-        for (size_t k = 0; k < run.count; ++k) {
+        size_t k = 0;
+        for (; k + 1 < run.count; k += 2) {
+            uint64_t pair = UTF8_PAIRS[run.glyphs[k] + 256u * run.glyphs[k + 1]];
+            unsigned char packed[8];
+            std::memcpy(packed, &pair, 8);
+            std::memcpy(out, packed, 8);
+            out += packed[7];
+        }
+        if (k < run.count) {
             const Utf8Char& u = UTF8.chars[run.glyphs[k]];
             std::memcpy(out, u.bytes, 4);
             out += u.length;
@@ -77,29 +109,57 @@ unsigned char* line_text(unsigned char* out, const unsigned char* bytes, size_t 
     return out;
 }
 
+// The text of count lines from first, appended to text.
+void batch_text(std::vector<unsigned char>* text, const LineNode* first, size_t count, bool crlf,
+                bool expand_tabs) {
+    size_t used = 0;
+    const LineNode* node = first;
+    for (size_t i = 0; i < count && node; ++i, node = node->next) {
+        size_t length = std::strlen(node->text);
+        if (text->size() - used < line_room(length))
+            text->resize(std::max(2 * text->size(), used + line_room(length)));
+        unsigned char* at = text->data() + used;
+        at = line_text(at, reinterpret_cast<const unsigned char*>(node->text), length, expand_tabs);
+        if (crlf) *at++ = '\r';
+        *at++ = '\n';
+        used = static_cast<size_t>(at - text->data());
+    }
+    text->resize(used);
+}
+
 } // namespace
 
 bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs) {
-    std::vector<unsigned char> buffer(BUFFER_SIZE);
-    unsigned char* start = buffer.data();
-    unsigned char* at = start;
-    for (const LineNode* node = document->head; node; node = node->next) {
-        size_t length = std::strlen(node->text);
-        if (static_cast<size_t>(start + buffer.size() - at) < line_room(length)) {
-            size_t used = static_cast<size_t>(at - start);
-            if (std::fwrite(start, 1, used, out) != used) return false;
-            // Only a line far longer than any the loader makes needs more than the buffer.
-            if (buffer.size() < line_room(length)) buffer.resize(line_room(length));
-            start = buffer.data();
-            at = start;
+    // Large documents are converted by several threads, a round of batches of lines at a time,
+    // each batch into its own buffer; the buffers are written in order.
+    std::vector<const LineNode*> batches;
+    size_t line = 0;
+    for (const LineNode* node = document->head; node; node = node->next, ++line)
+        if (line % BATCH_LINES == 0) batches.push_back(node);
+    size_t threads =
+        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS);
+    if (batches.size() < 4) threads = 1;
+    size_t round = threads * 4;
+    std::vector<std::vector<unsigned char>> texts(std::min(round, batches.size()));
+    for (size_t first = 0; first < batches.size(); first += round) {
+        size_t last = std::min(first + round, batches.size());
+        std::atomic<size_t> next{first};
+        auto work = [&]() {
+            for (size_t b = next++; b < last; b = next++)
+                batch_text(&texts[b - first], batches[b], BATCH_LINES, crlf, expand_tabs);
+        };
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+        for (size_t b = first; b < last; ++b) {
+            std::vector<unsigned char>& text = texts[b - first];
+            if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) return false;
         }
-        const unsigned char* text = reinterpret_cast<const unsigned char*>(node->text);
-        at = line_text(at, text, length, expand_tabs);
-        if (crlf) *at++ = '\r';
-        *at++ = '\n';
     }
-    size_t rest = static_cast<size_t>(at - start);
-    return std::fwrite(start, 1, rest, out) == rest && std::fflush(out) == 0;
+    return std::fflush(out) == 0;
 }
 
 std::string convert_txt(const ConvertSource& source, const ConvertOptions& options,

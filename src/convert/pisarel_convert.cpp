@@ -3,6 +3,7 @@
 #include "convert/convert_format.h"
 #include "convert/convert_fonts.h"
 #include "convert/output_files.h"
+#include "render/cp866_unicode.h"
 
 #include <CLI/CLI.hpp>
 
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* PROGRAM = "pisarel-convert";
-constexpr const char* VERSION = "5.0";
+constexpr const char* VERSION = PISAREL_VERSION;
 constexpr int EXIT_CONVERTED = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
@@ -91,18 +92,27 @@ std::string title_of(const std::string& input) {
     std::string name = fs::path(input).filename().string();
     std::string title;
     for (size_t i = 0; i < name.size();) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : 3;
-        bool valid = (c < 0x80 || (c >= 0xC2 && c <= 0xF4)) && i + more < name.size() + 0;
+        auto byte = [&](size_t k) { return static_cast<unsigned char>(name[k]); };
+        unsigned char c = byte(i);
+        size_t more = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        bool valid = c < 0x80 || (c >= 0xC2 && c <= 0xF4);
         for (size_t k = 1; valid && k <= more; ++k)
-            valid = i + k < name.size() && (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
+            valid = i + k < name.size() && (byte(i + k) & 0xC0) == 0x80;
         if (valid) {
             title.append(name, i, more + 1);
             i += more + 1;
-        } else {
-            title += "\xEF\xBF\xBD"; // U+FFFD
-            ++i;
+            continue;
         }
+        uint32_t u = CP866_UNICODE[c];
+        if (u < 0x800) {
+            title += static_cast<char>(0xC0 | (u >> 6));
+            title += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            title += static_cast<char>(0xE0 | (u >> 12));
+            title += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            title += static_cast<char>(0x80 | (u & 0x3F));
+        }
+        ++i;
     }
     return title;
 }
@@ -159,7 +169,10 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 std::string megabytes(uint64_t bytes) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    if (bytes < 1000000)
+        std::snprintf(text, sizeof text, "%.1f kB", static_cast<double>(bytes) / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
     return text;
 }
 

@@ -26,12 +26,10 @@ struct DrawTarget {
 };
 
 inline void target_fill(const DrawTarget& target, int32_t left, int32_t top, int32_t right,
-                        int32_t bottom, uint32_t colour)
-{
+                        int32_t bottom, uint32_t colour) {
     target.fill(target.context, left, top, right, bottom, colour);
 }
 
-inline void target_line(const DrawTarget& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
+inline void target_line(const DrawTarget& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     target.line(target.context, x0, y0, x1, y1);
 }

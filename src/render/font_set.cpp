@@ -5,22 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
 const char* const FONT_FILE_NAMES[FONT_COUNT] = {
     "font0.fnt", "font1.fnt", "font2.fnt", "font3.fnt", "font4.fnt",
     "font5.fnt", "font6.fnt", "font7.fnt", "font8.fnt", "font9.fnt",
 };
 
-} // namespace
-
-bool font_file_path(char* path, const char* executable_path, int n)
-{
+bool font_file_path(char* path, const char* executable_path, int n) {
     const char* cut = std::strrchr(executable_path, '\\');
     size_t directory_length = cut ? static_cast<size_t>(cut - executable_path) : 0;
-    int written = std::snprintf(path, FONT_PATH_SIZE, "%.*s\\FONTS\\%s",
-                                static_cast<int>(directory_length), executable_path,
-                                FONT_FILE_NAMES[n]);
+    int written =
+        std::snprintf(path, FONT_PATH_SIZE, "%.*s\\FONTS\\%s", static_cast<int>(directory_length),
+                      executable_path, FONT_FILE_NAMES[n]);
     if (written < 0 || static_cast<size_t>(written) >= FONT_PATH_SIZE) {
         // A path that would be cut short names another file: count the font as missing.
         path[0] = '\0';
@@ -29,8 +24,7 @@ bool font_file_path(char* path, const char* executable_path, int n)
     return true;
 }
 
-void load_font(FontEntry* font, const char* path)
-{
+void load_font(FontEntry* font, const char* path) {
     FILE* file = std::fopen(path, "rb");
     if (!file) return;
     // Zero-filled, so rows a short file does not supply are blank.
@@ -45,8 +39,7 @@ void load_font(FontEntry* font, const char* path)
     std::fclose(file);
 }
 
-void load_fonts(FontSet* fonts, const char* executable_path)
-{
+void load_fonts(FontSet* fonts, const char* executable_path) {
     for (int n = 0; n < FONT_COUNT; ++n) {
         fonts->fonts[n].file_name = FONT_FILE_NAMES[n];
         fonts->fonts[n].glyphs = nullptr;
@@ -55,8 +48,7 @@ void load_fonts(FontSet* fonts, const char* executable_path)
     }
 }
 
-void free_fonts(FontSet* fonts)
-{
+void free_fonts(FontSet* fonts) {
     for (FontEntry& font : fonts->fonts) {
         std::free(font.glyphs);
         font.glyphs = nullptr;

@@ -10,6 +10,9 @@ constexpr int GLYPH_ROWS = 19;
 constexpr size_t FONT_BYTES = GLYPH_COUNT * GLYPH_ROWS; // 4864
 constexpr size_t FONT_PATH_SIZE = 260;
 
+// "font0.fnt" ... "font9.fnt", by font number.
+extern const char* const FONT_FILE_NAMES[FONT_COUNT];
+
 struct FontEntry {
     const char* file_name; // "font0.fnt" ... "font9.fnt"
     // FONT_BYTES bytes: byte 19*g + r is row r of glyph g, most significant bit leftmost,

@@ -3,8 +3,7 @@
 
 #include <cstdlib>
 
-void make_glyph_surfaces(GlyphSurfaces* surfaces, const FontSet& fonts)
-{
+void make_glyph_surfaces(GlyphSurfaces* surfaces, const FontSet& fonts) {
     for (int n = 0; n < FONT_COUNT; ++n) {
         GlyphSurface& surface = surfaces->fonts[n];
         surface.bits = static_cast<unsigned char*>(std::malloc(2 * FONT_BYTES));
@@ -17,8 +16,7 @@ void make_glyph_surfaces(GlyphSurfaces* surfaces, const FontSet& fonts)
     }
 }
 
-void release_glyph_surfaces(GlyphSurfaces* surfaces)
-{
+void release_glyph_surfaces(GlyphSurfaces* surfaces) {
     for (GlyphSurface& surface : surfaces->fonts) {
         std::free(surface.bits);
         surface.bits = nullptr;
@@ -26,8 +24,7 @@ void release_glyph_surfaces(GlyphSurfaces* surfaces)
 }
 
 void target_and_cell(const DrawTarget& target, const GlyphSurfaces& glyphs, int font,
-                     unsigned char glyph, int32_t x, int32_t y)
-{
+                     unsigned char glyph, int32_t x, int32_t y) {
     const unsigned char* rows = glyph_cell_rows(glyphs.fonts[font], glyph);
     if (!rows) return;
     target.and_cell(target.context, font, glyph, rows, x, y);

@@ -21,8 +21,7 @@ void make_glyph_surfaces(GlyphSurfaces* surfaces, const FontSet& fonts);
 void release_glyph_surfaces(GlyphSurfaces* surfaces);
 
 // The 19 rows of glyph `glyph` in surface, or null when the surface has no bits.
-inline const unsigned char* glyph_cell_rows(const GlyphSurface& surface, unsigned char glyph)
-{
+inline const unsigned char* glyph_cell_rows(const GlyphSurface& surface, unsigned char glyph) {
     return surface.bits ? surface.bits + 2 * GLYPH_ROWS * glyph : nullptr;
 }
 

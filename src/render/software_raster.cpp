@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-Raster make_raster(int32_t width, int32_t height, uint32_t colour)
-{
+Raster make_raster(int32_t width, int32_t height, uint32_t colour) {
     Raster raster{std::max(width, 0), std::max(height, 0), {}};
     raster.pixels.assign(static_cast<size_t>(raster.width) * raster.height, colour);
     return raster;
@@ -15,32 +14,27 @@ Raster make_raster(int32_t width, int32_t height, uint32_t colour)
 namespace {
 
 void fill_raster(void* context, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                 uint32_t colour)
-{
+                 uint32_t colour) {
     raster_fill(*static_cast<Raster*>(context), left, top, right, bottom, colour);
 }
 
 void and_cell_on_raster(void* context, int, unsigned char, const unsigned char* rows, int32_t x,
-                        int32_t y)
-{
+                        int32_t y) {
     raster_and_cell(*static_cast<Raster*>(context), rows, x, y);
 }
 
-void line_on_raster(void* context, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
+void line_on_raster(void* context, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     raster_line(*static_cast<Raster*>(context), x0, y0, x1, y1);
 }
 
 } // namespace
 
-DrawTarget raster_target(Raster& raster)
-{
+DrawTarget raster_target(Raster& raster) {
     return DrawTarget{&raster, fill_raster, and_cell_on_raster, line_on_raster};
 }
 
 void raster_fill(Raster& raster, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                 uint32_t colour)
-{
+                 uint32_t colour) {
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, raster.width);
@@ -49,12 +43,10 @@ void raster_fill(Raster& raster, int32_t left, int32_t top, int32_t right, int32
     if (left >= right || top >= bottom) return;
     for (int32_t y = top; y < bottom; ++y)
         std::fill(raster.pixels.begin() + static_cast<ptrdiff_t>(y) * raster.width + left,
-                  raster.pixels.begin() + static_cast<ptrdiff_t>(y) * raster.width + right,
-                  colour);
+                  raster.pixels.begin() + static_cast<ptrdiff_t>(y) * raster.width + right, colour);
 }
 
-void raster_and_cell(Raster& raster, const unsigned char* rows, int32_t x, int32_t y)
-{
+void raster_and_cell(Raster& raster, const unsigned char* rows, int32_t x, int32_t y) {
     for (int32_t r = 0; r < GLYPH_ROWS; ++r) {
         int32_t ty = y + r;
         if (ty < 0 || ty >= raster.height) continue;
@@ -69,8 +61,7 @@ void raster_and_cell(Raster& raster, const unsigned char* rows, int32_t x, int32
     }
 }
 
-void raster_line(Raster& raster, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
+void raster_line(Raster& raster, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (y0 == y1) {
         if (y0 < 0 || y0 >= raster.height) return;
         // GDI leaves out the end point, whichever way the line runs.

@@ -1,5 +1,5 @@
-// The drawing target on GDI: FillRect, BitBlt with SRCAND from a font's one-bit memory bitmap,
-// and MoveToEx/LineTo in the context's default black pen.
+// Drawing on GDI: the off-screen page, and the drawing target's operations: FillRect, BitBlt
+// with SRCAND from a font's one-bit memory bitmap, and MoveToEx/LineTo in the default black pen.
 #include "viewer/gdi_target.h"
 
 namespace {
@@ -32,6 +32,10 @@ OffscreenPage make_offscreen_page(HDC dc, int32_t width, int32_t height) {
     page.dc = CreateCompatibleDC(dc);
     page.bitmap = CreateCompatibleBitmap(dc, width, height);
     page.previous = SelectObject(page.dc, page.bitmap);
+    // Copying a one-bit glyph image paints its 0 bits in the text colour and its 1 bits in the
+    // background colour: black ink and white around it, whatever the context's defaults.
+    SetTextColor(page.dc, COLOUR_BLACK);
+    SetBkColor(page.dc, COLOUR_WHITE);
     return page;
 }
 

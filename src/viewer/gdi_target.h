@@ -14,7 +14,8 @@ struct OffscreenPage {
     HGDIOBJ previous; // the bitmap the context held before
 };
 
-// A width x height page compatible with dc; its pixels are not set.
+// A width x height page compatible with dc, with black text on a white background; its pixels
+// are not set.
 OffscreenPage make_offscreen_page(HDC dc, int32_t width, int32_t height);
 void release_offscreen_page(OffscreenPage* page);
 

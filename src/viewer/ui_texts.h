@@ -3,6 +3,7 @@
 #pragma once
 
 extern const char OPEN_FILTER[]; // label/pattern pairs, each NUL-terminated, then a NUL
+// For the tests, which compare the list byte for byte: its size with the final NUL.
 extern const unsigned OPEN_FILTER_SIZE;
 extern const char STATUS_FORMAT[]; // "Строка: %u"
 extern const char FOOTER_FORMAT[]; // "%d из %d"

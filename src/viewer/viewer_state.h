@@ -33,6 +33,11 @@ struct ViewerState {
 // reach it here.
 ViewerState& viewer_state();
 
+// The program from its command line to its exit code: the quit message's code, or
+// EXIT_START_FAILED when the window class or the window could not be made.
+constexpr int EXIT_START_FAILED = 1;
+int run_viewer(HINSTANCE instance, const char* command_line);
+
 // Registers the window class; creates the main window with the start-up name (may be null)
 // as its creation data. Both return what the platform returned.
 ATOM register_main_window_class(HINSTANCE instance);

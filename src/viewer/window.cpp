@@ -28,6 +28,8 @@ void on_create(ViewerState& state, HWND window, const CREATESTRUCTA* creation) {
 
     char executable[MAX_PATH] = "";
     GetModuleFileNameA(GetModuleHandleA(nullptr), executable, sizeof executable);
+    // A path that fills the buffer may come back without its terminator (Windows XP).
+    executable[sizeof executable - 1] = '\0';
     load_fonts(&state.fonts, executable);
 
     state.document.head = nullptr;

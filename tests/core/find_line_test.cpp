@@ -45,8 +45,7 @@ Document load_random_document(std::mt19937& random, const std::string& alphabet,
     }
     Document document{write_temp_file(name, bytes), {nullptr}, {}};
     load_document(&document.list, document.path.c_str());
-    for (LineNode* node = document.list.head; node; node = node->next)
-        document.lines.push_back(node->text);
+    document.lines = line_texts(document.list);
     return document;
 }
 

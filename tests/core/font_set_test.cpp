@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(FontPath, IsTheFontsDirectoryBesideTheExecutable)
-{
+TEST(FontPath, IsTheFontsDirectoryBesideTheExecutable) {
     struct Case {
         const char* executable;
         int n;
@@ -29,8 +28,7 @@ TEST(FontPath, IsTheFontsDirectoryBesideTheExecutable)
     }
 }
 
-TEST(FontPath, TooLongForThePathBufferCountsAsMissing)
-{
+TEST(FontPath, TooLongForThePathBufferCountsAsMissing) {
     // "\FONTS\font0.fnt" is 16 bytes: a 243-byte directory just fits 259 bytes, 244 does not.
     std::string fits = std::string(243, 'd') + "\\viewer.exe";
     std::string too_long = std::string(244, 'd') + "\\viewer.exe";
@@ -43,17 +41,16 @@ TEST(FontPath, TooLongForThePathBufferCountsAsMissing)
     EXPECT_FALSE(font_file_path(path, huge.c_str(), 0));
 }
 
-std::string font_bytes(size_t size)
-{
+std::string font_bytes(size_t size) {
     std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 1);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 + 1);
     return bytes;
 }
 
-TEST(FontFile, ReadsItsFirst4864BytesAndLeavesTheRestBlank)
-{
-    for (size_t size : {size_t(0), size_t(4), size_t(4863), size_t(4864), size_t(4865),
-                        size_t(1000000)}) {
+TEST(FontFile, ReadsItsFirst4864BytesAndLeavesTheRestBlank) {
+    for (size_t size :
+         {size_t(0), size_t(4), size_t(4863), size_t(4864), size_t(4865), size_t(1000000)}) {
         std::string bytes = font_bytes(size);
         std::string path = write_temp_file("font.fnt", bytes);
         FontEntry font{"font0.fnt", nullptr};
@@ -71,24 +68,25 @@ TEST(FontFile, ReadsItsFirst4864BytesAndLeavesTheRestBlank)
     }
 }
 
-TEST(FontFile, MissingLeavesGlyphsNullAndItsSurfaceBlank)
-{
+TEST(FontFile, MissingLeavesGlyphsNullAndItsSurfaceBlank) {
     FontSet fonts{};
     load_fonts(&fonts, "Z:\\no\\such\\place\\viewer.exe");
-    for (const FontEntry& font : fonts.fonts) EXPECT_EQ(font.glyphs, nullptr);
+    for (const FontEntry& font : fonts.fonts)
+        EXPECT_EQ(font.glyphs, nullptr);
     EXPECT_STREQ(fonts.fonts[7].file_name, "font7.fnt");
 
     GlyphSurfaces surfaces{};
     make_glyph_surfaces(&surfaces, fonts);
     for (const GlyphSurface& surface : surfaces.fonts)
-        for (size_t r = 0; r < FONT_BYTES; ++r) ASSERT_EQ(surface.bits[2 * r], 0xFF);
+        for (size_t r = 0; r < FONT_BYTES; ++r)
+            ASSERT_EQ(surface.bits[2 * r], 0xFF);
     release_glyph_surfaces(&surfaces);
-    for (const GlyphSurface& surface : surfaces.fonts) EXPECT_EQ(surface.bits, nullptr);
+    for (const GlyphSurface& surface : surfaces.fonts)
+        EXPECT_EQ(surface.bits, nullptr);
     free_fonts(&fonts);
 }
 
-TEST(GlyphSurface, RowsAreComplementedAndPaddedTo16Bits)
-{
+TEST(GlyphSurface, RowsAreComplementedAndPaddedTo16Bits) {
     FontSet fonts{};
     auto* glyphs = static_cast<unsigned char*>(std::calloc(FONT_BYTES, 1));
     glyphs[19 * 65 + 3] = 0x81;

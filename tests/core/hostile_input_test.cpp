@@ -21,11 +21,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The bytes of a literal, NULs included.
-template <size_t N> std::string bytes(const char (&text)[N]) {
-    return std::string(text, N - 1);
-}
-
 std::string write_file(const std::string& path, const std::string& contents) {
     FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr) << path;
@@ -39,9 +34,7 @@ std::string write_file(const std::string& path, const std::string& contents) {
 Lines load_lines(const std::string& path) {
     LineList list{nullptr};
     load_document(&list, path.c_str());
-    Lines lines;
-    for (LineNode* node = list.head; node; node = node->next)
-        lines.push_back(node->text);
+    Lines lines = line_texts(list);
     EXPECT_EQ(count_lines(&list), static_cast<int32_t>(lines.size()));
     free_lines(&list);
     EXPECT_EQ(document_blocks_in_use(), 0);
@@ -261,13 +254,11 @@ TEST(HostileFonts, DirectoryNamedLikeAFontCountsAsMissing) {
     }
 
     // Font 0 draws nothing; font 1 draws its ink.
-    Raster raster = make_raster(16, 19, COLOUR_WHITE);
-    DrawTarget target = raster_target(raster);
-    GlyphSurfaces surfaces{};
-    make_glyph_surfaces(&surfaces, fonts);
     const unsigned char line[] = {'A', 0xFF, '1', 'A'};
-    draw_line(target, surfaces, 0, 0, line, sizeof line);
-    release_glyph_surfaces(&surfaces);
+    Raster raster = raster_picture(fonts, 16, 19, COLOUR_WHITE,
+                                   [&](const DrawTarget& target, const GlyphSurfaces& surfaces) {
+                                       draw_line(target, surfaces, 0, 0, line, sizeof line);
+                                   });
     free_fonts(&fonts);
     EXPECT_EQ(raster.pixels[0], COLOUR_WHITE);
     EXPECT_EQ(raster.pixels[8], COLOUR_BLACK);

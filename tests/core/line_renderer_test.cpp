@@ -13,13 +13,12 @@ namespace {
 Raster draw(const std::string& bytes, int columns = 20) {
     FontSet fonts{};
     make_test_fonts(&fonts);
-    Raster raster = make_raster(columns * 8, 19, COLOUR_WHITE);
-    DrawTarget target = raster_target(raster);
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts);
-    draw_line(target, glyphs, 0, 0, reinterpret_cast<const unsigned char*>(bytes.data()),
-              bytes.size());
-    release_glyph_surfaces(&glyphs);
+    Raster raster = raster_picture(
+        fonts, columns * 8, 19, COLOUR_WHITE,
+        [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+            draw_line(target, glyphs, 0, 0, reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size());
+        });
     free_fonts(&fonts);
     return raster;
 }
@@ -74,15 +73,13 @@ TEST(DrawLine, PlacesGlyphsFontsUnderlineAndTabs) {
 TEST(DrawLine, EveryLineStartsInFontZeroWithoutUnderline) {
     FontSet fonts{};
     make_test_fonts(&fonts);
-    Raster raster = make_raster(16, 38, COLOUR_WHITE);
-    DrawTarget target = raster_target(raster);
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts);
     const unsigned char first[] = {0xFF, '3', 0xFF, '_', 'a'};
     const unsigned char second[] = {'b'};
-    draw_line(target, glyphs, 0, 0, first, sizeof first);
-    draw_line(target, glyphs, 0, 19, second, sizeof second);
-    release_glyph_surfaces(&glyphs);
+    Raster raster = raster_picture(fonts, 16, 38, COLOUR_WHITE,
+                                   [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+                                       draw_line(target, glyphs, 0, 0, first, sizeof first);
+                                       draw_line(target, glyphs, 0, 19, second, sizeof second);
+                                   });
     free_fonts(&fonts);
     EXPECT_EQ(read_cells(raster, 0, 2), "3:97_ .");
     EXPECT_EQ(read_cells(raster, 1, 2), "0:98 .");
@@ -94,16 +91,15 @@ TEST(DrawLine, InkCombinesByAndAndTheTargetClips) {
     glyphs[19 * 65 + 3] = 0x81; // A: row 3, leftmost and rightmost pixels
     glyphs[19 * 66 + 3] = 0x18; // B: row 3, the middle two
     fonts.fonts[0] = {"font0.fnt", glyphs};
-    Raster raster = make_raster(12, 19, 0x336699);
-    DrawTarget target = raster_target(raster);
-    GlyphSurfaces surfaces{};
-    make_glyph_surfaces(&surfaces, fonts);
     const unsigned char a[] = {'A'}, b[] = {'B'};
-    draw_line(target, surfaces, 0, 0, a, 1);
-    draw_line(target, surfaces, 0, 0, b, 1);
-    draw_line(target, surfaces, 8, 0, a, 1); // half outside the right edge
-    draw_line(target, surfaces, -4, -3, b, 1);
-    release_glyph_surfaces(&surfaces);
+    Raster raster = raster_picture(fonts, 12, 19, 0x336699,
+                                   [&](const DrawTarget& target, const GlyphSurfaces& surfaces) {
+                                       draw_line(target, surfaces, 0, 0, a, 1);
+                                       draw_line(target, surfaces, 0, 0, b, 1);
+                                       // half outside the right edge
+                                       draw_line(target, surfaces, 8, 0, a, 1);
+                                       draw_line(target, surfaces, -4, -3, b, 1);
+                                   });
     free_fonts(&fonts);
 
     std::string rows;
@@ -153,13 +149,11 @@ TEST(DrawLine, UnderlinedCellsPastTheEdgesAreClipped) {
     FontSet fonts{};
     make_test_fonts(&fonts);
     for (const Case& c : cases) {
-        Raster raster = make_raster(12, 19, 0x336699);
-        DrawTarget target = raster_target(raster);
-        GlyphSurfaces glyphs{};
-        make_glyph_surfaces(&glyphs, fonts);
-        draw_line(target, glyphs, c.x, c.y, reinterpret_cast<const unsigned char*>(c.bytes),
-                  std::strlen(c.bytes));
-        release_glyph_surfaces(&glyphs);
+        Raster raster = raster_picture(
+            fonts, 12, 19, 0x336699, [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+                draw_line(target, glyphs, c.x, c.y, reinterpret_cast<const unsigned char*>(c.bytes),
+                          std::strlen(c.bytes));
+            });
         EXPECT_EQ(ink_rows(raster, 0x336699), c.rows) << c.name;
     }
     free_fonts(&fonts);
@@ -179,8 +173,8 @@ void record_fill(void* context, int32_t left, int32_t top, int32_t right, int32_
                                               "," + std::to_string(bottom) + "; ";
 }
 
-void record_cell(void* context, int font, unsigned char glyph, const unsigned char* rows,
-                 int32_t x, int32_t y) {
+void record_cell(void* context, int font, unsigned char glyph, const unsigned char* rows, int32_t x,
+                 int32_t y) {
     auto* recorder = static_cast<Recorder*>(context);
     // The rows handed over are that glyph's own rows in that font's surface.
     bool own_rows = rows == recorder->glyphs->fonts[font].bits + 2 * GLYPH_ROWS * glyph;

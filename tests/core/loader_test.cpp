@@ -15,19 +15,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines lines_of(const LineList& list)
-{
-    Lines lines;
-    for (LineNode* node = list.head; node; node = node->next) lines.push_back(node->text);
-    return lines;
-}
-
-Lines load(const std::string& bytes)
-{
+Lines load(const std::string& bytes) {
     std::string path = write_temp_file("loader.txt", bytes);
     LineList list{nullptr};
     load_document(&list, path.c_str());
-    Lines lines = lines_of(list);
+    Lines lines = line_texts(list);
     EXPECT_EQ(count_lines(&list), static_cast<int32_t>(lines.size()));
     free_lines(&list);
     EXPECT_EQ(list.head, nullptr);
@@ -38,15 +30,15 @@ Lines load(const std::string& bytes)
 
 // The lines the plain loop gives: fgets into 512 bytes, in text mode, keeping each chunk that
 // ends with its line feed, holds no NUL and does not begin 0xFF 0xE8.
-Lines reference_lines(const std::string& bytes)
-{
+Lines reference_lines(const std::string& bytes) {
     std::vector<std::string> chunks;
 #if defined(_WIN32)
     std::string path = write_temp_file("reference.txt", bytes);
     FILE* file = std::fopen(path.c_str(), "r");
     char buffer[512];
     // The rules below read a chunk only up to its first NUL, as the string fgets returned.
-    while (std::fgets(buffer, sizeof buffer, file)) chunks.emplace_back(buffer);
+    while (std::fgets(buffer, sizeof buffer, file))
+        chunks.emplace_back(buffer);
     std::fclose(file);
     std::remove(path.c_str());
 #else
@@ -82,18 +74,11 @@ struct LoaderCase {
     Lines lines;
 };
 
-std::string repeat(char c, size_t n)
-{
+std::string repeat(char c, size_t n) {
     return std::string(n, c);
 }
 
-std::string bytes(const char* text, size_t length)
-{
-    return std::string(text, length);
-}
-
-TEST(Loader, GivesTheLinesOfEachFile)
-{
+TEST(Loader, GivesTheLinesOfEachFile) {
     const LoaderCase cases[] = {
         {"empty file", "", {}},
         {"unterminated last line", "abc\ndef", {"abc"}},
@@ -102,18 +87,19 @@ TEST(Loader, GivesTheLinesOfEachFile)
         {"lone CR stays", "a\rb\n", {"a\rb"}},
         {"CR CR LF", "a\r\r\n", {"a\r"}},
         {"CR at the end", "a\nb\r", {"a"}},
-        {"Ctrl+Z ends the text", bytes("a\nb\x1A\nc\n", 7), {"a"}},
+        {"Ctrl+Z ends the text", bytes("a\nb\x1A\nc\n"), {"a"}},
         {"510 bytes", repeat('x', 510) + "\n", {repeat('x', 510)}},
         {"511 bytes give one empty line", repeat('x', 511) + "\n", {""}},
-        {"600 bytes give the last 89", repeat('a', 511) + repeat('b', 89) + "\n",
+        {"600 bytes give the last 89",
+         repeat('a', 511) + repeat('b', 89) + "\n",
          {repeat('b', 89)}},
         {"1022 bytes", repeat('x', 1022) + "\n", {""}},
         {"hidden line", "a\n\xFF\xE8hidden\nb\n", {"a", "b"}},
         {"0xFF 0xE9 is shown", "\xFF\xE9shown\n", {"\xFF\xE9shown"}},
         {"0xFF alone is shown", "\xFF\n", {"\xFF"}},
         {"hidden last piece of a long line", repeat('x', 511) + "\xFF\xE8zz\nc\n", {"c"}},
-        {"NUL in the middle", bytes("a\nb\0c\nd\n", 8), {"a", "d"}},
-        {"NUL first", bytes("\0abc\nd\n", 7), {"d"}},
+        {"NUL in the middle", bytes("a\nb\0c\nd\n"), {"a", "d"}},
+        {"NUL first", bytes("\0abc\nd\n"), {"d"}},
         {"CR LF after a full chunk", repeat('x', 511) + "\r\n", {""}},
     };
     for (const LoaderCase& c : cases) {
@@ -122,8 +108,7 @@ TEST(Loader, GivesTheLinesOfEachFile)
     }
 }
 
-TEST(Loader, MissingFileGivesAnEmptyList)
-{
+TEST(Loader, MissingFileGivesAnEmptyList) {
     LineList list{nullptr};
     load_document(&list, temp_path("no-such-file.psr").c_str());
     EXPECT_EQ(list.head, nullptr);
@@ -132,8 +117,7 @@ TEST(Loader, MissingFileGivesAnEmptyList)
 
 // Random text with every byte the rules care about, crossing the loader's read boundaries and
 // its storage blocks, against the plain loop.
-TEST(Loader, MatchesTheReferenceLoopOnMixedText)
-{
+TEST(Loader, MatchesTheReferenceLoopOnMixedText) {
     std::mt19937 random(866);
     const char alphabet[] = {'a', 'b', '\r', '\n', '\n', '\0', '\xFF', '\xE8', '\t', ' '};
     std::string text;
@@ -152,8 +136,7 @@ TEST(Loader, MatchesTheReferenceLoopOnMixedText)
 // Each case is cut by a boundary of the file: its first part ends there. The file places them
 // in turn across its 4 KiB boundaries, and since the number of cases is odd, every case is cut
 // by a boundary of the loader's reads for any read size from 4 KiB to 256 KiB.
-TEST(Loader, MatchesTheReferenceLoopAcrossReadBoundaries)
-{
+TEST(Loader, MatchesTheReferenceLoopAcrossReadBoundaries) {
     struct Cut {
         std::string before, after;
     };
@@ -171,15 +154,16 @@ TEST(Loader, MatchesTheReferenceLoopAcrossReadBoundaries)
         {repeat('y', 1000), repeat('z', 21) + "\r\n"},
         {"\xFF", "\xE8hidden\r\n"},
         {"ab\r\n\r", "\n"},
-        {"ab", bytes("\0cd\r\n", 5)},
-        {bytes("a\0b", 3), "cd\r\n"},
+        {"ab", bytes("\0cd\r\n")},
+        {bytes("a\0b"), "cd\r\n"},
     };
     constexpr size_t CUTS = sizeof cuts / sizeof cuts[0];
     std::string text;
     for (size_t k = 1; k <= CUTS * 64; ++k) {
         const Cut& cut = cuts[k % CUTS];
         size_t start = k * 4096 - cut.before.size();
-        while (start - text.size() > 100) text += repeat('f', 62) + "\r\n";
+        while (start - text.size() > 100)
+            text += repeat('f', 62) + "\r\n";
         text += repeat('g', start - text.size() - 2) + "\r\n";
         text += cut.before + cut.after;
     }
@@ -191,35 +175,34 @@ TEST(Loader, MatchesTheReferenceLoopAcrossReadBoundaries)
 
 // The file's only NUL lies in the part of a line that one read leaves to the next, so the next
 // read holds no NUL of its own.
-TEST(Loader, NulCutByAReadBoundaryDropsItsLine)
-{
+TEST(Loader, NulCutByAReadBoundaryDropsItsLine) {
     for (size_t boundary = 4096; boundary <= (size_t(1) << 20); boundary *= 2) {
         std::string text;
         size_t start = boundary - 3;
-        while (start - text.size() > 100) text += repeat('f', 62) + "\r\n";
+        while (start - text.size() > 100)
+            text += repeat('f', 62) + "\r\n";
         text += repeat('g', start - text.size() - 2) + "\r\n";
-        text += bytes("a\0b", 3) + "cd\r\n";
-        while (text.size() < boundary + 8192) text += repeat('h', 62) + "\r\n";
+        text += bytes("a\0b") + "cd\r\n";
+        while (text.size() < boundary + 8192)
+            text += repeat('h', 62) + "\r\n";
         EXPECT_EQ(load(text), reference_lines(text)) << "boundary at " << boundary;
     }
 }
 
-TEST(Loader, LoadingAgainGivesTheSameList)
-{
+TEST(Loader, LoadingAgainGivesTheSameList) {
     std::string path = write_temp_file("again.txt", "one\ntwo\nthree\n");
     LineList list{nullptr};
     load_document(&list, path.c_str());
-    Lines first = lines_of(list);
+    Lines first = line_texts(list);
     free_lines(&list);
     ASSERT_EQ(list.head, nullptr);
     load_document(&list, path.c_str());
-    EXPECT_EQ(lines_of(list), first);
+    EXPECT_EQ(line_texts(list), first);
     free_lines(&list);
     std::remove(path.c_str());
 }
 
-TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar)
-{
+TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar) {
     std::string text;
     // Several storage blocks' worth, so a limit of one block cuts it short.
     for (int i = 0; i < 100000; ++i)
@@ -227,7 +210,7 @@ TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar)
     std::string path = write_temp_file("memory.txt", text);
     LineList list{nullptr};
     load_document(&list, path.c_str());
-    Lines all = lines_of(list);
+    Lines all = line_texts(list);
     free_lines(&list);
 
     set_document_allocation_limit(0);
@@ -237,7 +220,7 @@ TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar)
     set_document_allocation_limit(1);
     load_document(&list, path.c_str());
     set_document_allocation_limit(-1);
-    Lines some = lines_of(list);
+    Lines some = line_texts(list);
     free_lines(&list);
     EXPECT_EQ(document_blocks_in_use(), 0);
     ASSERT_GT(some.size(), 0u);
@@ -246,10 +229,10 @@ TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar)
     std::remove(path.c_str());
 }
 
-TEST(LineList, IndexesAndFindsAcrossBlocks)
-{
+TEST(LineList, IndexesAndFindsAcrossBlocks) {
     std::string text;
-    for (int i = 0; i < 100000; ++i) text += "line " + std::to_string(i) + (i % 7 ? "" : " seven") + "\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "line " + std::to_string(i) + (i % 7 ? "" : " seven") + "\n";
     std::string path = write_temp_file("find.txt", text);
     LineList list{nullptr};
     load_document(&list, path.c_str());

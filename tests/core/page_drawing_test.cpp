@@ -10,10 +10,10 @@
 
 namespace {
 
-Raster draw_document(int lines, int top, int width, int height)
-{
+Raster draw_document(int lines, int top, int width, int height) {
     std::string text;
-    for (int i = 0; i < lines; ++i) text += std::string(1, static_cast<char>('A' + i % 26)) + "\n";
+    for (int i = 0; i < lines; ++i)
+        text += std::string(1, static_cast<char>('A' + i % 26)) + "\n";
     std::string path = write_temp_file("view.txt", text);
     LineList list{nullptr};
     load_document(&list, path.c_str());
@@ -21,26 +21,22 @@ Raster draw_document(int lines, int top, int width, int height)
 
     FontSet fonts{};
     make_test_fonts(&fonts);
-    Raster raster = make_raster(width, height, COLOUR_WHITE);
-    DrawTarget target = raster_target(raster);
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts);
-    draw_view(target, glyphs, list, top, width, height);
-    release_glyph_surfaces(&glyphs);
+    Raster raster = raster_picture(fonts, width, height, COLOUR_WHITE,
+                                   [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+                                       draw_view(target, glyphs, list, top, width, height);
+                                   });
     free_fonts(&fonts);
     free_lines(&list);
     return raster;
 }
 
-bool rule_is_drawn(const Raster& raster)
-{
+bool rule_is_drawn(const Raster& raster) {
     for (int y = 0; y < raster.height; ++y)
         if (raster.pixels[y * raster.width + MARGIN_RULE_X] != COLOUR_BLACK) return false;
     return true;
 }
 
-TEST(DrawView, ShowsTheLinesFromTheTopLineThatFit)
-{
+TEST(DrawView, ShowsTheLinesFromTheTopLineThatFit) {
     Raster view = draw_document(30, 5, 640, 400);
     // 400 / 19 = 21 lines: lines 5 .. 25 at y = 0 .. 380.
     EXPECT_EQ(read_cell(view, 0, 0), "0:70");  // F, line 5
@@ -52,8 +48,7 @@ TEST(DrawView, ShowsTheLinesFromTheTopLineThatFit)
     EXPECT_TRUE(rule_is_drawn(view));
 }
 
-TEST(DrawView, EmptyDocumentShowsOnlyTheStatusAndTheRule)
-{
+TEST(DrawView, EmptyDocumentShowsOnlyTheStatusAndTheRule) {
     Raster view = draw_document(0, 0, 600, 100);
     // 600 / 8 = 75 columns; "Строка: 0" is 9 bytes, so it starts at column 66, y = 81; the
     // rule at x = 576 runs through the colon in column 72.
@@ -62,11 +57,11 @@ TEST(DrawView, EmptyDocumentShowsOnlyTheStatusAndTheRule)
     // Above the status band nothing but the rule is inked.
     for (int y = 0; y < 81; ++y)
         for (int x = 0; x < 600; ++x)
-            ASSERT_EQ(view.pixels[y * 600 + x] == COLOUR_BLACK, x == MARGIN_RULE_X) << x << "," << y;
+            ASSERT_EQ(view.pixels[y * 600 + x] == COLOUR_BLACK, x == MARGIN_RULE_X)
+                << x << "," << y;
 }
 
-TEST(DrawView, PositionPastTheLastLineShowsAnEmptyPage)
-{
+TEST(DrawView, PositionPastTheLastLineShowsAnEmptyPage) {
     Raster view = draw_document(100, 100, 640, 190);
     EXPECT_EQ(read_cells(view, 0, 3), ". . .");
     EXPECT_EQ(glyph_row(view, 171, 69, 80), "91 E2 E0 AE AA A0 3A 20 31 30 30");

@@ -40,12 +40,12 @@ struct PrintedPage {
 
 PrintedPage print_page(const Fonts& fonts, const LineNode* first, int32_t width, int32_t height,
                        int32_t lines, int32_t number, int32_t total) {
-    PrintedPage page{make_raster(width, height, COLOUR_WHITE), nullptr};
-    DrawTarget target = raster_target(page.raster);
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts.set);
-    page.next = draw_print_page(target, glyphs, first, width, height, lines, number, total);
-    release_glyph_surfaces(&glyphs);
+    PrintedPage page{{}, nullptr};
+    page.raster = raster_picture(fonts.set, width, height, COLOUR_WHITE,
+                                 [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+                                     page.next = draw_print_page(target, glyphs, first, width,
+                                                                 height, lines, number, total);
+                                 });
     return page;
 }
 

@@ -3,8 +3,7 @@
 
 void* volatile lost_block;
 
-int main()
-{
+int main() {
     lost_block = std::malloc(64);
     lost_block = nullptr;
     return 0;

@@ -1,10 +1,22 @@
-// Temporary files for tests.
+// Temporary files, and the bytes and lines of documents, for tests.
 #pragma once
 
+#include "document/line_list.h"
+
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // A fresh file in the test's temporary directory holding exactly these bytes.
 std::string write_temp_file(const std::string& name, const std::string& bytes);
 std::string temp_path(const std::string& name);
 // The source tree, from PISAREL_SOURCE_DIR.
 std::string source_path(const std::string& relative);
+
+// The bytes of a literal, NULs included.
+template <size_t N> std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+// The texts of a list's lines, first to last.
+std::vector<std::string> line_texts(const LineList& list);

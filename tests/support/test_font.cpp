@@ -5,17 +5,24 @@
 #include <cstdlib>
 
 void make_test_fonts(FontSet* fonts) {
-    static const char* const names[FONT_COUNT] = {
-        "font0.fnt", "font1.fnt", "font2.fnt", "font3.fnt", "font4.fnt",
-        "font5.fnt", "font6.fnt", "font7.fnt", "font8.fnt", "font9.fnt"};
     for (int n = 0; n < FONT_COUNT; ++n) {
         auto* glyphs = static_cast<unsigned char*>(std::calloc(FONT_BYTES, 1));
         for (int g = 0; g < GLYPH_COUNT; ++g) {
             glyphs[GLYPH_ROWS * g] = static_cast<unsigned char>(g);
             glyphs[GLYPH_ROWS * g + 1 + n] = 0xFF;
         }
-        fonts->fonts[n] = {names[n], glyphs};
+        fonts->fonts[n] = {FONT_FILE_NAMES[n], glyphs};
     }
+}
+
+Raster raster_picture(const FontSet& fonts, int32_t width, int32_t height, uint32_t background,
+                      const std::function<void(const DrawTarget&, const GlyphSurfaces&)>& draw) {
+    Raster raster = make_raster(width, height, background);
+    GlyphSurfaces glyphs{};
+    make_glyph_surfaces(&glyphs, fonts);
+    draw(raster_target(raster), glyphs);
+    release_glyph_surfaces(&glyphs);
+    return raster;
 }
 
 namespace {

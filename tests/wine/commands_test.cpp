@@ -116,40 +116,39 @@ TEST(Reload, ShowsTheNewContentAtTheSamePositionClamped) {
     }
 }
 
-TEST(OpenDialog, OpensTheTypedFileAtTheOldPositionClamped) {
-    std::string long_document = write_document("long.psr", 600);
-    std::string short_document = write_document("short.psr", 10);
-    HWND window = open_recorded_window(long_document.c_str());
-    set_client_size(window, 640, 400);
-    SetScrollPos(window, SB_VERT, 500, TRUE);
+// A confirmed dialog opens the typed file at the old position, clamped to the new range; a
+// cancelled one changes nothing. The current file is changed on disk (to 12 lines) before the
+// dialog: had a cancelled dialog led to a load, the view would show it.
+TEST(OpenDialog, ConfirmedOpensTheTypedFileCancelledChangesNothing) {
+    struct Case {
+        const char* name;
+        int current_lines, other_lines, position;
+        int button;
+        bool opens_other;
+        int lines_after, position_after;
+    } cases[] = {
+        {"confirmed, the old position clamped", 600, 10, 500, IDOK, true, 10, 10},
+        {"cancelled", 30, 5, 7, IDCANCEL, false, 30, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string current = write_document("current.psr", c.current_lines);
+        std::string other = write_document("other.psr", c.other_lines);
+        HWND window = open_recorded_window(current.c_str());
+        set_client_size(window, 640, 400);
+        SetScrollPos(window, SB_VERT, c.position, TRUE);
+        write_document("current.psr", 12);
 
-    answer_dialogs({{short_document, IDOK}});
-    press_command(window, 'O', CMD_OPEN, 1);
-    EXPECT_EQ(stop_answering_dialogs(), std::vector<std::string>{"open"});
-    EXPECT_STREQ(viewer_state().file_name, short_document.c_str());
-    EXPECT_EQ(count_lines(&viewer_state().document), 10);
-    EXPECT_EQ(scroll_position(window), 10);
-    EXPECT_EQ(first_difference(read_client(window), expected_client(window, 10)), "");
-    EXPECT_TRUE(close_main_window(window));
-}
-
-TEST(OpenDialog, CancelledChangesNothing) {
-    std::string current = write_document("current.psr", 30);
-    std::string other = write_document("other.psr", 5);
-    HWND window = open_recorded_window(current.c_str());
-    set_client_size(window, 640, 400);
-    SetScrollPos(window, SB_VERT, 7, TRUE);
-    // Changed on disk: had the cancelled dialog led to a load, the view would show 12 lines.
-    write_document("current.psr", 12);
-
-    answer_dialogs({{other, IDCANCEL}});
-    press_command(window, 'O', CMD_OPEN, 1);
-    EXPECT_EQ(stop_answering_dialogs(), std::vector<std::string>{"open"});
-    EXPECT_STREQ(viewer_state().file_name, current.c_str());
-    EXPECT_EQ(count_lines(&viewer_state().document), 30);
-    EXPECT_EQ(scroll_position(window), 7);
-    EXPECT_EQ(first_difference(read_client(window), expected_client(window, 7)), "");
-    EXPECT_TRUE(close_main_window(window));
+        answer_dialogs({{other, c.button}});
+        press_command(window, 'O', CMD_OPEN, 1);
+        EXPECT_EQ(stop_answering_dialogs(), std::vector<std::string>{"open"});
+        EXPECT_STREQ(viewer_state().file_name, (c.opens_other ? other : current).c_str());
+        EXPECT_EQ(count_lines(&viewer_state().document), c.lines_after);
+        EXPECT_EQ(scroll_position(window), c.position_after);
+        EXPECT_EQ(first_difference(read_client(window), expected_client(window, c.position_after)),
+                  "");
+        EXPECT_TRUE(close_main_window(window));
+    }
 }
 
 // Every heap block the window owns is released exactly once, whichever way the program ends:

@@ -35,13 +35,10 @@ void draw_picture(const DrawTarget& target, const GlyphSurfaces& glyphs, const P
 }
 
 Raster draw_on_raster(const FontSet& fonts, const Picture& p) {
-    Raster raster = make_raster(p.width, p.height, 0);
-    DrawTarget target = raster_target(raster);
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts);
-    draw_picture(target, glyphs, p);
-    release_glyph_surfaces(&glyphs);
-    return raster;
+    return raster_picture(fonts, p.width, p.height, 0,
+                          [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+                              draw_picture(target, glyphs, p);
+                          });
 }
 
 Raster draw_with_gdi(const FontSet& fonts, const Picture& p) {

@@ -260,4 +260,3 @@ Raster render_pdf_page(const std::string& pdf, int page, int dpi) {
     DeleteFileA(path.c_str());
     return raster;
 }
-

@@ -74,14 +74,12 @@ std::vector<Raster> expected_pages(const PrintLayout& layout) {
     std::vector<Raster> pages;
     const LineNode* cursor = total > 0 ? state.document.head : nullptr;
     for (int32_t number = 1; cursor; ++number) {
-        Raster page = make_raster(layout.width, layout.height, COLOUR_WHITE);
-        DrawTarget target = raster_target(page);
-        GlyphSurfaces glyphs{};
-        make_glyph_surfaces(&glyphs, state.fonts);
-        cursor = draw_print_page(target, glyphs, cursor, layout.width, layout.height,
-                                 layout.lines_per_page, number, total);
-        release_glyph_surfaces(&glyphs);
-        pages.push_back(page);
+        pages.push_back(raster_picture(state.fonts, layout.width, layout.height, COLOUR_WHITE,
+                                       [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+                                           cursor = draw_print_page(
+                                               target, glyphs, cursor, layout.width, layout.height,
+                                               layout.lines_per_page, number, total);
+                                       }));
     }
     return pages;
 }

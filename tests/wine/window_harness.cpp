@@ -2,6 +2,7 @@
 #include "window_harness.h"
 
 #include "support/test_files.h"
+#include "support/test_font.h"
 #include "viewer/page_drawing.h"
 
 #include <cstdio>
@@ -138,13 +139,10 @@ Raster expected_client(HWND window, int32_t top) {
 
 Raster expected_view(const FontSet& fonts, const LineList& document, int32_t top, int width,
                      int height) {
-    Raster raster = make_raster(width, height, GetSysColor(COLOR_WINDOW));
-    DrawTarget target = raster_target(raster);
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts);
-    draw_view(target, glyphs, document, top, raster.width, raster.height);
-    release_glyph_surfaces(&glyphs);
-    return raster;
+    return raster_picture(fonts, width, height, GetSysColor(COLOR_WINDOW),
+                          [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+                              draw_view(target, glyphs, document, top, width, height);
+                          });
 }
 
 void press_with_ctrl(BYTE key) {

@@ -38,11 +38,11 @@ TEST(MainWindow, HasItsTitleAndMenu) {
         const char* text;
     } items[] = {
         {CMD_OPEN, "&\xCE\xF2\xEA\xF0\xFB\xF2\xFC...\tCtrl+O"}, // &Открыть...
-        {CMD_PRINT, "&\xCF\xE5\xF7\xE0\xF2\xFC...\tCtrl+P"},     // &Печать...
+        {CMD_PRINT, "&\xCF\xE5\xF7\xE0\xF2\xFC...\tCtrl+P"},    // &Печать...
         {CMD_PAGE_SETUP, "\xCF\xE0\xF0\xE0\xEC\xE5&\xF2\xF0\xFB "
-              "\xF1\xF2\xF0\xE0\xED\xE8\xF6\xFB..."}, // Параме&тры страницы...
-        {CMD_EXIT, "\xC2&\xFB\xF5\xEE\xE4"},               // В&ыход
-        {CMD_FIND, "\xCD\xE0\xE9\xF2&\xE8...\tCtrl+F"},    // Найт&и...
+                         "\xF1\xF2\xF0\xE0\xED\xE8\xF6\xFB..."}, // Параме&тры страницы...
+        {CMD_EXIT, "\xC2&\xFB\xF5\xEE\xE4"},                     // В&ыход
+        {CMD_FIND, "\xCD\xE0\xE9\xF2&\xE8...\tCtrl+F"},          // Найт&и...
     };
     for (const Item& item : items)
         EXPECT_EQ(menu_text(menu, item.id, MF_BYCOMMAND), item.text);
@@ -92,6 +92,15 @@ TEST(MainWindow, ShowsTheStartUpDocument) {
     EXPECT_EQ(scroll_maximum(window), 40);
     EXPECT_EQ(first_difference(read_client(window), expected_client(window, 0)), "");
     EXPECT_TRUE(close_main_window(window));
+}
+
+// Without its window the program must not wait in its message loop for messages that never
+// come. Here the class cannot be registered because this process already holds it: the run
+// ends at once, with a failure code and no window made.
+TEST(EntryFunction, EndsWithAFailureCodeWhenTheClassCannotBeRegistered) {
+    EXPECT_TRUE(close_main_window(open_main_window())); // the class is registered now
+    EXPECT_EQ(run_viewer(GetModuleHandleA(nullptr), "viewer.exe"), EXIT_START_FAILED);
+    EXPECT_EQ(FindWindowA(MAIN_WINDOW_CLASS, nullptr), nullptr);
 }
 
 } // namespace
