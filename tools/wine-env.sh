@@ -2,6 +2,24 @@
 # Sourced by the test and run commands: a private Xvfb display and a private Wine prefix with
 # the Russian locale, torn down by wine_env_stop.
 
+# Generates the Russian locale into dir, for Wine alone, unless it is there already; the
+# machine need not have it. Wine takes the code pages 1251 and 866 from the locale's name, but
+# converts command lines and file names between Unix and Windows by its character set: without
+# the locale generated, the letters of a Russian name are lost on the way and the file is not
+# found.
+wine_locale_make() {
+    local dir=$1
+    if [ ! -e "$dir/ru_RU.UTF-8/LC_CTYPE" ]; then
+        mkdir -p "$dir"
+        if ! localedef -i ru_RU -f UTF-8 "$dir/ru_RU.UTF-8" >"$dir/localedef.log" 2>&1; then
+            cat "$dir/localedef.log" >&2
+            echo "wine-env: could not generate the Russian locale in $dir" >&2
+            return 1
+        fi
+    fi
+    export PISAREL_WINE_LOCPATH=$dir
+}
+
 wine_env_start() {
     PISAREL_ENV_DIR=$(mktemp -d "${TMPDIR:-/tmp}/pisarel-env.XXXXXX")
     export WINEPREFIX="$PISAREL_ENV_DIR/wineprefix"
@@ -10,16 +28,10 @@ wine_env_start() {
     # prefix into this machine's desktop (winemenubuilder).
     export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
     # The Russian locale gives Wine code pages 1251 and 866. It is set per Wine process
-    # (tools/wine-run.sh, wine_run) rather than here, where bash would complain that the
-    # locale is not generated.
+    # (tools/wine-run.sh, wine_run) rather than here, so nothing else runs with a locale path
+    # that holds only this one locale.
     export PISAREL_WINE_LANG=ru_RU.UTF-8
-    # Wine takes the code pages from the locale's name, but Russian file names need the locale
-    # itself (UTF-8 on the Linux side): compiled here, for Wine alone (LOCPATH), so the
-    # machine's own locales stay as they are.
-    export PISAREL_WINE_LOCPATH="$PISAREL_ENV_DIR/locale"
-    mkdir -p "$PISAREL_WINE_LOCPATH"
-    LC_ALL=C localedef -i ru_RU -f UTF-8 "$PISAREL_WINE_LOCPATH/$PISAREL_WINE_LANG" \
-        >/dev/null 2>&1 || true
+    wine_locale_make "$PISAREL_ENV_DIR/locale"
     # The first free display; another run starting at the same moment makes Xvfb fail on
     # it, and then the next number is tried.
     local display=90
@@ -54,11 +66,7 @@ wine_env_start() {
 
 # Runs a command with the Wine locale.
 wine_run() {
-    if [ -n "${PISAREL_WINE_LOCPATH:-}" ]; then
-        LOCPATH="$PISAREL_WINE_LOCPATH" LANG="$PISAREL_WINE_LANG" LC_ALL="$PISAREL_WINE_LANG" "$@"
-    else
-        LANG="$PISAREL_WINE_LANG" LC_ALL="$PISAREL_WINE_LANG" "$@"
-    fi
+    LOCPATH="$PISAREL_WINE_LOCPATH" LANG="$PISAREL_WINE_LANG" LC_ALL="$PISAREL_WINE_LANG" "$@"
 }
 
 wine_env_stop() {
@@ -66,5 +74,4 @@ wine_env_stop() {
     [ -n "${PISAREL_XVFB_PID:-}" ] && kill "$PISAREL_XVFB_PID" 2>/dev/null || true
     [ -n "${PISAREL_ENV_DIR:-}" ] && rm -rf "$PISAREL_ENV_DIR"
     PISAREL_XVFB_PID=
-    PISAREL_WINE_LOCPATH=
 }
