@@ -17,3 +17,11 @@ fi
 mkdir -p "$build/data"
 "$build/bench/bench_documents" "$build/data"
 "$build/bench/pisarel_bench" "$build/data" . "${1:-7}"
+
+# The converter's figures: txt, pdf and a parallel batch (bench/convert_figures.cpp).
+if ! cmake --build "$build" -j "$(nproc)" --target pisarel-convert pisarel_convert_bench \
+        >>"$build/build.log" 2>&1; then
+    cat "$build/build.log"
+    exit 1
+fi
+"$build/bench/pisarel_convert_bench" "$build/data" "$build/src/convert/pisarel-convert" "${1:-7}"

@@ -1,7 +1,10 @@
 // font_sheet: draws the ten fonts with the program's own renderer (each font's name, its 256
-// glyphs, a box-drawing sample and pangrams) and writes the picture as a PNG file.
+// glyphs, a box-drawing sample and pangrams) and writes the picture as a PNG file with the
+// converter's PNG writer (libpng).
 //
 //     font_sheet FONTS_DIRECTORY OUTPUT.png
+#include "convert/png_file.h"
+#include "render/cp866_unicode.h"
 #include "render/font_set.h"
 #include "render/glyph_surfaces.h"
 #include "render/line_renderer.h"
@@ -18,9 +21,6 @@ namespace {
 // The sheet's texts are written here in UTF-8 and turned into the CP866 bytes a document would
 // hold.
 
-// CP866 0xB0 ... 0xDF in order.
-const char BOX_DRAWING[] = u8"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀";
-
 // Reads one UTF-8 character at text[i], moving i past it.
 uint32_t next_code_point(const std::string& text, size_t& i) {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -33,15 +33,10 @@ uint32_t next_code_point(const std::string& text, size_t& i) {
     return c;
 }
 
+// The byte the fonts draw c with, by the one table of the fonts' code page.
 unsigned char cp866_byte(uint32_t c) {
-    if (c < 0x80) return static_cast<unsigned char>(c);
-    if (c >= 0x0410 && c <= 0x043F) return static_cast<unsigned char>(0x80 + (c - 0x0410)); // А-п
-    if (c >= 0x0440 && c <= 0x044F) return static_cast<unsigned char>(0xE0 + (c - 0x0440)); // р-я
-    if (c == 0x0401) return 0xF0;                                                           // Ё
-    if (c == 0x0451) return 0xF1;                                                           // ё
-    std::string box = BOX_DRAWING;
-    for (size_t i = 0, n = 0; i < box.size(); ++n)
-        if (next_code_point(box, i) == c) return static_cast<unsigned char>(0xB0 + n);
+    for (int b = 0x20; b < 0x100; ++b)
+        if (CP866_UNICODE[b] == c) return static_cast<unsigned char>(b);
     return '?';
 }
 
@@ -129,75 +124,6 @@ void draw_face(const DrawTarget& target, const GlyphSurfaces& glyphs, int n, int
     }
 }
 
-// PNG: a one-bit greyscale image in "stored" (uncompressed) deflate blocks.
-
-uint32_t crc32(const std::string& bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-uint32_t adler32(const std::string& bytes) {
-    uint32_t a = 1, b = 0;
-    for (unsigned char c : bytes) {
-        a = (a + c) % 65521u;
-        b = (b + a) % 65521u;
-    }
-    return (b << 16) | a;
-}
-
-std::string big_endian(uint32_t value) {
-    std::string bytes;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes += static_cast<char>(value >> shift);
-    return bytes;
-}
-
-std::string png_chunk(const char* type, const std::string& data) {
-    std::string body = type + data;
-    return big_endian(static_cast<uint32_t>(data.size())) + body + big_endian(crc32(body));
-}
-
-std::string zlib_stored(const std::string& data) {
-    std::string out = "\x78\x01";
-    size_t offset = 0;
-    do {
-        size_t length = std::min<size_t>(data.size() - offset, 65535);
-        bool last = offset + length == data.size();
-        out += static_cast<char>(last ? 1 : 0);
-        out += static_cast<char>(length & 0xFF);
-        out += static_cast<char>(length >> 8);
-        out += static_cast<char>(~length & 0xFF);
-        out += static_cast<char>((~length >> 8) & 0xFF);
-        out.append(data, offset, length);
-        offset += length;
-    } while (offset < data.size());
-    return out + big_endian(adler32(data));
-}
-
-// White pixels are 1 bits, everything else 0; each row starts with filter type 0.
-std::string png_image(const Raster& raster) {
-    std::string rows;
-    size_t row_bytes = static_cast<size_t>(raster.width + 7) / 8;
-    for (int32_t y = 0; y < raster.height; ++y) {
-        rows += '\0';
-        std::string row(row_bytes, '\0');
-        for (int32_t x = 0; x < raster.width; ++x)
-            if (raster.pixels[static_cast<size_t>(y) * raster.width + x] == COLOUR_WHITE)
-                row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
-        rows += row;
-    }
-    std::string header = big_endian(static_cast<uint32_t>(raster.width)) +
-                         big_endian(static_cast<uint32_t>(raster.height)) +
-                         std::string("\x01\x00\x00\x00\x00", 5); // 1 bit, greyscale
-    return std::string("\x89PNG\r\n\x1A\n", 8) + png_chunk("IHDR", header) +
-           png_chunk("IDAT", zlib_stored(rows)) + png_chunk("IEND", "");
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -228,12 +154,12 @@ int main(int argc, char** argv) {
     release_glyph_surfaces(&glyphs);
     free_fonts(&fonts);
 
-    std::string png = png_image(raster);
     FILE* file = std::fopen(argv[2], "wb");
-    if (!file || std::fwrite(png.data(), 1, png.size(), file) != png.size()) {
+    bool written = file && write_png(file, raster, 1);
+    if (file && std::fclose(file) != 0) written = false;
+    if (!written) {
         std::fprintf(stderr, "font_sheet: cannot write %s\n", argv[2]);
         return 1;
     }
-    std::fclose(file);
     return 0;
 }

@@ -10,6 +10,9 @@ packages=(
     cups cups-client printer-driver-cups-pdf libcups2:i386
     poppler-utils imagemagick xdotool
     console-setup-linux unifont
+    pkg-config libcairo2-dev libcli11-dev libpng-dev qpdf ghostscript cups-filters
+    nsis zip dpkg-dev lintian desktop-file-utils shared-mime-info hicolor-icon-theme xdg-utils
+    libfile-mimeinfo-perl locales
 )
 missing=()
 for p in "${packages[@]}"; do

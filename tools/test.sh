@@ -40,3 +40,7 @@ trap 'wine_env_stop; cups_env_stop' EXIT
 cups_env_start
 wine_env_start
 ctest --preset windows
+
+echo "== release artefacts: the installer, the portable zip and the Debian package, tested"
+bash tools/package.sh
+bash tests/package/run.sh

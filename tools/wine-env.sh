@@ -24,7 +24,9 @@ wine_env_start() {
     PISAREL_ENV_DIR=$(mktemp -d "${TMPDIR:-/tmp}/pisarel-env.XXXXXX")
     export WINEPREFIX="$PISAREL_ENV_DIR/wineprefix"
     export WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # No Mono or Gecko installers, and no menu entries or file associations copied from the
+    # prefix into this machine's desktop (winemenubuilder).
+    export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
     # The Russian locale gives Wine code pages 1251 and 866. It is set per Wine process
     # (tools/wine-run.sh, wine_run) rather than here, so nothing else runs with a locale path
     # that holds only this one locale.

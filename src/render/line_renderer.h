@@ -2,16 +2,15 @@
 #pragma once
 
 #include "render/glyph_surfaces.h"
+#include "render/line_markup.h"
 
 #include <cstddef>
 
 constexpr int32_t CELL_WIDTH = 8;
 constexpr int32_t LINE_HEIGHT = 19;
-constexpr unsigned char MARKUP_ESCAPE = 0xFF;
 
-// Draws length bytes with column 0 at x and the cell tops at y. Every line starts in font 0
-// without underline; the escape byte and the byte after it form a markup code and take no
-// column: "0".."9" select a font, "_" and "." turn underline on and off, a second 0xFF is the
-// character 255, anything else is consumed. A tab moves to the next multiple of 8 columns.
+// Draws length bytes with column 0 at x and the cell tops at y, each run of the line's markup
+// walk (render/line_markup.h) in its font, underlined where underline is on. A tab moves to
+// the next multiple of 8 columns and draws nothing.
 void draw_line(const DrawTarget& target, const GlyphSurfaces& glyphs, int32_t x, int32_t y,
                const unsigned char* bytes, size_t length);

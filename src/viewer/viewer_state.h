@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 constexpr size_t FIND_BUFFER_SIZE = 260;
 
@@ -61,6 +62,10 @@ LRESULT on_message_while_loading(ViewerState& state, HWND window, UINT message, 
                                  LPARAM lparam);
 // Tells the user that the document did not fit in memory and how many of its lines are shown.
 void report_out_of_memory(HWND window, int32_t lines);
+
+// Drag and drop: the first dropped name that is a file and fits the file-name buffer opens as
+// if chosen in the open dialog; folders and longer names are passed over.
+void on_drop_files(ViewerState& state, HWND window, HDROP drop);
 
 // View and scrolling.
 void on_paint(ViewerState& state, HWND window);

@@ -40,6 +40,8 @@ void on_create(ViewerState& state, HWND window, const CREATESTRUCTA* creation) {
     // The range of the empty document: the platform's default 0 ... 100 would let End and the
     // thumb reach lines that do not exist.
     SetScrollRange(window, SB_VERT, 0, 0, FALSE);
+    // Documents dropped from a file manager open as from the open dialog.
+    DragAcceptFiles(window, TRUE);
     if (startup_name && startup_name[0] && state.file_name) {
         // The start-up name is at most FILE_NAME_SIZE - 1 bytes (longer ones are refused).
         std::strncpy(state.file_name, startup_name, FILE_NAME_SIZE - 1);
@@ -81,6 +83,7 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
     case WM_COMMAND: on_command(state, window, LOWORD(wparam)); return 0;
     case WM_VSCROLL: on_vscroll(window, LOWORD(wparam), HIWORD(wparam)); return 0;
     case WM_MOUSEWHEEL: on_mousewheel(window, GET_WHEEL_DELTA_WPARAM(wparam)); return 0;
+    case WM_DROPFILES: on_drop_files(state, window, reinterpret_cast<HDROP>(wparam)); return 0;
     }
     return DefWindowProcA(window, message, wparam, lparam);
 }

@@ -1,0 +1,231 @@
+// The converter's figures: txt of the large document against iconv and loading, pdf of a
+// document of 1,000 pages against cups-filters' texttopdf, and a batch of 1,000 small documents
+// on every core against converting them one at a time. Each is the median of several runs,
+// measured beside its floor in the same run.
+//
+// Usage: pisarel_convert_bench DATA_DIRECTORY CONVERTER [RUNS]
+// The data directory holds what bench_documents wrote; the inputs of the pdf and batch figures
+// are cut from its million-line document.
+#include "child_process.h"
+#include "documents.h"
+
+#include "convert/convert_format.h"
+#include "document/line_list.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int PAGE_LINES = 52; // a page at the converter's default layout
+constexpr int PDF_PAGES = 1000;
+constexpr int SMALL_DOCUMENTS = 1000;
+constexpr int SMALL_LINES = 40; // one page each
+constexpr const char* TEXTTOPDF = "/usr/lib/cups/filter/texttopdf";
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Figure {
+    std::string name;
+    std::string measured;
+    std::string floor;
+    double ratio;
+    double target;
+    bool at_least; // the ratio must reach the target rather than stay under it
+    std::string note;
+};
+
+std::string format(const char* pattern, double value) {
+    char text[96];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string shell_quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+// A shell command's wall time; its output goes where the command sends it.
+double time_shell(const std::string& command, bool* ok) {
+    ChildResult child = run_child({"sh", "-c", command}, {});
+    if (!child.started || child.exit_status != 0) *ok = false;
+    return child.seconds;
+}
+
+long long file_size(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// The first count lines of the million-line document, or of its lines from line first on.
+std::string lines_of(const std::string& text, size_t* at, int count) {
+    size_t from = *at;
+    for (int i = 0; i < count && *at < text.size(); ++i)
+        *at = text.find('\n', *at) + 1;
+    return text.substr(from, *at - from);
+}
+
+void make_inputs(const std::string& data) {
+    std::ifstream million(data + "/" + MILLION_DOCUMENT, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(million)), std::istreambuf_iterator<char>());
+    size_t at = 0;
+    std::ofstream(data + "/pages.psr", std::ios::binary)
+        << lines_of(text, &at, PAGE_LINES * PDF_PAGES);
+    fs::create_directories(data + "/small");
+    for (int i = 0; i < SMALL_DOCUMENTS; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/small/%04d.psr", i);
+        std::ofstream(data + name, std::ios::binary) << lines_of(text, &at, SMALL_LINES);
+    }
+}
+
+// The whole command (load, convert, write the file) against iconv and against loading; and the
+// conversion alone, of the loaded document to /dev/null, against loading.
+void txt_figures(const std::string& data, const std::string& converter, int runs,
+                 std::vector<Figure>& figures) {
+    std::string large = data + "/" + LARGE_DOCUMENT;
+    std::string out = data + "/large.txt";
+    std::string convert = shell_quoted(converter) + " --to txt --force -o " + shell_quoted(out) +
+                          " " + shell_quoted(large) + " 2>/dev/null";
+    std::string iconv = "iconv -f CP866 -t UTF-8 " + shell_quoted(large) + " > " +
+                        shell_quoted(data + "/large.iconv");
+    bool ok = true;
+    time_shell(convert, &ok); // the file in the page cache
+    FILE* null = std::fopen("/dev/null", "wb");
+    std::vector<double> commands, iconvs, loads, conversions;
+    for (int run = 0; run < runs; ++run) {
+        commands.push_back(time_shell(convert, &ok));
+        iconvs.push_back(time_shell(iconv, &ok));
+        LineList list{nullptr};
+        auto start = Clock::now();
+        load_document(&list, large.c_str());
+        loads.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        start = Clock::now();
+        if (!null || !write_text(null, &list, false, false)) ok = false;
+        conversions.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        free_lines(&list);
+    }
+    if (null) std::fclose(null);
+    double t = median(commands), i = median(iconvs), l = median(loads), c = median(conversions);
+    std::string note = ok ? "" : "a command failed";
+    figures.push_back(Figure{"txt", format("command %.1f ms", t * 1e3),
+                             format("iconv %.1f ms", i * 1e3), t / i, 0.1, false, note});
+    figures.push_back(Figure{"txt/load", format("command %.1f ms", t * 1e3),
+                             format("load %.1f ms", l * 1e3), t / l, 2.0, false, note});
+    figures.push_back(Figure{"txt conv", format("write_text %.1f ms", c * 1e3),
+                             format("load %.1f ms", l * 1e3), c / l, 2.0, false, note});
+}
+
+Figure pdf_against_texttopdf(const std::string& data, const std::string& converter, int runs,
+                             Figure* size) {
+    std::string pages = data + "/pages.psr";
+    std::string utf8 = data + "/pages.utf8";
+    std::string ours = data + "/pages.pdf";
+    std::string theirs = data + "/pages-texttopdf.pdf";
+    bool ok = true;
+    time_shell("iconv -f CP866 -t UTF-8 " + shell_quoted(pages) + " > " + shell_quoted(utf8), &ok);
+    std::string convert = shell_quoted(converter) + " --to pdf --force -o " + shell_quoted(ours) +
+                          " " + shell_quoted(pages) + " 2>/dev/null";
+    std::string texttopdf = std::string(TEXTTOPDF) + " 1 bench pages 1 '' " + shell_quoted(utf8) +
+                            " > " + shell_quoted(theirs) + " 2>/dev/null";
+    std::vector<double> converts, references;
+    for (int run = 0; run < runs; ++run) {
+        converts.push_back(time_shell(convert, &ok));
+        references.push_back(time_shell(texttopdf, &ok));
+    }
+    double t = median(converts), r = median(references);
+    long long our_bytes = file_size(ours), their_bytes = file_size(theirs);
+    std::string note = ok ? "" : "a command failed";
+    *size = Figure{"pdf size",
+                   format("%.2f MB", double(our_bytes) / 1e6),
+                   format("texttopdf %.2f MB", double(their_bytes) / 1e6),
+                   double(our_bytes) / double(their_bytes),
+                   0.5,
+                   false,
+                   note};
+    return Figure{"pdf",
+                  format("%.0f ms, 1000 pages", t * 1e3),
+                  format("texttopdf %.0f ms", r * 1e3),
+                  t / r,
+                  0.5,
+                  false,
+                  note};
+}
+
+Figure batch_against_one_at_a_time(const std::string& data, const std::string& converter,
+                                   int runs) {
+    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::string out = data + "/small-pdf";
+    auto command = [&](int jobs) {
+        return "rm -rf " + shell_quoted(out) + " && " + shell_quoted(converter) + " --to pdf -j " +
+               std::to_string(jobs) + " -r " + shell_quoted(data + "/small") + " -o " +
+               shell_quoted(out) + " 2>/dev/null";
+    };
+    bool ok = true;
+    std::vector<double> ones, alls;
+    for (int run = 0; run < runs; ++run) {
+        ones.push_back(time_shell(command(1), &ok));
+        alls.push_back(time_shell(command(cores), &ok));
+    }
+    double one = median(ones), all = median(alls);
+    // The rate on all cores against cores times the rate of one file at a time.
+    double ratio = one / all / cores;
+    return Figure{"batch",
+                  format("%.0f files/s on all cores", SMALL_DOCUMENTS / all),
+                  format("one at a time %.0f files/s", SMALL_DOCUMENTS / one) + " x " +
+                      std::to_string(cores),
+                  ratio,
+                  0.7,
+                  true,
+                  ok ? "" : "a command failed"};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: pisarel_convert_bench DATA_DIRECTORY CONVERTER [RUNS]\n");
+        return 2;
+    }
+    std::string data = argv[1], converter = argv[2];
+    int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+    make_inputs(data);
+
+    std::vector<Figure> figures;
+    Figure size;
+    txt_figures(data, converter, runs, figures);
+    figures.push_back(pdf_against_texttopdf(data, converter, runs, &size));
+    figures.push_back(size);
+    figures.push_back(batch_against_one_at_a_time(data, converter, runs));
+
+    std::printf("\nconverter, median of %d runs\n\n", runs);
+    std::printf("%-9s  %-30s  %-34s  %6s  %8s  %s\n", "figure", "measured", "floor", "ratio",
+                "target", "result");
+    bool all_pass = true;
+    for (const Figure& f : figures) {
+        bool pass = f.note.empty() && (f.at_least ? f.ratio >= f.target : f.ratio <= f.target);
+        all_pass = all_pass && pass;
+        std::printf("%-9s  %-30s  %-34s  %6.2f  %s %4.2f  %s%s%s\n", f.name.c_str(),
+                    f.measured.c_str(), f.floor.c_str(), f.ratio,
+                    f.at_least ? ">=" : "<=", f.target, pass ? "pass" : "MISS",
+                    f.note.empty() ? "" : ": ", f.note.c_str());
+    }
+    return all_pass ? 0 : 1;
+}

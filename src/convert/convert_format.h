@@ -1,0 +1,71 @@
+// The converter's one interface to its output formats: what a conversion gets (the loaded
+// document, the fonts, the options) and how a format asks for the files it writes.
+#pragma once
+
+#include "document/line_list.h"
+#include "render/font_set.h"
+#include "viewer/print_layout.h"
+
+#include <cstdio>
+#include <string>
+
+// The virtual printer the pages are laid out for, and the text options.
+struct ConvertOptions {
+    int32_t paper_width_mm;  // the paper, in whole millimetres
+    int32_t paper_height_mm; // (HORZSIZE and VERTSIZE of the printer)
+    int32_t dpi;             // the printer's dots an inch
+    PageMargins margins;     // hundredths of a millimetre, as page setup keeps them
+    int32_t screen_ppmm_x;   // the screen scale the viewer would have measured
+    int32_t screen_ppmm_y;
+    int32_t png_scale; // every page pixel an N x N square
+    bool crlf;         // txt: CR LF line ends
+    bool expand_tabs;  // txt: the spaces the view shows instead of tabs
+};
+
+// Where a format's files go (convert/output_files.h).
+struct OutputFiles;
+
+// The stream for the output's file number index (0 for the one file of txt and pdf, the page
+// index for png), or null with the reason in *error.
+FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error);
+
+struct ConvertSource {
+    const LineList* document;
+    const FontSet* fonts;
+    std::string title; // UTF-8, for the document information
+};
+
+// Writes the document through outputs; returns "" or why it failed.
+typedef std::string (*ConvertFunction)(const ConvertSource& source, const ConvertOptions& options,
+                                       OutputFiles* outputs);
+
+struct OutputFormat {
+    const char* name;      // as given to --to
+    const char* extension; // of the output files, with its dot
+    bool file_per_page;    // name-0001.png, name-0002.png, ...
+    bool to_stdout;        // whether -o - can take it
+    ConvertFunction convert;
+};
+
+std::string convert_txt(const ConvertSource& source, const ConvertOptions& options,
+                        OutputFiles* outputs);
+std::string convert_pdf(const ConvertSource& source, const ConvertOptions& options,
+                        OutputFiles* outputs);
+std::string convert_png(const ConvertSource& source, const ConvertOptions& options,
+                        OutputFiles* outputs);
+
+// The print layout of the options' virtual printer: the paper's pixels rounded to the nearest.
+PrinterMetrics converter_printer(const ConvertOptions& options);
+PrintLayout converter_layout(const ConvertOptions& options);
+
+// The text of every line of the document in UTF-8, each ended by LF (or CR LF): the cells the
+// renderer would draw, by the fonts' table, and each tab as a tab or as the spaces to the next
+// 8-column stop. False when writing failed.
+bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs);
+
+// The page bitmap of page number of total, from *cursor on, on the software raster; *cursor
+// moves to the first line of the next page.
+struct GlyphSurfaces;
+struct Raster;
+Raster converter_page(const GlyphSurfaces& glyphs, const PrintLayout& layout,
+                      const LineNode** cursor, int32_t number, int32_t total);

@@ -1,0 +1,35 @@
+// The converter's output files: written under a temporary name beside the final one, and given
+// the final name only when the whole conversion succeeded, never over an existing file unless
+// forced. A failed conversion so leaves nothing behind and touches nothing that was there.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct OutputPart {
+    std::string final_path;
+    std::string temporary; // empty for standard output
+    FILE* file;
+};
+
+struct OutputFiles {
+    std::string output; // the file, "-" for standard output, or the name pages are numbered in
+    bool file_per_page;
+    bool force;
+    std::vector<OutputPart> parts;
+};
+
+// name-0001.png for page index 0 of the output name.png.
+std::string page_path(const std::string& output, int32_t index);
+
+// The path of the output's file number index.
+std::string output_path(const OutputFiles& outputs, int32_t index);
+
+// Closes every file; on success every temporary file takes its final name (false with the
+// reason in *error when one cannot), otherwise all of them are removed.
+bool finish_outputs(OutputFiles* outputs, bool succeeded, std::string* error);
+
+// Whether something, a dangling link included, is at path.
+bool path_taken(const std::string& path);

@@ -1,0 +1,167 @@
+// The command line: inputs, the folder walk and its mirrored outputs, the rules that keep
+// existing files, errors among good files, exit statuses and standard output.
+#include "convert_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Batch : public ::testing::Test {
+  protected:
+    TempFolder folder;
+    std::string in(const std::string& name) const { return folder / ("in/" + name); }
+    std::string out(const std::string& name) const { return folder / ("out/" + name); }
+    void SetUp() override {
+        fs::create_directories(in("sub/deeper"));
+        write_file(in("a.psr"), "first\n");
+        write_file(in("B.TXT"), "second\n");
+        write_file(in("sub/c.Psr"), "third\n");
+        write_file(in("sub/deeper/d.txt"), "fourth\n");
+        write_file(in("sub/notes.doc"), "not offered\n");
+    }
+    CommandResult convert(const std::string& arguments) const {
+        return run_command("cd '" + folder.path + "' && " + converter() + " " + arguments);
+    }
+};
+
+TEST_F(Batch, FolderWalkMirrorsTheOfferedFilesUnderTheOutputFolder) {
+    CommandResult result = convert("--to txt -r -j 3 in -o out");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_file(out("a.txt")), "first\n");
+    EXPECT_EQ(read_file(out("B.txt")), "second\n");
+    EXPECT_EQ(read_file(out("sub/c.txt")), "third\n");
+    EXPECT_EQ(read_file(out("sub/deeper/d.txt")), "fourth\n");
+    EXPECT_FALSE(fs::exists(out("sub/notes.txt")));
+    EXPECT_NE(result.err.find("4 of 4 files converted to txt, 0 failed"), std::string::npos)
+        << result.err;
+    // Nothing else is written: no temporary files are left.
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "out"))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 4u);
+}
+
+TEST_F(Batch, PagesAreNumberedFiles) {
+    std::string many;
+    for (int i = 0; i < 120; ++i)
+        many += "line " + std::to_string(i) + "\n";
+    write_file(in("long.psr"), many);
+    CommandResult result = convert("--to png in/long.psr -o out/");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::exists(out("long-0001.png")));
+    EXPECT_TRUE(fs::exists(out("long-0003.png")));
+    EXPECT_FALSE(fs::exists(out("long-0004.png")));
+}
+
+TEST_F(Batch, NeverWritesOverAnExistingFileUnlessForced) {
+    fs::create_directories(folder / "out");
+    write_file(out("a.txt"), "kept");
+    CommandResult refused = convert("--to txt in/a.psr in/B.TXT -o out");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("out/a.txt: exists (--force overwrites it)"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(read_file(out("a.txt")), "kept");
+    EXPECT_EQ(read_file(out("B.txt")), "second\n"); // the others go on
+
+    CommandResult forced = convert("--to txt --force in/a.psr -o out/a.txt");
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(read_file(out("a.txt")), "first\n");
+}
+
+TEST_F(Batch, AFailedConversionLeavesNothingBehind) {
+    std::string many;
+    for (int i = 0; i < 120; ++i)
+        many += "line " + std::to_string(i) + "\n";
+    write_file(in("long.psr"), many);
+    fs::create_directories(folder / "out");
+    write_file(out("long-0002.png"), "kept");
+    CommandResult result = convert("--to png in/long.psr -o out");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("long-0002.png: exists"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(out("long-0002.png")), "kept");
+    EXPECT_FALSE(fs::exists(out("long-0001.png")));
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder / "out"))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u);
+}
+
+TEST_F(Batch, BadInputsAreReportedInInputOrderAndTheOthersGoOn) {
+    fs::create_directories(in("sub/folder.psr")); // offered by name, but a folder
+    mkfifo(in("sub/pipe.txt").c_str(), 0600);     // would block a reader
+    CommandResult result = convert("--to txt -j 4 in/missing.psr -r in -o out");
+    EXPECT_EQ(result.status, 1);
+    size_t missing = result.err.find("in/missing.psr: No such file or directory");
+    size_t pipe = result.err.find("in/sub/pipe.txt: not a regular file");
+    EXPECT_NE(missing, std::string::npos) << result.err;
+    EXPECT_NE(pipe, std::string::npos) << result.err;
+    EXPECT_LT(missing, pipe) << result.err;
+    EXPECT_EQ(read_file(out("sub/deeper/d.txt")), "fourth\n");
+    EXPECT_NE(result.err.find("4 of 6 files converted to txt, 2 failed"), std::string::npos)
+        << result.err;
+}
+
+TEST_F(Batch, RefusesToWriteNextToItsInputOrOverItUnlessTold) {
+    CommandResult beside = convert("--to txt in/a.psr"); // from in/: the output would be in/
+    EXPECT_EQ(beside.status, 0) << beside.err;           // here, from the folder above: fine
+    EXPECT_EQ(read_file(folder / "a.txt"), "first\n");
+
+    CommandResult next_to =
+        run_command("cd '" + folder.path + "/in' && " + converter() + " --to txt a.psr");
+    EXPECT_EQ(next_to.status, 1);
+    EXPECT_NE(next_to.err.find("next to it"), std::string::npos) << next_to.err;
+    EXPECT_FALSE(fs::exists(in("a.txt")));
+
+    CommandResult told = convert("--to txt in/a.psr -o in/a.txt");
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_EQ(read_file(in("a.txt")), "first\n");
+
+    CommandResult itself = convert("--to txt --force in/B.TXT -o in/B.TXT");
+    EXPECT_EQ(itself.status, 1);
+    EXPECT_NE(itself.err.find("would overwrite the input"), std::string::npos) << itself.err;
+    EXPECT_EQ(read_file(in("B.TXT")), "second\n");
+}
+
+TEST_F(Batch, StandardOutput) {
+    CommandResult result = convert("--to txt -o - in/a.psr | grep -c first");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "1\n");
+    CommandResult pdf = convert("--to pdf -o - in/a.psr | head -c 5");
+    EXPECT_EQ(pdf.out, "%PDF-");
+}
+
+TEST_F(Batch, ExitStatusesOfUsage) {
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* says; // on standard error, or on standard output for status 0
+    } cases[] = {
+        {"--help", 0, "Usage:"},
+        {"--version", 0, "pisarel-convert 5.0"},
+        {"in/a.psr", 2, "--to is required"},
+        {"--to doc in/a.psr", 2, "--to"},
+        {"--to txt", 2, "inputs is required"},
+        {"--to txt --bogus in/a.psr", 2, "--bogus"},
+        {"--to pdf --paper a5 in/a.psr -o x.pdf", 2, "--paper a5"},
+        {"--to pdf --margins 1,2,3 in/a.psr -o x.pdf", 2, "--margins 1,2,3"},
+        {"--to pdf --margins 150 in/a.psr -o x.pdf", 2, "no room"},
+        {"--to txt -j 0 in/a.psr -o x.txt", 2, "--jobs"},
+        {"--to txt -o - in/a.psr in/B.TXT", 2, "-o - takes one input file"},
+        {"--to png -o - in/a.psr", 2, "writes files"},
+        {"--to txt --fonts nowhere in/a.psr -o x.txt", 2, "nowhere/font0.fnt"},
+        {"--to txt in -o out", 1, "in: is a folder (-r converts the files in it)"},
+    };
+    for (const Case& c : cases) {
+        CommandResult result = convert(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.err;
+        const std::string& said = c.status == 0 ? result.out : result.err;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.arguments << "\n" << said;
+    }
+}
+
+} // namespace

@@ -1,0 +1,290 @@
+// pdf and png against the software raster's printed pages: the PDF rendered by poppler at the
+// printer's resolution shows the page bitmap stretched onto the area inside the margins, its
+// text is the txt output, and qpdf finds nothing wrong; every PNG is the page bitmap.
+#include "convert_support.h"
+
+#include "convert/convert_fonts.h"
+#include "render/glyph_surfaces.h"
+#include "render/line_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// The pages of the document as printing draws them, with the built-in fonts.
+std::vector<Raster> expected_pages(const std::string& path, const ConvertOptions& options) {
+    LineList document{nullptr};
+    load_document(&document, path.c_str());
+    FontSet fonts{};
+    EXPECT_EQ(load_converter_fonts(&fonts, ""), "");
+    GlyphSurfaces glyphs{};
+    make_glyph_surfaces(&glyphs, fonts);
+    PrintLayout layout = converter_layout(options);
+    int32_t total = page_count(count_lines(&document), layout.lines_per_page);
+    std::vector<Raster> pages;
+    const LineNode* cursor = total > 0 ? document.head : nullptr;
+    for (int32_t number = 1; cursor; ++number)
+        pages.push_back(converter_page(glyphs, layout, &cursor, number, total));
+    release_glyph_surfaces(&glyphs);
+    free_fonts(&fonts);
+    free_lines(&document);
+    return pages;
+}
+
+// Where a page rendered at the printer's resolution differs from the page bitmap stretched
+// onto D: every dot shows the bitmap pixel under its centre, and every dot outside D is white.
+// Renderers put each glyph's origin on the nearest dot, so a dot whose centre lies within
+// 5/8 dot of a pixel's edge may show either neighbour.
+std::string stretch_difference(const Raster& printed, const PrintArea& d, const Raster& bitmap) {
+    auto source = [](int dot, int origin, int extent, int pixels, bool* near_edge) {
+        double at = (dot - origin + 0.5) * pixels / extent;
+        *near_edge = std::min(at - std::floor(at), std::ceil(at) - at) * extent / pixels < 0.625;
+        return static_cast<int>(at);
+    };
+    for (int y = 0; y < printed.height; ++y)
+        for (int x = 0; x < printed.width; ++x) {
+            uint32_t want = COLOUR_WHITE;
+            if (x >= d.x && x < d.x + d.width && y >= d.y && y < d.y + d.height) {
+                bool near_x, near_y;
+                int bx = source(x, d.x, d.width, bitmap.width, &near_x);
+                int by = source(y, d.y, d.height, bitmap.height, &near_y);
+                if (near_x || near_y) continue;
+                want = bitmap.pixels[size_t(by) * bitmap.width + bx];
+            }
+            uint32_t got = printed.pixels[size_t(y) * printed.width + x];
+            if (got != want)
+                return "dot (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                       std::to_string(got) + ", expected " + std::to_string(want);
+        }
+    return "";
+}
+
+// The value pdfinfo gives for key.
+std::string pdf_info(std::string info, const std::string& key) {
+    info = "\n" + info;
+    size_t at = info.find("\n" + key + ":");
+    if (at == std::string::npos) return "";
+    size_t from = info.find_first_not_of(' ', at + key.size() + 2);
+    return info.substr(from, info.find('\n', from) - from);
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// A document of three pages at the default layout: every font, underline, tabs, 255, the
+// control pictures, box drawing, a line longer than the page is wide, an empty line.
+std::string three_page_document() {
+    std::string text;
+    for (int i = 0; i < 130; ++i) {
+        std::string n = std::to_string(i);
+        switch (i % 8) {
+        case 0:
+            text += "\xFF" + std::string(1, char('0' + i % 10)) + "\x8F\xE0\xA8\xA2\xA5\xE2 " + n;
+            break;
+        case 1: text += "\xFF_underlined\xFF. plain\t" + n + "\ttabbed"; break;
+        case 2:
+            text += "\xC9\xCD\xCD\xBB \xBA" + n + "\xBA \xC8\xCD\xCD\xBC \xB0\xB1\xB2\xDB";
+            break;
+        case 3:
+            text += "\x01\x02\x03 \x0E\x0F \x18\x19 \x7F a\xFF\xFF"
+                    "b " +
+                    n;
+            break;
+        case 4: text += std::string(90, 'x') + " " + n; break;
+        case 5: break;
+        default:
+            text += "\xFF"
+                    "3line " +
+                    n +
+                    " \xFF"
+                    "7outline \xFF"
+                    "9sup";
+            break;
+        }
+        text += "\r\n";
+    }
+    text += "\xFF\xE8hidden line\r\n";
+    return text;
+}
+
+struct PageCase {
+    const char* name;
+    std::string arguments;
+    ConvertOptions options;
+};
+
+std::vector<PageCase> page_cases() {
+    ConvertOptions letter = default_options();
+    letter.paper_width_mm = 21590;
+    letter.paper_height_mm = 27940;
+    letter.dpi = 200;
+    letter.margins = PageMargins{1000, 2000, 3000, 500};
+    letter.screen_ppmm_x = 4;
+    letter.screen_ppmm_y = 2;
+    return {
+        {"A4 at 300 dpi, 15 mm margins", "", default_options()},
+        {"letter at 200 dpi, uneven margins and screen scale",
+         "--paper letter --dpi 200 --margins 10,20,30,5 --screen-ppmm 4,2", letter},
+    };
+}
+
+class PageFormats : public ::testing::Test {
+  protected:
+    TempFolder folder;
+    std::string document;
+    void SetUp() override {
+        document = folder / "three.psr";
+        write_file(document, three_page_document());
+    }
+};
+
+// Where a page rendered at the page bitmap's own scale differs from the bitmap put at (ox, oy):
+// pixel for pixel there, white everywhere else.
+std::string placed_difference(const Raster& rendered, int ox, int oy, const Raster& bitmap) {
+    for (int y = 0; y < rendered.height; ++y)
+        for (int x = 0; x < rendered.width; ++x) {
+            int bx = x - ox, by = y - oy;
+            bool inside = bx >= 0 && bx < bitmap.width && by >= 0 && by < bitmap.height;
+            uint32_t want = inside ? bitmap.pixels[size_t(by) * bitmap.width + bx] : COLOUR_WHITE;
+            if (rendered.pixels[size_t(y) * rendered.width + x] != want)
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    return "";
+}
+
+TEST_F(PageFormats, PdfPagesAreThePrintedPages) {
+    for (const PageCase& c : page_cases()) {
+        std::string pdf = folder / "three.pdf";
+        CommandResult made = run_command(converter() + " --to pdf --force " + c.arguments +
+                                         " -o '" + pdf + "' '" + document + "'");
+        ASSERT_EQ(made.status, 0) << c.name << ": " << made.err;
+        std::vector<Raster> pages = expected_pages(document, c.options);
+        ASSERT_GE(pages.size(), 2u) << c.name;
+        PrintLayout layout = converter_layout(c.options);
+        const PrintArea& d = layout.dest;
+        PrinterMetrics printer = converter_printer(c.options);
+        // The page bitmap's scale: D holds exactly W x H pixels; D's corner falls between two.
+        double x_dpi = double(c.options.dpi) * layout.width / d.width;
+        double y_dpi = double(c.options.dpi) * layout.height / d.height;
+        double corner_x = double(d.x) * layout.width / d.width;
+        double corner_y = double(d.y) * layout.height / d.height;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            int number = static_cast<int>(i + 1);
+            Raster own = render_pdf_page(pdf, number, x_dpi, y_dpi);
+            std::string difference = "not rendered";
+            for (int ox : {int(std::floor(corner_x)), int(std::ceil(corner_x))})
+                for (int oy : {int(std::floor(corner_y)), int(std::ceil(corner_y))})
+                    if (!difference.empty() && own.width > 0)
+                        difference = placed_difference(own, ox, oy, pages[i]);
+            EXPECT_EQ(difference, "") << c.name << ", page " << number << " at its own scale";
+
+            Raster printed = render_pdf_page(pdf, number, c.options.dpi, c.options.dpi);
+            // The paper's pixels, rounded as the printer's are.
+            EXPECT_NEAR(printed.width, printer.res_x, 1) << c.name;
+            EXPECT_NEAR(printed.height, printer.res_y, 1) << c.name;
+            EXPECT_EQ(stretch_difference(printed, d, pages[i]), "")
+                << c.name << ", page " << number << " at the printer's resolution";
+        }
+        std::string info = run_command("pdfinfo '" + pdf + "'").out;
+        EXPECT_EQ(pdf_info(info, "Pages"), std::to_string(pages.size())) << c.name;
+        EXPECT_EQ(pdf_info(info, "Title"), "three.psr");
+        EXPECT_EQ(pdf_info(info, "Creator"), "pisarel-convert 5.0");
+    }
+}
+
+TEST_F(PageFormats, PdfTextIsTheTxtOutputAndTheFooters) {
+    std::string pdf = folder / "three.pdf";
+    ASSERT_EQ(run_command(converter() + " --to pdf -o '" + pdf + "' '" + document + "'").status, 0);
+    CommandResult text = run_command("pdftotext -layout '" + pdf + "' -");
+    ASSERT_EQ(text.status, 0) << text.err;
+    CommandResult txt =
+        run_command(converter() + " --to txt --expand-tabs -o - '" + document + "'");
+    ASSERT_EQ(txt.status, 0) << txt.err;
+    // What the page shows of each line: its columns up to the page's right edge, the cell the
+    // edge cuts included. The no-break space (255) reads as a space.
+    int32_t columns = (converter_layout(default_options()).width + CELL_WIDTH - 1) / CELL_WIDTH;
+    std::string shown;
+    std::istringstream lines(txt.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::u32string wide;
+        for (size_t i = 0; i < line.size();) {
+            unsigned char c = static_cast<unsigned char>(line[i]);
+            size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            shown += static_cast<int32_t>(wide.size()) < columns ? line.substr(i, length) : "";
+            wide += U'.';
+            i += length;
+        }
+        shown += "\n";
+    }
+    for (size_t at; (at = shown.find(u8"\u00A0")) != std::string::npos;)
+        shown.replace(at, 2, " ");
+
+    // Page by page: the footer's three words end each page.
+    std::vector<std::string> pdf_words;
+    std::vector<std::string> pages;
+    for (size_t from = 0, to; (to = text.out.find('\f', from)) != std::string::npos; from = to + 1)
+        pages.push_back(text.out.substr(from, to - from));
+    ASSERT_EQ(pages.size(), 3u);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        std::vector<std::string> words = words_of(pages[i]);
+        ASSERT_GE(words.size(), 3u);
+        std::vector<std::string> footer(words.end() - 3, words.end());
+        EXPECT_EQ(footer, (std::vector<std::string>{std::to_string(i + 1), u8"из", "3"}));
+        pdf_words.insert(pdf_words.end(), words.begin(), words.end() - 3);
+    }
+    // Copying from the PDF gives the txt output's words, pictures and box drawing included.
+    EXPECT_EQ(pdf_words, words_of(shown));
+}
+
+TEST_F(PageFormats, PdfPassesQpdfCheck) {
+    std::string pdf = folder / "three.pdf";
+    ASSERT_EQ(run_command(converter() + " --to pdf -o '" + pdf + "' '" + document + "'").status, 0);
+    CommandResult check = run_command("qpdf --check '" + pdf + "'");
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+TEST_F(PageFormats, PngPagesAreThePageBitmaps) {
+    for (const PageCase& c : page_cases()) {
+        CommandResult made = run_command(converter() + " --to png " + c.arguments + " -o '" +
+                                         folder.path + "/out.png' '" + document + "'");
+        ASSERT_EQ(made.status, 0) << c.name << ": " << made.err;
+        std::vector<Raster> pages = expected_pages(document, c.options);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "out-%04zu.png", i + 1);
+            EXPECT_EQ(first_difference(read_png(folder / name), pages[i]), "")
+                << c.name << ", " << name;
+            std::remove((folder / name).c_str());
+        }
+        EXPECT_FALSE(std::ifstream(folder / "out-0004.png").good()) << c.name;
+    }
+}
+
+TEST_F(PageFormats, PngScaleMakesEveryPixelASquare) {
+    ASSERT_EQ(run_command(converter() + " --to png --scale 3 -o '" + folder.path + "/big.png' '" +
+                          document + "'")
+                  .status,
+              0);
+    Raster page = expected_pages(document, default_options())[0];
+    Raster big = read_png(folder / "big-0001.png");
+    ASSERT_EQ(big.width, 3 * page.width);
+    ASSERT_EQ(big.height, 3 * page.height);
+    Raster scaled = make_raster(big.width, big.height, COLOUR_WHITE);
+    for (int32_t y = 0; y < big.height; ++y)
+        for (int32_t x = 0; x < big.width; ++x)
+            scaled.pixels[size_t(y) * big.width + x] =
+                page.pixels[size_t(y / 3) * page.width + x / 3];
+    EXPECT_EQ(first_difference(big, scaled), "");
+}
+
+} // namespace

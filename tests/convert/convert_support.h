@@ -1,0 +1,48 @@
+// What the converter's tests share: a private folder, running a command, and reading back the
+// pictures the converter and poppler write.
+#pragma once
+
+#include "convert/convert_format.h"
+#include "render/software_raster.h"
+
+#include <string>
+
+// A fresh folder of its own for one test, removed with everything in it when it goes.
+struct TempFolder {
+    std::string path;
+    TempFolder();
+    ~TempFolder();
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+
+struct CommandResult {
+    int status; // the exit status, or -1 when the command did not end normally
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell command line; standard input is empty.
+CommandResult run_command(const std::string& command);
+
+// The converter built beside the tests (PISAREL_CONVERT), quoted for the shell.
+std::string converter();
+
+// The options the command line gives when none is named.
+ConvertOptions default_options();
+
+// A binary PGM (what pdftoppm -gray writes) or a PNG, grey levels 0 and 255 as black and white;
+// an empty raster when the file cannot be read.
+Raster read_pgm(const std::string& path);
+Raster read_png(const std::string& path);
+
+// Page page (1-based) of a PDF as Ghostscript renders it at x_dpi by y_dpi, without smoothing,
+// filling the pixels whose centres a shape covers (fill adjust 0, not PostScript's any part of
+// a pixel) and without its glyph cache: cached glyphs are placed only to the nearest dot
+// (poppler's pdftoppm does the same and has no switch for it); drawn afresh they land exactly.
+Raster render_pdf_page(const std::string& pdf, int page, double x_dpi, double y_dpi);
+
+// "" when the rasters are equal, else where they first differ.
+std::string first_difference(const Raster& actual, const Raster& expected);

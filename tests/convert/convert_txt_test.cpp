@@ -1,0 +1,143 @@
+// txt: the text of the kept lines, its markup removed as the renderer consumes it, by the
+// fonts' table.
+#include "convert_support.h"
+
+#include "render/cp866_unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iconv.h>
+
+namespace {
+
+// The document's text as write_text gives it.
+std::string text_of(const std::string& file_bytes, bool crlf, bool expand_tabs) {
+    TempFolder folder;
+    std::string path = folder / "document.psr";
+    write_file(path, file_bytes);
+    LineList document{nullptr};
+    load_document(&document, path.c_str());
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    bool written = write_text(out, &document, crlf, expand_tabs);
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    free_lines(&document);
+    EXPECT_TRUE(written);
+    return text;
+}
+
+TEST(TextOutput, RemovesMarkupAndMapsEveryByte) {
+    struct Case {
+        const char* name;
+        std::string file;
+        bool crlf;
+        bool expand_tabs;
+        std::string text;
+    } cases[] = {
+        {"plain", "abc\n", false, false, "abc\n"},
+        {"empty line", "a\n\nb\n", false, false, "a\n\nb\n"},
+        {"CP866 letters", "\x8F\xE0\xA8\xA2\xA5\xE2, \xF0\xF1\n", false, false, u8"Привет, Ёё\n"},
+        {"box drawing and blocks", "\xC9\xCD\xBB\xBA\xB0\xB1\xB2\xDB\n", false, false,
+         u8"╔═╗║░▒▓█\n"},
+        {"font codes take no column",
+         "\xFF"
+         "0a\xFF"
+         "1b\xFF"
+         "5c\xFF"
+         "9d\n",
+         false, false, "abcd\n"},
+        {"underline on and off", "\xFF_ab\xFF.c\n", false, false, "abc\n"},
+        {"unlisted codes vanish with their byte",
+         "\xFF/a\xFF\xE9"
+         "b\xFF"
+         "Ac\n",
+         false, false, "abc\n"},
+        {"doubled escape is character 255",
+         "a\xFF\xFF"
+         "b\n",
+         false, false, u8"a\u00A0b\n"},
+        {"escape at the line's end dropped", "ab\xFF\n", false, false, "ab\n"},
+        {"escape pair at the line's end", "ab\xFF_\n", false, false, "ab\n"},
+        {"control bytes are the PC's pictures",
+         "\x01\x02\x03\x04\x05\x06\x07\x08\x0B\x0C\x0D\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17"
+         "\x18\x19\x1B\x1C\x1D\x1E\x1F\x7F\n",
+         false, false, u8"☺☻♥♦♣♠•◘♂♀♪♫☼►◄↕‼¶§▬↨↑↓←∟↔▲▼⌂\n"},
+        {"a lone CR is a note", "a\rb\n", false, false, u8"a♪b\n"},
+        {"tab kept", "a\tb\n", false, false, "a\tb\n"},
+        {"tab expanded to column 8", "a\tb\n", false, true, "a       b\n"},
+        {"tab at column 8 goes to 16", "12345678\tx\n", false, true, "12345678        x\n"},
+        {"markup before a tab takes no column",
+         "\xFF"
+         "1ab\xFF_\tc\n",
+         false, true, "ab      c\n"},
+        {"hidden lines are not there", "\xFF\xE8hidden\nshown\n\xFF\xE8\n", false, false,
+         "shown\n"},
+        {"CR LF read, LF written", "a\r\nb\r\n", false, false, "a\nb\n"},
+        {"CR LF written", "a\nb\n", true, false, "a\r\nb\r\n"},
+        {"unterminated last line left out, as the viewer does", "a\nb", false, false, "a\n"},
+        {"empty document", "", false, false, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text_of(c.file, c.crlf, c.expand_tabs), c.text) << c.name;
+}
+
+std::string utf8_of(uint32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The printable half of the table is CP866 as the C library's converter has it.
+TEST(Cp866Table, AgreesWithIconvForPrintableBytes) {
+    iconv_t cd = iconv_open("UTF-8", "CP866");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    for (int b = 0x20; b < 0x100; ++b) {
+        if (b == 0x7F) continue;
+        char in[1] = {static_cast<char>(b)};
+        char out[8];
+        char* from = in;
+        char* to = out;
+        size_t in_left = 1, out_left = sizeof out;
+        ASSERT_NE(iconv(cd, &from, &in_left, &to, &out_left), static_cast<size_t>(-1)) << b;
+        EXPECT_EQ(std::string(out, to), utf8_of(CP866_UNICODE[b])) << "byte " << b;
+    }
+    iconv_close(cd);
+}
+
+// The control bytes' characters are the pictures the font generator draws for them, so the
+// text says what the page shows.
+TEST(Cp866Table, ControlBytesAreThePicturesTheFontsDraw) {
+    std::string script =
+        read_file(std::string(std::getenv("PISAREL_SOURCE_DIR")) + "/tools/make_fonts.py");
+    auto quoted_after = [&](const std::string& key) {
+        size_t at = script.find(key + " = \"");
+        if (at == std::string::npos) return std::string();
+        size_t from = at + key.size() + 4;
+        return script.substr(from, script.find('"', from) - from);
+    };
+    std::string pictures = quoted_after("PC_PICTURES");
+    std::string house = quoted_after("HOUSE");
+    ASSERT_FALSE(pictures.empty());
+    std::string expected = " "; // the generator's slot 0, NUL, draws nothing
+    for (int b = 1; b < 0x20; ++b)
+        expected += utf8_of(b == '\t' ? 0x25CB : CP866_UNICODE[b]); // the tab's picture is ○
+    EXPECT_EQ(expected, pictures);
+    EXPECT_EQ(utf8_of(CP866_UNICODE[0x7F]), house);
+    EXPECT_EQ(CP866_UNICODE['\t'], 0x09u);
+}
+
+} // namespace
