@@ -178,8 +178,9 @@ TEST(Exit, ReleasesTheDocumentFontsAndBuffersExactlyOnce) {
             if (font.glyphs) named.push_back(font.glyphs);
         for (const void* block : named)
             EXPECT_NE(release_count(block), -1) << c.name << ": a block the window owns";
-        // Besides the named ones, the document's storage.
-        EXPECT_GT(owned.size(), named.size()) << c.name;
+        // The document's storage blocks are VirtualAlloc regions, not heap blocks: they are
+        // counted apart.
+        EXPECT_GE(owned.size(), named.size()) << c.name;
         EXPECT_GT(document_blocks_in_use(), 0) << c.name;
 
         PostMessageA(window, c.message, c.wparam, 0);
