@@ -69,7 +69,16 @@ wine_run() {
     LOCPATH="$PISAREL_WINE_LOCPATH" LANG="$PISAREL_WINE_LANG" LC_ALL="$PISAREL_WINE_LANG" "$@"
 }
 
+# Starts a program that keeps Wine's desktop open until wine_env_stop (without it, each windowed
+# program started within seconds of the last one's end waits about ten seconds for the desktop).
+wine_env_keep_desktop() {
+    wine_run wine "$1" >/dev/null 2>&1 &
+    PISAREL_KEEPER_PID=$!
+}
+
 wine_env_stop() {
+    [ -n "${PISAREL_KEEPER_PID:-}" ] && kill "$PISAREL_KEEPER_PID" 2>/dev/null || true
+    PISAREL_KEEPER_PID=
     [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
     [ -n "${PISAREL_XVFB_PID:-}" ] && kill "$PISAREL_XVFB_PID" 2>/dev/null || true
     [ -n "${PISAREL_ENV_DIR:-}" ] && rm -rf "$PISAREL_ENV_DIR"
