@@ -2,6 +2,8 @@
 // median of several runs of both, and reported as a ratio against its target.
 //
 // Usage: pisarel_bench DATA_DIRECTORY SOURCE_DIRECTORY [RUNS]
+//        pisarel_bench --load DOCUMENT [RUNS]     (only the median load, in ms, for the Wine
+//                                                  figures' comparison with the native load)
 // The data directory holds what bench_documents wrote; fonts are read from FONTS/ in the source
 // directory when they are there, otherwise blank fonts are used.
 #include "child_process.h"
@@ -16,10 +18,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -69,10 +76,39 @@ double time_fgets_pass(const std::string& path) {
     return seconds_since(start);
 }
 
+// The other floor of loading: cat of the same file as a process, its output thrown away (into
+// a pipe the pipe would cost more than the reading).
+double time_cat(const std::string& path) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv = {const_cast<char*>("cat"), const_cast<char*>(path.c_str()), nullptr};
+    auto start = Clock::now();
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, "cat", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return 0.0;
+    return seconds_since(start);
+}
+
+double time_load(const std::string& path) {
+    LineList list{nullptr};
+    auto start = Clock::now();
+    load_document(&list, path.c_str());
+    double seconds = seconds_since(start);
+    free_lines(&list);
+    return seconds;
+}
+
 void measure_load_and_release(const std::string& path, int runs, std::vector<Figure>& figures) {
-    std::vector<double> passes, loads, releases;
+    std::vector<double> passes, cats, loads, releases;
+    time_cat(path); // the file in the page cache, cat's own files too
     for (int run = 0; run < runs; ++run) {
         passes.push_back(time_fgets_pass(path));
+        cats.push_back(time_cat(path));
         LineList list{nullptr};
         auto start = Clock::now();
         load_document(&list, path.c_str());
@@ -81,9 +117,13 @@ void measure_load_and_release(const std::string& path, int runs, std::vector<Fig
         free_lines(&list);
         releases.push_back(seconds_since(start));
     }
-    double pass = median(passes), load = median(loads), release = median(releases);
-    figures.push_back({"load", format("%.1f ms", load * 1e3),
-                       format("fgets loop %.1f ms", pass * 1e3), load / pass, 1.3, ""});
+    double pass = median(passes), cat = median(cats), load = median(loads),
+           release = median(releases);
+    std::string load_text = format("%.1f ms", load * 1e3);
+    figures.push_back(
+        {"load", load_text, format("fgets loop %.1f ms", pass * 1e3), load / pass, 1.0, ""});
+    figures.push_back({"load-cat", load_text, format("cat %.1f ms", cat * 1e3), load / cat, 3.0,
+                       cat > 0 ? "" : "cat did not run"});
     figures.push_back({"release", format("%.1f ms", release * 1e3),
                        format("load %.1f ms", load * 1e3), release / load, 0.2, ""});
 }
@@ -127,23 +167,34 @@ double time_repaints(const FontSet& fonts, const LineList& list, int32_t top) {
     return seconds_since(start) / REPAINTS;
 }
 
+// The view's lines per page on the benchmark's raster: a page at last - this is full.
+constexpr int32_t PAGE_LINES = 768 / 19;
+
 void measure_repaint(const std::string& path, const FontSet& fonts, int runs,
                      std::vector<Figure>& figures) {
     LineList list{nullptr};
     load_document(&list, path.c_str());
     int32_t last = count_lines(&list);
-    std::vector<double> at_top, at_last;
+    int32_t last_page = last > PAGE_LINES ? last - PAGE_LINES : 0;
+    std::vector<double> at_top, at_last_page, past_the_end;
     for (int run = 0; run < runs; ++run) {
         at_top.push_back(time_repaints(fonts, list, 0));
-        at_last.push_back(time_repaints(fonts, list, last));
+        at_last_page.push_back(time_repaints(fonts, list, last_page));
+        past_the_end.push_back(time_repaints(fonts, list, last));
     }
     free_lines(&list);
-    double top = median(at_top), bottom = median(at_last);
+    double top = median(at_top), page = median(at_last_page), end = median(past_the_end);
+    const char* note = last == MILLION_LINES ? "" : "the document is not a million lines";
     char measured[64];
-    std::snprintf(measured, sizeof measured, "%.3f ms at line %d", bottom * 1e3,
+    std::snprintf(measured, sizeof measured, "%.3f ms at line %d", page * 1e3,
+                  static_cast<int>(last_page));
+    figures.push_back(
+        {"repaint", measured, format("%.3f ms at line 0", top * 1e3), page / top, 1.1, note});
+    // Past the last line: a blank page, kept to show the walk to the end costs nothing.
+    std::snprintf(measured, sizeof measured, "%.3f ms at %d (blank)", end * 1e3,
                   static_cast<int>(last));
-    figures.push_back({"repaint", measured, format("%.3f ms at line 0", top * 1e3), bottom / top,
-                       1.5, last == MILLION_LINES ? "" : "the document is not a million lines"});
+    figures.push_back(
+        {"repaint-end", measured, format("%.3f ms at line 0", top * 1e3), end / top, 1.5, note});
 }
 
 void measure_find(const std::string& path, int runs, std::vector<Figure>& figures) {
@@ -197,12 +248,12 @@ std::string directory_of_this_program() {
 
 bool print_table(const std::vector<Figure>& figures) {
     bool all_pass = true;
-    std::printf("%-8s  %-26s  %-26s  %6s  %7s  %s\n", "figure", "measured", "floor", "ratio",
+    std::printf("%-11s  %-26s  %-26s  %6s  %7s  %s\n", "figure", "measured", "floor", "ratio",
                 "target", "result");
     for (const Figure& f : figures) {
         bool pass = f.note.empty() && f.ratio <= f.target;
         all_pass = all_pass && pass;
-        std::printf("%-8s  %-26s  %-26s  %6.2f  <= %4.2f  %s%s%s\n", f.name.c_str(),
+        std::printf("%-11s  %-26s  %-26s  %6.2f  <= %4.2f  %s%s%s\n", f.name.c_str(),
                     f.measured.c_str(), f.floor.c_str(), f.ratio, f.target, pass ? "pass" : "FAIL",
                     f.note.empty() ? "" : ": ", f.note.c_str());
     }
@@ -212,6 +263,15 @@ bool print_table(const std::vector<Figure>& figures) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--load") {
+        int runs = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 7;
+        std::vector<double> loads;
+        for (int run = 0; run < runs + 1; ++run) // the first run brings the file into the cache
+            loads.push_back(time_load(argv[2]));
+        loads.erase(loads.begin());
+        std::printf("%.3f\n", median(loads) * 1e3);
+        return 0;
+    }
     if (argc < 3 || argc > 4) {
         std::fprintf(stderr, "usage: pisarel_bench DATA_DIRECTORY SOURCE_DIRECTORY [RUNS]\n");
         return 2;
@@ -231,7 +291,7 @@ int main(int argc, char** argv) {
     std::vector<Figure> figures, memory;
     measure_load_and_release(large, runs, figures);
     measure_memory(directory_of_this_program() + "/bench_peak_memory", large, runs, memory);
-    figures.insert(figures.begin() + 1, memory.begin(), memory.end());
+    figures.insert(figures.begin() + 2, memory.begin(), memory.end());
     measure_repaint(million, fonts, runs, figures);
     measure_find(large, runs, figures);
     free_fonts(&fonts);

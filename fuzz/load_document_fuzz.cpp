@@ -1,9 +1,12 @@
-// load_document on arbitrary file contents, against a byte-by-byte model of the C runtime's
-// text mode and its fgets loop, with the list's walk, count, indexing and search cross-checked.
+// The loader on arbitrary file contents, from memory through the same reading and cutting code
+// as a file, against a byte-by-byte model of the C runtime's text mode and its fgets loop, with
+// the list's walk, count, indexing and search cross-checked.
 //
-// Input: a mode byte, two parameter bytes, then the file's bytes. With the mode's low three bits
-// 001, the file begins with filler that ends a parameter-chosen distance short of the loader's
-// first read, so the fuzzed bytes straddle a read boundary (a CR LF or a chunk cut in two).
+// Input: a mode byte, three parameter bytes, then the file's bytes. The loader gets the bytes
+// in reads of a size chosen by the input (1 to 1151 bytes, or its own read size), so a read
+// boundary can fall anywhere: in a CR LF pair, a chunk or the hidden-line code. With the mode's
+// bit 6 the progress callback stops the load after a chosen number of reads, which must keep a
+// prefix of the lines.
 #include "document/line_list.h"
 #include "fuzz_support.h"
 
@@ -13,7 +16,6 @@
 
 namespace {
 
-constexpr size_t LOADER_READ_SIZE = size_t(1) << 18; // what the loader reads at a time
 constexpr size_t CHUNK_LIMIT = 511;
 
 std::vector<std::string> model_lines(const std::string& bytes) {
@@ -37,33 +39,49 @@ std::vector<std::string> model_lines(const std::string& bytes) {
     return lines;
 }
 
+struct Progress {
+    uint64_t size;
+    uint64_t last_bytes_read;
+    int reads_left; // the stop comes when this reaches 0
+    bool stopped;
+};
+
+bool on_progress(void* context, uint64_t bytes_read, uint64_t file_size) {
+    auto* progress = static_cast<Progress*>(context);
+    fuzz_check(file_size == progress->size, "progress gives another file size");
+    fuzz_check(bytes_read > progress->last_bytes_read && bytes_read <= file_size,
+               "progress does not advance within the file");
+    progress->last_bytes_read = bytes_read;
+    if (--progress->reads_left > 0) return true;
+    progress->stopped = true;
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 3) return 0;
-    const uint8_t mode = data[0], p1 = data[1], p2 = data[2];
-    std::string content(reinterpret_cast<const char*>(data + 3), size - 3);
-
-    std::string file;
-    if ((mode & 7) == 1) { // one input in eight: the filler makes a run 20 times slower
-        size_t pad = LOADER_READ_SIZE - (p1 | (p2 & 1) << 8);
-        file.assign(pad, 'p');
-        for (size_t i = 63; i < pad; i += 64)
-            file[i] = '\n';
-    }
-    file += content;
-    std::string path =
-        write_fuzz_file("document", reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    if (size < 4) return 0;
+    const uint8_t mode = data[0], p1 = data[1], p2 = data[2], r = data[3];
+    const std::string file(reinterpret_cast<const char*>(data + 4), size - 4);
+    const size_t read_size = r == 0 ? LOAD_READ_SIZE : r + (mode & 7) * 128u;
 
     LineList list{nullptr};
-    load_document(&list, path.c_str());
+    Progress progress{file.size(), 0, 1 + p2 % 8, false};
+    const bool may_stop = mode & 0x40;
+    LoadResult result = load_document_bytes(&list, file.data(), file.size(), read_size,
+                                            may_stop ? on_progress : nullptr, &progress);
+    fuzz_check(result == (progress.stopped ? LOAD_STOPPED : LOAD_COMPLETE),
+               "the load ends otherwise than its progress says");
 
     std::vector<LineNode*> nodes;
     for (LineNode* node = list.head; node; node = node->next)
         nodes.push_back(node);
     const int32_t n = static_cast<int32_t>(nodes.size());
     std::vector<std::string> expected = model_lines(file);
-    fuzz_check(nodes.size() == expected.size(), "line count differs from the model");
+    if (progress.stopped)
+        fuzz_check(nodes.size() <= expected.size(), "a stopped load has more lines than the model");
+    else
+        fuzz_check(nodes.size() == expected.size(), "line count differs from the model");
     for (size_t k = 0; k < nodes.size(); ++k) {
         const char* text = nodes[k]->text;
         size_t length = std::strlen(text);
@@ -77,9 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "line_at out of range");
 
     // A needle out of the file's own bytes, searched from a line around the list's range.
-    if (!content.empty()) {
-        size_t at = p1 % content.size();
-        std::string needle = content.substr(at, 1 + (mode >> 3) % 8);
+    if (!file.empty()) {
+        size_t at = p1 % file.size();
+        std::string needle = file.substr(at, 1 + (mode >> 3) % 8);
         if (needle.find('\0') == std::string::npos) {
             int32_t first = static_cast<int32_t>(p2 * (int64_t(n) + 2) / 256) - 1;
             int32_t want = -1;

@@ -8,9 +8,11 @@ Exits 0 when the exe passes, 1 with the reasons otherwise."""
 import subprocess
 import sys
 
-# The system DLLs the program may use: the window manager, graphics, common dialogs, the kernel
-# and the C runtime that Windows keeps in its own system directory.
-SYSTEM_DLLS = ["kernel32.dll", "user32.dll", "gdi32.dll", "comdlg32.dll", "msvcrt.dll"]
+# The system DLLs the program may use: the window manager, graphics, common dialogs, the shell
+# (files dropped onto the window), the kernel and the C runtime that Windows keeps in its own
+# system directory.
+SYSTEM_DLLS = ["kernel32.dll", "user32.dll", "gdi32.dll", "comdlg32.dll", "shell32.dll",
+               "msvcrt.dll"]
 
 
 def problems(objdump_output, allowed):

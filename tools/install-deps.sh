@@ -6,11 +6,13 @@ packages=(
     cmake g++ make libgtest-dev googletest libbenchmark-dev python3
     clang libclang-rt-14-dev clang-format
     g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
-    wine wine32:i386 wine64 xvfb xauth x11-utils
+    wine wine32:i386 wine64 xvfb xauth x11-utils locales
     cups cups-client printer-driver-cups-pdf libcups2:i386
     poppler-utils imagemagick xdotool
     console-setup-linux unifont
     pkg-config libqpdf-dev libcli11-dev libpng-dev qpdf ghostscript cups-filters
+    nsis zip dpkg-dev lintian desktop-file-utils shared-mime-info hicolor-icon-theme xdg-utils
+    libfile-mimeinfo-perl locales
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Draws the program's icon, a 32 x 32 picture in the 16 standard colours, into
-resources/pisarel.ico: a sheet of paper with lines of text and a blue quill stroke."""
+resources/pisarel.ico: a sheet of paper with lines of text and a blue quill stroke.
+
+make_icon.py --png SIZE PATH writes the same picture as a SIZE x SIZE PNG instead (each pixel
+taken from the nearest one of the 32 x 32, the transparent ones transparent): the Linux
+desktop's icons."""
 import os
 import struct
 import sys
+import zlib
 
 # The 16-colour palette (the classic VGA order), as (blue, green, red, 0) entries.
 PALETTE = [
@@ -68,7 +73,34 @@ def icon_bytes(pixels):
     return directory + entry + image
 
 
+def png_bytes(pixels, size):
+    source = len(pixels)
+    rows = b""
+    for y in range(size):
+        row = pixels[y * source // size]
+        rows += b"\0"  # no filter
+        for x in range(size):
+            p = row[x * source // size]
+            if p is TRANSPARENT:
+                rows += bytes(4)
+            else:
+                b, g, r = PALETTE[p]
+                rows += bytes((r, g, b, 255))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data)))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--png":
+        with open(sys.argv[3], "wb") as f:
+            f.write(png_bytes(picture(), int(sys.argv[2])))
+        return
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources",
                        "pisarel.ico")
     data = icon_bytes(picture())

@@ -31,6 +31,9 @@ source tools/wine-env.sh
 if [ -n "${DISPLAY:-}" ]; then
     export WINEDLLOVERRIDES="mscoree,mshtml="
     export PISAREL_WINE_LANG=ru_RU.UTF-8
+    locale_dir=$(mktemp -d "${TMPDIR:-/tmp}/pisarel-locale.XXXXXX")
+    trap 'rm -rf "$locale_dir"' EXIT
+    wine_locale_make "$locale_dir"
     wine_run wine "$exe" "$(wine_run winepath -w "$document" 2>/dev/null)"
     exit 0
 fi

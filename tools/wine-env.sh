@@ -2,15 +2,36 @@
 # Sourced by the test and run commands: a private Xvfb display and a private Wine prefix with
 # the Russian locale, torn down by wine_env_stop.
 
+# Generates the Russian locale into dir, for Wine alone, unless it is there already; the
+# machine need not have it. Wine takes the code pages 1251 and 866 from the locale's name, but
+# converts command lines and file names between Unix and Windows by its character set: without
+# the locale generated, the letters of a Russian name are lost on the way and the file is not
+# found.
+wine_locale_make() {
+    local dir=$1
+    if [ ! -e "$dir/ru_RU.UTF-8/LC_CTYPE" ]; then
+        mkdir -p "$dir"
+        if ! localedef -i ru_RU -f UTF-8 "$dir/ru_RU.UTF-8" >"$dir/localedef.log" 2>&1; then
+            cat "$dir/localedef.log" >&2
+            echo "wine-env: could not generate the Russian locale in $dir" >&2
+            return 1
+        fi
+    fi
+    export PISAREL_WINE_LOCPATH=$dir
+}
+
 wine_env_start() {
     PISAREL_ENV_DIR=$(mktemp -d "${TMPDIR:-/tmp}/pisarel-env.XXXXXX")
     export WINEPREFIX="$PISAREL_ENV_DIR/wineprefix"
     export WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # No Mono or Gecko installers, and no menu entries or file associations copied from the
+    # prefix into this machine's desktop (winemenubuilder).
+    export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
     # The Russian locale gives Wine code pages 1251 and 866. It is set per Wine process
-    # (tools/wine-run.sh, wine_run) rather than here, where bash would complain that the
-    # locale is not generated.
+    # (tools/wine-run.sh, wine_run) rather than here, so nothing else runs with a locale path
+    # that holds only this one locale.
     export PISAREL_WINE_LANG=ru_RU.UTF-8
+    wine_locale_make "$PISAREL_ENV_DIR/locale"
     # The first free display; another run starting at the same moment makes Xvfb fail on
     # it, and then the next number is tried.
     local display=90
@@ -45,10 +66,19 @@ wine_env_start() {
 
 # Runs a command with the Wine locale.
 wine_run() {
-    LANG="$PISAREL_WINE_LANG" LC_ALL="$PISAREL_WINE_LANG" "$@"
+    LOCPATH="$PISAREL_WINE_LOCPATH" LANG="$PISAREL_WINE_LANG" LC_ALL="$PISAREL_WINE_LANG" "$@"
+}
+
+# Starts a program that keeps Wine's desktop open until wine_env_stop (without it, each windowed
+# program started within seconds of the last one's end waits about ten seconds for the desktop).
+wine_env_keep_desktop() {
+    wine_run wine "$1" >/dev/null 2>&1 &
+    PISAREL_KEEPER_PID=$!
 }
 
 wine_env_stop() {
+    [ -n "${PISAREL_KEEPER_PID:-}" ] && kill "$PISAREL_KEEPER_PID" 2>/dev/null || true
+    PISAREL_KEEPER_PID=
     [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
     [ -n "${PISAREL_XVFB_PID:-}" ] && kill "$PISAREL_XVFB_PID" 2>/dev/null || true
     [ -n "${PISAREL_ENV_DIR:-}" ] && rm -rf "$PISAREL_ENV_DIR"

@@ -1,7 +1,8 @@
 // The repaint figure on GDI: the real main window showing the million-line benchmark document,
 // repainted whole (WM_PAINT: off-screen page, glyph surfaces, the view, one copy to the window)
-// at the document's last position and at position 0, side by side in one run. A Windows
-// program, not a test; bench/wine/run.sh runs it under Wine.
+// at the last full page of text and at position 0, side by side in one run; and past the last
+// line, a blank page, at the document's last position. A Windows program, not a test;
+// bench/wine/run.sh runs it under Wine.
 //
 // Usage: pisarel_gdi_bench DOCUMENT [RUNS]
 #include "viewer/viewer_state.h"
@@ -17,7 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int MILLION_LINES = 1000000;
-constexpr double TARGET = 1.5;
+constexpr double TARGET = 1.1;
+constexpr double BLANK_TARGET = 1.5;
 // Smaller than Xvfb's 1024 x 768 screen with the frame: Wine paints only the part of a window
 // that is on the screen, and the whole page must reach it.
 constexpr int CLIENT_WIDTH = 800;
@@ -73,27 +75,33 @@ int main(int argc, char** argv) {
     set_client_size(window, CLIENT_WIDTH, CLIENT_HEIGHT);
 
     int last = count_lines(&viewer_state().document);
+    int last_page = std::max(0, last - CLIENT_HEIGHT / 19); // a page of 19-pixel lines
     bool have_fonts = viewer_state().fonts.fonts[0].glyphs != nullptr;
-    std::vector<double> at_top, at_last;
+    std::vector<double> at_top, at_last_page, past_the_end;
     for (int run = 0; run < runs; ++run) {
         at_top.push_back(time_repaints(window, 0));
-        at_last.push_back(time_repaints(window, last));
+        at_last_page.push_back(time_repaints(window, last_page));
+        past_the_end.push_back(time_repaints(window, last));
     }
     DestroyWindow(window);
     run_queued_messages();
 
-    double top = median(at_top), bottom = median(at_last), ratio = bottom / top;
-    bool pass = last == MILLION_LINES && ratio <= TARGET;
+    double top = median(at_top), page = median(at_last_page), end = median(past_the_end);
+    bool million = last == MILLION_LINES;
+    bool pass = million && page / top <= TARGET, blank_pass = million && end / top <= BLANK_TARGET;
     std::printf("median of %d runs; GDI repaint of a %d x %d client with %s\n\n", runs,
                 CLIENT_WIDTH, CLIENT_HEIGHT,
                 have_fonts ? "the fonts in FONTS/" : "blank fonts (no FONTS/)");
-    std::printf("%-11s  %-26s  %-26s  %6s  %7s  %s\n", "figure", "measured", "floor", "ratio",
+    std::printf("%-15s  %-26s  %-26s  %6s  %7s  %s\n", "figure", "measured", "floor", "ratio",
                 "target", "result");
     char measured[64], floor[64];
-    std::snprintf(measured, sizeof measured, "%.3f ms at line %d", bottom * 1e3, last);
+    const char* note = million ? "" : ": the document is not a million lines";
     std::snprintf(floor, sizeof floor, "%.3f ms at line 0", top * 1e3);
-    std::printf("%-11s  %-26s  %-26s  %6.2f  <= %4.2f  %s%s\n", "repaint-gdi", measured, floor,
-                ratio, TARGET, pass ? "pass" : "FAIL",
-                last == MILLION_LINES ? "" : ": the document is not a million lines");
-    return pass ? 0 : 1;
+    std::snprintf(measured, sizeof measured, "%.3f ms at line %d", page * 1e3, last_page);
+    std::printf("%-15s  %-26s  %-26s  %6.2f  <= %4.2f  %s%s\n", "repaint-gdi", measured, floor,
+                page / top, TARGET, pass ? "pass" : "FAIL", note);
+    std::snprintf(measured, sizeof measured, "%.3f ms at %d (blank)", end * 1e3, last);
+    std::printf("%-15s  %-26s  %-26s  %6.2f  <= %4.2f  %s%s\n", "repaint-gdi-end", measured, floor,
+                end / top, BLANK_TARGET, blank_pass ? "pass" : "FAIL", note);
+    return pass && blank_pass ? 0 : 1;
 }

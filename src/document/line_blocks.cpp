@@ -1,11 +1,14 @@
 // The memory of the line blocks. On Linux each block is its own mapping backed by one huge
 // page: a fresh 4 KiB page costs a fault and a clear, which for a 100 MB document costs more
-// than reading the file, while one 2 MiB page per block costs a few dozen faults.
+// than reading the file, while one 2 MiB page per block costs a few dozen faults. On Windows
+// each block is its own VirtualAlloc region, which costs the block's size of address space and
+// no more (an aligned allocation from the heap costs twice that), and the granule table finds
+// it.
 #include "document/line_blocks.h"
 
 #include <cstdlib>
 #if defined(_WIN32)
-#include <malloc.h>
+#include <windows.h>
 #elif defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -17,9 +20,10 @@ namespace {
 int32_t allocations_left = -1;
 int32_t blocks_in_use = 0;
 
-void* allocate_aligned_block() {
+void* allocate_block_memory() {
 #if defined(_WIN32)
-    return _aligned_malloc(LINE_BLOCK_SIZE, LINE_BLOCK_SIZE);
+    // Reserved and committed together: at 64 KiB granularity a 2 MiB block wastes nothing.
+    return VirtualAlloc(nullptr, LINE_BLOCK_SIZE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 #elif defined(__linux__)
     // Map twice the size and keep the aligned block inside it.
     void* mapped = mmap(nullptr, 2 * LINE_BLOCK_SIZE, PROT_READ | PROT_WRITE,
@@ -42,9 +46,9 @@ void* allocate_aligned_block() {
 #endif
 }
 
-void release_aligned_block(void* block) {
+void release_block_memory(void* block) {
 #if defined(_WIN32)
-    _aligned_free(block);
+    VirtualFree(block, 0, MEM_RELEASE);
 #elif defined(__linux__)
     munmap(block, LINE_BLOCK_SIZE);
 #else
@@ -53,6 +57,22 @@ void release_aligned_block(void* block) {
 }
 
 } // namespace
+
+#if defined(_WIN32)
+LineBlock* block_of_granule[size_t(1) << (32 - BLOCK_GRANULE_SHIFT)];
+
+namespace {
+
+// Only the granules that hold nodes are looked up, but naming the whole block keeps the rule
+// simple: 32 entries per block.
+void name_granules(void* memory, LineBlock* block) {
+    uintptr_t first = reinterpret_cast<uintptr_t>(memory) >> BLOCK_GRANULE_SHIFT;
+    for (uintptr_t k = 0; k < (LINE_BLOCK_SIZE >> BLOCK_GRANULE_SHIFT); ++k)
+        block_of_granule[first + k] = block;
+}
+
+} // namespace
+#endif
 
 void set_document_allocation_limit(int32_t blocks) {
     allocations_left = blocks;
@@ -65,10 +85,13 @@ int32_t document_blocks_in_use() {
 LineBlock* allocate_line_block() {
     if (allocations_left == 0) return nullptr;
     if (allocations_left > 0) --allocations_left;
-    void* memory = allocate_aligned_block();
+    void* memory = allocate_block_memory();
     if (!memory) return nullptr;
     ++blocks_in_use;
     auto* block = static_cast<LineBlock*>(memory);
+#if defined(_WIN32)
+    name_granules(memory, block);
+#endif
     block->first = reinterpret_cast<LineNode*>(static_cast<char*>(memory) + LINE_BLOCK_SIZE) - 1;
     block->last = nullptr;
     block->count = 0;
@@ -79,5 +102,25 @@ LineBlock* allocate_line_block() {
 
 void release_line_block(LineBlock* block) {
     --blocks_in_use;
-    release_aligned_block(block);
+#if defined(_WIN32)
+    name_granules(block, nullptr);
+#endif
+    release_block_memory(block);
+}
+
+void* hold_headroom() {
+#if defined(_WIN32)
+    // Fails harmlessly when less is free: the load then takes what there is.
+    return VirtualAlloc(nullptr, LOAD_HEADROOM, MEM_RESERVE, PAGE_NOACCESS);
+#else
+    return nullptr;
+#endif
+}
+
+void release_headroom(void* held) {
+#if defined(_WIN32)
+    if (held) VirtualFree(held, 0, MEM_RELEASE);
+#else
+    (void)held;
+#endif
 }

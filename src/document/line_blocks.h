@@ -1,17 +1,19 @@
-// How loaded lines are stored: nodes and their text packed into large aligned blocks.
+// How loaded lines are stored: nodes and their text packed into large blocks.
 //
 // A block holds a header, then the texts of consecutive lines in list order growing upwards,
 // and the lines' nodes growing downwards from the block's end. Every node of a list lives in
 // the block that holds its text, and the nodes of one block are consecutive in the list, so
-// walking, counting and releasing can go block by block. Blocks are aligned to their size, so
-// the block of any node is its address rounded down.
+// walking, counting and releasing can go block by block. Natively blocks are aligned to their
+// size, so the block of any node is its address rounded down. Windows gives its 64 KiB
+// allocation granularity and no more without a search of the address space, so there a table
+// with an entry per 64 KiB granule of the 32-bit address space names the block that holds it.
 #pragma once
 
 #include "document/line_list.h"
 
 #include <cstdint>
 
-// One huge page on x86, so a block can be backed by a single page.
+// One huge page on x86, so a block can be backed by a single page natively.
 constexpr size_t LINE_BLOCK_SIZE = size_t(2) << 20;
 
 struct LineBlock {
@@ -22,10 +24,20 @@ struct LineBlock {
     char* text_end;   // one past the last text byte (after the last line's NUL)
 };
 
+#if defined(_WIN32)
+static_assert(sizeof(void*) == 4, "the granule table covers a 32-bit address space");
+constexpr unsigned BLOCK_GRANULE_SHIFT = 16; // 64 KiB, Windows' allocation granularity
+extern LineBlock* block_of_granule[size_t(1) << (32 - BLOCK_GRANULE_SHIFT)];
+
+inline LineBlock* block_of(const LineNode* node) {
+    return block_of_granule[reinterpret_cast<uintptr_t>(node) >> BLOCK_GRANULE_SHIFT];
+}
+#else
 inline LineBlock* block_of(const LineNode* node) {
     return reinterpret_cast<LineBlock*>(reinterpret_cast<uintptr_t>(node) &
                                         ~uintptr_t(LINE_BLOCK_SIZE - 1));
 }
+#endif
 
 // Node k of a block in list order.
 inline LineNode* block_node(const LineBlock* block, uint32_t k) {
@@ -34,3 +46,10 @@ inline LineNode* block_node(const LineBlock* block, uint32_t k) {
 
 LineBlock* allocate_line_block();
 void release_line_block(LineBlock* block);
+
+// Address space a load leaves to the rest of the program, so that when a document fills the
+// 32-bit address space the window can still paint, open dialogs and say what happened. Held
+// (reserved, not committed) while the load runs; natively nothing is held.
+constexpr size_t LOAD_HEADROOM = size_t(64) << 20;
+void* hold_headroom();
+void release_headroom(void* held);

@@ -22,15 +22,26 @@ enum LoadResult {
     LOAD_OUT_OF_MEMORY, // storage for the next line could not be had
 };
 
-// Called as the load goes on, with the bytes read so far of the file's size (0 when the size
-// is unknown); returning false stops the load.
+// Called after each read of the file (one read per LOAD_READ_SIZE bytes) with the bytes read so
+// far and the file's size when it was opened (a file that grows meanwhile is read to its new
+// end, so bytes_read may pass it); returning false stops the load.
 typedef bool (*LoadProgress)(void* context, uint64_t bytes_read, uint64_t file_size);
 
-// Fills an empty list with the lines of the file at path. A file that cannot be opened leaves
-// the list empty; a read error, exhausted memory or a stop asked for by progress (which may be
-// null) ends the loading with the lines read so far.
+// What the loader reads at a time.
+constexpr size_t LOAD_READ_SIZE = size_t(1) << 18;
+
+// Fills an empty list with the lines of the file at path. A name that does not open as a
+// regular disk file (missing, a directory, a device, a pipe, a FIFO, a console) leaves the list
+// empty; a read error, exhausted memory or a stop asked for by progress (which may be null) ends
+// the loading with the lines read so far.
 LoadResult load_document(LineList* list, const char* path, LoadProgress progress = nullptr,
                          void* progress_context = nullptr);
+
+// The same loading from the size bytes at bytes, handed over in reads of read_size bytes (1 to
+// LOAD_READ_SIZE; 0 means LOAD_READ_SIZE), so tests and the fuzz target can place the reads'
+// boundaries anywhere. Its progress calls pass size as the file's size.
+LoadResult load_document_bytes(LineList* list, const char* bytes, size_t size, size_t read_size,
+                               LoadProgress progress = nullptr, void* progress_context = nullptr);
 
 int32_t count_lines(const LineList* list);
 

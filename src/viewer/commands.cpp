@@ -18,12 +18,21 @@ void fill_open_dialog(ViewerState& state, HWND window, HINSTANCE instance) {
 }
 
 void reload_document(ViewerState& state, HWND window) {
+    // The window shows nothing new until the load ends: what a dialog uncovered is painted now,
+    // while the old list is still whole.
+    UpdateWindow(window);
     if (state.document.head) free_lines(&state.document);
     state.document.head = nullptr;
-    load_document(&state.document, state.file_name);
+    LoadResult result = load_with_progress(state, window);
+    if (state.close_requested) {
+        DestroyWindow(window);
+        return;
+    }
     // The position is kept, clamped into the new range, so a reload keeps the reader's place.
     SetScrollRange(window, SB_VERT, 0, count_lines(&state.document), TRUE);
     InvalidateRect(window, nullptr, TRUE);
+    // A stop by Esc needs no word: the user asked for it and watched the share in the status.
+    if (result == LOAD_OUT_OF_MEMORY) report_out_of_memory(window, count_lines(&state.document));
 }
 
 void on_command(ViewerState& state, HWND window, WORD command) {

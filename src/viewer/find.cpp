@@ -14,7 +14,7 @@ void fill_find_dialog(ViewerState& state, HWND window, HINSTANCE instance) {
     dialog.wFindWhatLen = FIND_BUFFER_SIZE;
 }
 
-void close_find_dialogs(HWND window) {
+void close_find_dialogs(ViewerState& state, HWND window) {
     // A dialog still open would write its next search into the buffer being released.
     HWND candidate = nullptr;
     while ((candidate = FindWindowExA(nullptr, candidate, "#32770", nullptr)) != nullptr) {
@@ -23,11 +23,18 @@ void close_find_dialogs(HWND window) {
         candidate = nullptr; // the walk starts again: destroying changes the order
         DestroyWindow(dialog);
     }
+    state.find_window = nullptr;
 }
 
 void on_find_command(ViewerState& state) {
-    // Each use opens another dialog; their handles are not kept.
-    if (state.find_buffer) FindTextA(&state.find_dialog);
+    // One dialog at a time: while ours is open the command brings it forward with the focus
+    // (held down, Ctrl+F would otherwise open a dialog per key repeat).
+    HWND open = state.find_window;
+    if (open && IsWindow(open) && GetWindow(open, GW_OWNER) == state.find_dialog.hwndOwner) {
+        SetActiveWindow(open);
+        return;
+    }
+    state.find_window = state.find_buffer ? FindTextA(&state.find_dialog) : nullptr;
 }
 
 LRESULT on_find_message(ViewerState& state, HWND window, UINT message, WPARAM wparam,

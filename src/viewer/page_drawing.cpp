@@ -1,4 +1,5 @@
-// The view page, and the shape it shares with the printed page.
+// The view page, the shape it shares with the printed page, and the status band that stands
+// for the view while a document loads.
 #include "viewer/page_drawing.h"
 
 #include "render/line_renderer.h"
@@ -37,4 +38,18 @@ void draw_view(const DrawTarget& target, const GlyphSurfaces& glyphs, const Line
     draw_lines_and_bottom_text(target, glyphs, line_at(&list, top), height / LINE_HEIGHT, status,
                                length, width, height);
     target_line(target, MARGIN_RULE_X, 0, MARGIN_RULE_X, height);
+}
+
+uint32_t load_share(uint64_t bytes_read, uint64_t file_size) {
+    if (file_size == 0) return 0;
+    if (bytes_read >= file_size) return 100;
+    return static_cast<uint32_t>(bytes_read * 100 / file_size);
+}
+
+void draw_load_band(const DrawTarget& target, const GlyphSurfaces& glyphs, uint32_t share,
+                    int32_t width) {
+    char status[32];
+    int length = std::snprintf(status, sizeof status, LOAD_STATUS_FORMAT, share);
+    draw_lines_and_bottom_text(target, glyphs, nullptr, 0, status, length, width, LINE_HEIGHT);
+    target_line(target, MARGIN_RULE_X, 0, MARGIN_RULE_X, LINE_HEIGHT);
 }

@@ -1,4 +1,5 @@
-// The filter list and the status and footer formats, as the bytes the program uses.
+// The filter list, the status, progress and footer formats and the message texts, as the bytes
+// the program uses.
 #include "viewer/ui_texts.h"
 
 // CP1251.
@@ -15,5 +16,17 @@ const char OPEN_FILTER[] = "\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xFB "
 const unsigned OPEN_FILTER_SIZE = sizeof OPEN_FILTER;
 
 // CP866.
-const char STATUS_FORMAT[] = "\x91\xE2\xE0\xAE\xAA\xA0: %u"; // Строка: %u
-const char FOOTER_FORMAT[] = "%d \xA8\xA7 %d";               // %d из %d
+const char STATUS_FORMAT[] = "\x91\xE2\xE0\xAE\xAA\xA0: %u";                 // Строка: %u
+const char FOOTER_FORMAT[] = "%d \xA8\xA7 %d";                               // %d из %d
+const char LOAD_STATUS_FORMAT[] = "\x87\xA0\xA3\xE0\xE3\xA7\xAA\xA0: %u %%"; // Загрузка: %u %%
+
+// CP1251.
+const char MESSAGE_CAPTION[] = "Pisarel Viewer";
+const char OUT_OF_MEMORY_FORMAT[] =
+    // Не хватило памяти, чтобы загрузить документ целиком.
+    "\xCD\xE5 \xF5\xE2\xE0\xF2\xE8\xEB\xEE \xEF\xE0\xEC\xFF\xF2\xE8, \xF7\xF2\xEE\xE1\xFB "
+    "\xE7\xE0\xE3\xF0\xF3\xE7\xE8\xF2\xFC \xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2 "
+    "\xF6\xE5\xEB\xE8\xEA\xEE\xEC.\n"
+    // Показаны только его первые строки: %u.
+    "\xCF\xEE\xEA\xE0\xE7\xE0\xED\xFB \xF2\xEE\xEB\xFC\xEA\xEE \xE5\xE3\xEE "
+    "\xEF\xE5\xF0\xE2\xFB\xE5 \xF1\xF2\xF0\xEE\xEA\xE8: %u.";

@@ -50,20 +50,23 @@ void on_vscroll(HWND window, WORD code, WORD thumb) {
     case SB_LINEDOWN: position += 1; break;
     case SB_PAGEUP: position = position - height / LINE_HEIGHT + 1; break;
     case SB_PAGEDOWN: position = position + height / LINE_HEIGHT - 1; break;
-    case SB_THUMBTRACK:
-        if (maximum > 65535) return;
-        if (maximum > 32767) {
-            // The message's 16-bit thumb would turn positions above 32767 negative; the
-            // scroll bar's own tracking position has all 32 bits.
-            SCROLLINFO info{};
-            info.cbSize = sizeof info;
-            info.fMask = SIF_TRACKPOS;
-            GetScrollInfo(window, SB_VERT, &info);
+    case SB_THUMBTRACK: {
+        // The message's thumb has only 16 bits; the scroll bar's own tracking position has all
+        // 32. A drag's thumb is always the tracking position's low word, so where the two agree
+        // the tracking position is the one meant, at any size of document.
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_TRACKPOS;
+        if (GetScrollInfo(window, SB_VERT, &info) && LOWORD(info.nTrackPos) == thumb)
             position = info.nTrackPos;
-        } else {
+        else if (maximum > 65535)
+            return; // no tracking position, and 16 bits cannot name a line of this document
+        else if (maximum > 32767)
+            position = thumb;
+        else
             position = static_cast<short>(thumb);
-        }
         break;
+    }
     case SB_TOP: position = minimum; break;
     case SB_BOTTOM: position = maximum; break;
     default: return;

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 constexpr size_t FIND_BUFFER_SIZE = 260;
 
@@ -23,9 +24,15 @@ struct ViewerState {
     FINDREPLACEA find_dialog;
     char* find_buffer; // FIND_BUFFER_SIZE bytes
     UINT find_message; // the registered "commdlg_FindReplace"
+    HWND find_window;  // the find dialog while it is open
     // The screen's pixels per millimetre, measured at every repaint, used to scale printing.
     int32_t ppmm_x;
     int32_t ppmm_y;
+    // While a document loads the list is half built: no handler may run, and a close asked
+    // for meanwhile is carried out once the load has stopped.
+    bool loading;
+    bool close_requested;
+    DWORD progress_delay_ms; // how long a load runs before it shows its progress
 };
 
 // The one record of the process. The window procedure passes it to the handlers; the tests
@@ -48,6 +55,18 @@ void on_command(ViewerState& state, HWND window, WORD command);
 void reload_document(ViewerState& state, HWND window);
 void fill_open_dialog(ViewerState& state, HWND window, HINSTANCE instance);
 
+// Loading with its progress in the status band, stopped by Esc or by closing the window; and
+// the answer to a message that arrives meanwhile (sent from another thread).
+LoadResult load_with_progress(ViewerState& state, HWND window);
+LRESULT on_message_while_loading(ViewerState& state, HWND window, UINT message, WPARAM wparam,
+                                 LPARAM lparam);
+// Tells the user that the document did not fit in memory and how many of its lines are shown.
+void report_out_of_memory(HWND window, int32_t lines);
+
+// Drag and drop: the first dropped name that is a file and fits the file-name buffer opens as
+// if chosen in the open dialog; folders and longer names are passed over.
+void on_drop_files(ViewerState& state, HWND window, HDROP drop);
+
 // View and scrolling.
 void on_paint(ViewerState& state, HWND window);
 void on_vscroll(HWND window, WORD code, WORD thumb);
@@ -60,7 +79,7 @@ void measure_screen(ViewerState& state, HDC dc);
 void fill_find_dialog(ViewerState& state, HWND window, HINSTANCE instance);
 void on_find_command(ViewerState& state);
 // Destroys the find dialogs the window owns.
-void close_find_dialogs(HWND window);
+void close_find_dialogs(ViewerState& state, HWND window);
 LRESULT on_find_message(ViewerState& state, HWND window, UINT message, WPARAM wparam,
                         LPARAM lparam);
 

@@ -25,6 +25,10 @@ void on_create(ViewerState& state, HWND window, const CREATESTRUCTA* creation) {
     state.find_buffer = static_cast<char*>(std::calloc(FIND_BUFFER_SIZE, 1));
     fill_find_dialog(state, window, instance);
     state.find_message = RegisterWindowMessageA(FINDMSGSTRINGA);
+    state.find_window = nullptr;
+    state.loading = false;
+    state.close_requested = false;
+    state.progress_delay_ms = 500;
 
     char executable[MAX_PATH] = "";
     GetModuleFileNameA(GetModuleHandleA(nullptr), executable, sizeof executable);
@@ -33,6 +37,11 @@ void on_create(ViewerState& state, HWND window, const CREATESTRUCTA* creation) {
     load_fonts(&state.fonts, executable);
 
     state.document.head = nullptr;
+    // The range of the empty document: the platform's default 0 ... 100 would let End and the
+    // thumb reach lines that do not exist.
+    SetScrollRange(window, SB_VERT, 0, 0, FALSE);
+    // Documents dropped from a file manager open as from the open dialog.
+    DragAcceptFiles(window, TRUE);
     if (startup_name && startup_name[0] && state.file_name) {
         // The start-up name is at most FILE_NAME_SIZE - 1 bytes (longer ones are refused).
         std::strncpy(state.file_name, startup_name, FILE_NAME_SIZE - 1);
@@ -44,7 +53,7 @@ void on_create(ViewerState& state, HWND window, const CREATESTRUCTA* creation) {
 void on_destroy(ViewerState& state, HWND window) {
     free_lines(&state.document);
     free_fonts(&state.fonts);
-    close_find_dialogs(window);
+    close_find_dialogs(state, window);
     std::free(state.find_buffer);
     std::free(state.file_name);
     // Pointers cleared, so a window destroyed again after the exit command releases nothing
@@ -60,6 +69,8 @@ void on_destroy(ViewerState& state, HWND window) {
 
 LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     ViewerState& state = viewer_state();
+    // While a document loads, a message sent from another thread still arrives.
+    if (state.loading) return on_message_while_loading(state, window, message, wparam, lparam);
     // The find dialog's registered message comes before everything else.
     if (state.find_message != 0 && message == state.find_message)
         return on_find_message(state, window, message, wparam, lparam);
@@ -72,6 +83,7 @@ LRESULT CALLBACK main_window_procedure(HWND window, UINT message, WPARAM wparam,
     case WM_COMMAND: on_command(state, window, LOWORD(wparam)); return 0;
     case WM_VSCROLL: on_vscroll(window, LOWORD(wparam), HIWORD(wparam)); return 0;
     case WM_MOUSEWHEEL: on_mousewheel(window, GET_WHEEL_DELTA_WPARAM(wparam)); return 0;
+    case WM_DROPFILES: on_drop_files(state, window, reinterpret_cast<HDROP>(wparam)); return 0;
     }
     return DefWindowProcA(window, message, wparam, lparam);
 }

@@ -10,12 +10,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -126,10 +135,72 @@ TEST(HostileDocument, DirectoryGivesAnEmptyList) {
     std::string path = temp_path("document_directory.psr");
     std::filesystem::create_directory(path);
     LineList list{nullptr};
-    load_document(&list, path.c_str());
+    EXPECT_EQ(load_document(&list, path.c_str()), LOAD_NOT_OPENED);
     EXPECT_EQ(list.head, nullptr);
     EXPECT_EQ(count_lines(&list), 0);
     remove_path(path);
+}
+
+// Runs load on a thread and waits for it no longer than a second: a name that blocks (a FIFO
+// without a writer) or reads forever (a device of zeros) must not hang the test. A load still
+// running is left behind, and the process ends with it when the tests end.
+bool refused_at_once(const std::string& name) {
+    struct Attempt {
+        std::string name;
+        std::atomic<bool> done{false};
+        LoadResult result = LOAD_COMPLETE;
+        bool list_empty = false;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    attempt->name = name;
+    std::thread([attempt] {
+        LineList list{nullptr};
+        attempt->result = load_document(&list, attempt->name.c_str());
+        attempt->list_empty = list.head == nullptr;
+        free_lines(&list);
+        attempt->done = true;
+    }).detach();
+    for (int waited = 0; waited < 100 && !attempt->done; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!attempt->done) {
+        ADD_FAILURE() << name << ": still loading after a second";
+        return false;
+    }
+    EXPECT_EQ(attempt->result, LOAD_NOT_OPENED) << name;
+    EXPECT_TRUE(attempt->list_empty) << name;
+    return attempt->result == LOAD_NOT_OPENED && attempt->list_empty;
+}
+
+// Names that open as anything but a regular disk file are refused like a missing file, without
+// waiting for a writer and without reading a byte: devices, FIFOs, pipes, consoles.
+TEST(HostileDocument, DevicesFifosAndPipesAreNotOpened) {
+#if defined(_WIN32)
+    // Wine shows the Unix files under Z:; the test command makes the FIFO beside the tests.
+    std::vector<std::string> names = {"Z:\\dev\\zero", "Z:\\dev\\urandom",
+                                      "NUL",           "CON",
+                                      "CONIN$",        "\\\\.\\pipe\\pisarel_loader_test"};
+    const char* fifo = std::getenv("PISAREL_TEST_FIFO");
+    ASSERT_NE(fifo, nullptr) << "PISAREL_TEST_FIFO names no FIFO";
+    std::string fifo_name = std::string("Z:") + fifo;
+    std::replace(fifo_name.begin(), fifo_name.end(), '/', '\\');
+    names.push_back(fifo_name);
+    // A pipe that is there to be connected to, so opening it would succeed.
+    HANDLE pipe = CreateNamedPipeA("\\\\.\\pipe\\pisarel_loader_test", PIPE_ACCESS_DUPLEX,
+                                   PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+#else
+    std::string fifo_name = temp_path("loader_fifo");
+    std::remove(fifo_name.c_str());
+    ASSERT_EQ(mkfifo(fifo_name.c_str(), 0600), 0);
+    std::vector<std::string> names = {"/dev/zero", "/dev/urandom", "/dev/null", fifo_name};
+#endif
+    for (const std::string& name : names)
+        if (!refused_at_once(name)) break; // a load left hanging may hold what the next needs
+#if defined(_WIN32)
+    CloseHandle(pipe);
+#else
+    std::remove(fifo_name.c_str());
+#endif
 }
 
 // Each storage block holds about 1 MiB of lines; with ever more blocks allowed the loader keeps

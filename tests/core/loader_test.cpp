@@ -1,10 +1,12 @@
-// The document loader: which lines a file gives. Runs natively and under Wine, where the C
-// runtime's own text mode and fgets are the reference the native build must match.
+// The document loader: which lines a file gives, and how a load reports its progress and stops.
+// Runs natively and under Wine, where the C runtime's own text mode and fgets are the reference
+// the loader's own translation must match.
 #include "document/line_list.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -25,6 +27,15 @@ Lines load(const std::string& bytes) {
     EXPECT_EQ(list.head, nullptr);
     EXPECT_EQ(document_blocks_in_use(), 0);
     std::remove(path.c_str());
+    return lines;
+}
+
+Lines load_from_memory(const std::string& bytes, size_t read_size) {
+    LineList list{nullptr};
+    EXPECT_EQ(load_document_bytes(&list, bytes.data(), bytes.size(), read_size), LOAD_COMPLETE);
+    Lines lines = line_texts(list);
+    free_lines(&list);
+    EXPECT_EQ(document_blocks_in_use(), 0);
     return lines;
 }
 
@@ -105,6 +116,10 @@ TEST(Loader, GivesTheLinesOfEachFile) {
     for (const LoaderCase& c : cases) {
         EXPECT_EQ(load(c.bytes), c.lines) << c.name;
         EXPECT_EQ(reference_lines(c.bytes), c.lines) << c.name << " (reference loop)";
+        // Reads of one and two bytes cut every pair and chunk of the case.
+        for (size_t read_size : {1, 2})
+            EXPECT_EQ(load_from_memory(c.bytes, read_size), c.lines)
+                << c.name << ", reads of " << read_size;
     }
 }
 
@@ -187,6 +202,131 @@ TEST(Loader, NulCutByAReadBoundaryDropsItsLine) {
             text += repeat('h', 62) + "\r\n";
         EXPECT_EQ(load(text), reference_lines(text)) << "boundary at " << boundary;
     }
+}
+
+// Random files rich in the bytes the rules care about, with lines of 509 to 1023 bytes (one or
+// two chunks, or a chunk and a line feed) laid across the loader's read boundaries in several
+// ways, against the plain loop; and the same bytes from memory in reads of a random size.
+TEST(Loader, MatchesTheReferenceLoopOnRandomFilesAcrossReadBoundaries) {
+    std::mt19937 random(1251);
+    // Line feeds would cut the long lines short, and a Ctrl+Z ends the text: both are placed
+    // on purpose below. A NUL drops its line, so few lines get one.
+    const char rich[] = {'\r', '\r', '\0', '\xFF', '\xFF', '\xE8', '\xE8', '\t'};
+    auto rich_byte = [&](bool allow_nul) {
+        for (;;) {
+            char c = random() % 3 ? static_cast<char>(0x80 + random() % 0x70)
+                                  : rich[random() % sizeof rich];
+            if (c != '\0' || allow_nul) return c;
+        }
+    };
+    auto short_line = [&]() {
+        std::string line;
+        if (random() % 16 == 0) line = "\xFF\xE8";
+        for (size_t n = random() % 90; n > 0; --n)
+            line += rich_byte(random() % 64 == 0);
+        return line + (random() % 3 ? "\r\n" : "\n");
+    };
+    for (int file = 0; file < 24; ++file) {
+        // One file in four ends its text at a Ctrl+Z in its last long line.
+        const bool ends_at_ctrl_z = file % 4 == 3;
+        std::string text;
+        for (size_t boundary = LOAD_READ_SIZE; boundary <= 3 * LOAD_READ_SIZE;
+             boundary += LOAD_READ_SIZE) {
+            const size_t length = 509 + random() % 515;
+            // Where the long line starts: a random distance before the boundary, or so that
+            // the boundary falls after its CR, its first chunk or its hidden-line code.
+            size_t start = boundary - 1 - random() % length;
+            const int kind = static_cast<int>(random() % 4);
+            if (kind == 0) start = boundary - length - 1;
+            if (kind == 1) start = boundary - 511;
+            if (kind == 2) start = boundary - 1;
+            while (text.size() + 200 < start)
+                text += short_line();
+            text += std::string(start - text.size(), 'f');
+            std::string line = kind == 2 ? "\xFF\xE8" : "";
+            while (line.size() < length)
+                line += rich_byte(random() % 256 == 0);
+            if (ends_at_ctrl_z && boundary == 3 * LOAD_READ_SIZE) line[length / 2] = '\x1A';
+            text += line + (kind == 0 || random() % 2 ? "\r\n" : "\n");
+        }
+        for (int k = 0; k < 50; ++k)
+            text += short_line();
+        const Lines expected = reference_lines(text);
+        ASSERT_GT(expected.size(), 10000u) << "file " << file;
+        EXPECT_EQ(load(text), expected) << "file " << file;
+        const size_t read_size = 1 + random() % 5000;
+        EXPECT_EQ(load_from_memory(text, read_size), expected)
+            << "file " << file << ", reads of " << read_size;
+    }
+}
+
+struct ProgressRecord {
+    std::vector<uint64_t> bytes_read;
+    std::vector<uint64_t> file_sizes;
+    size_t stop_after; // calls
+};
+
+bool record_progress(void* context, uint64_t bytes_read, uint64_t file_size) {
+    auto* record = static_cast<ProgressRecord*>(context);
+    record->bytes_read.push_back(bytes_read);
+    record->file_sizes.push_back(file_size);
+    return record->bytes_read.size() < record->stop_after;
+}
+
+std::string numbered_text(size_t size) {
+    std::string text;
+    for (int i = 0; text.size() < size; ++i)
+        text += "line " + std::to_string(i) + " of a document of several reads\r\n";
+    return text;
+}
+
+TEST(Loader, ReportsProgressAfterEachReadOfTheFilesSize) {
+    const std::string text = numbered_text(4 * LOAD_READ_SIZE + 1000);
+    std::string path = write_temp_file("progress.txt", text);
+    ProgressRecord record{{}, {}, SIZE_MAX};
+    LineList list{nullptr};
+    EXPECT_EQ(load_document(&list, path.c_str(), record_progress, &record), LOAD_COMPLETE);
+    EXPECT_EQ(line_texts(list), reference_lines(text));
+    free_lines(&list);
+    std::remove(path.c_str());
+
+    const std::vector<uint64_t> reads = {LOAD_READ_SIZE, 2 * LOAD_READ_SIZE, 3 * LOAD_READ_SIZE,
+                                         4 * LOAD_READ_SIZE, text.size()};
+    EXPECT_EQ(record.bytes_read, reads);
+    EXPECT_EQ(record.file_sizes, std::vector<uint64_t>(reads.size(), text.size()));
+
+    // No read of bytes, no call; nor after the read whose Ctrl+Z ends the text.
+    for (const std::string& bytes : {std::string(), std::string("a\nb\x1A\n")}) {
+        path = write_temp_file("progress.txt", bytes);
+        ProgressRecord none{{}, {}, SIZE_MAX};
+        EXPECT_EQ(load_document(&list, path.c_str(), record_progress, &none), LOAD_COMPLETE);
+        EXPECT_TRUE(none.bytes_read.empty()) << bytes.size() << " bytes";
+        free_lines(&list);
+        std::remove(path.c_str());
+    }
+}
+
+// A stop after some reads keeps exactly the lines that ended within them.
+TEST(Loader, AStopKeepsTheLinesReadSoFar) {
+    const std::string text = numbered_text(4 * LOAD_READ_SIZE + 1000);
+    std::string path = write_temp_file("stop.txt", text);
+    const Lines all = reference_lines(text);
+    for (size_t stop_after : {1, 2, 4}) {
+        ProgressRecord record{{}, {}, stop_after};
+        LineList list{nullptr};
+        EXPECT_EQ(load_document(&list, path.c_str(), record_progress, &record), LOAD_STOPPED);
+        Lines some = line_texts(list);
+        EXPECT_EQ(count_lines(&list), static_cast<int32_t>(some.size()));
+        free_lines(&list);
+        EXPECT_EQ(document_blocks_in_use(), 0);
+        const size_t read = stop_after * LOAD_READ_SIZE;
+        EXPECT_EQ(record.bytes_read.back(), read);
+        const auto ended =
+            std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(read), '\n');
+        ASSERT_EQ(some.size(), static_cast<size_t>(ended)) << stop_after;
+        EXPECT_TRUE(std::equal(some.begin(), some.end(), all.begin())) << stop_after;
+    }
+    std::remove(path.c_str());
 }
 
 TEST(Loader, LoadingAgainGivesTheSameList) {

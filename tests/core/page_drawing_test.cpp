@@ -1,5 +1,7 @@
-// The view page on the software raster: which lines land where, the status text and the rule.
+// The view page on the software raster: which lines land where, the status text and the rule;
+// and the status band of a load in progress with its share.
 #include "viewer/page_drawing.h"
+#include "render/line_renderer.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
 
@@ -65,6 +67,48 @@ TEST(DrawView, PositionPastTheLastLineShowsAnEmptyPage) {
     Raster view = draw_document(100, 100, 640, 190);
     EXPECT_EQ(read_cells(view, 0, 3), ". . .");
     EXPECT_EQ(glyph_row(view, 171, 69, 80), "91 E2 E0 AE AA A0 3A 20 31 30 30");
+}
+
+TEST(LoadShare, IsTheWholePerCentReadHeldWithinZeroAndHundred) {
+    struct Case {
+        uint64_t read, size;
+        uint32_t share;
+    } cases[] = {
+        {0, 1000, 0},
+        {9, 1000, 0}, // 0.9 % shows as 0 until a whole per cent is read
+        {10, 1000, 1},
+        {999, 1000, 99}, // 100 only once all is read
+        {1000, 1000, 100},
+        {1500, 1000, 100},                             // the file grew while it was read
+        {uint64_t(1) << 40, uint64_t(1) << 41, 50},    // a terabyte of two: no overflow
+        {uint64_t(3) << 30, (uint64_t(20) << 30), 15}, // 3 GiB of a 20 GiB file
+        {100, 0, 0},                                   // size unknown
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(load_share(c.read, c.size), c.share) << c.read << " of " << c.size;
+}
+
+TEST(LoadBand, ShowsTheShareRightAlignedAsTheStatusWithTheRule) {
+    FontSet fonts{};
+    make_test_fonts(&fonts);
+    struct Case {
+        uint32_t share;
+        const char* cells; // the glyph row of the band's last 14 columns
+    } cases[] = {
+        // "Загрузка: 7 %" is 13 bytes, "Загрузка: 37 %" 14 and "Загрузка: 100 %" 15.
+        {7, "00 87 A0 A3 E0 E3 A7 AA A0 3A 20 37 20 25"},
+        {37, "87 A0 A3 E0 E3 A7 AA A0 3A 20 33 37 20 25"},
+        {100, "A0 A3 E0 E3 A7 AA A0 3A 20 31 30 30 20 25"},
+    };
+    for (const Case& c : cases) {
+        Raster band = raster_picture(fonts, 640, LINE_HEIGHT, COLOUR_WHITE,
+                                     [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+                                         draw_load_band(target, glyphs, c.share, 640);
+                                     });
+        EXPECT_EQ(glyph_row(band, 0, 66, 80), c.cells) << c.share;
+        EXPECT_TRUE(rule_is_drawn(band)) << c.share;
+    }
+    free_fonts(&fonts);
 }
 
 } // namespace

@@ -126,14 +126,18 @@ TEST(OpenDialog, ConfirmedOpensTheTypedFileCancelledChangesNothing) {
         int button;
         bool opens_other;
         int lines_after, position_after;
+        const char* other_name = "other.psr"; // typed into the dialog after the folder
     } cases[] = {
         {"confirmed, the old position clamped", 600, 10, 500, IDOK, true, 10, 10},
         {"cancelled", 30, 5, 7, IDCANCEL, false, 30, 7},
+        // Typed in code page 1251, as the dialog's edit box takes it.
+        {"confirmed, a Russian name", 30, 20, 0, IDOK, true, 20, 0,
+         "\xCF\xE8\xF1\xFC\xEC\xEE.psr"}, // Письмо.psr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string current = write_document("current.psr", c.current_lines);
-        std::string other = write_document("other.psr", c.other_lines);
+        std::string other = write_document(c.other_name, c.other_lines);
         HWND window = open_recorded_window(current.c_str());
         set_client_size(window, 640, 400);
         SetScrollPos(window, SB_VERT, c.position, TRUE);
@@ -178,8 +182,9 @@ TEST(Exit, ReleasesTheDocumentFontsAndBuffersExactlyOnce) {
             if (font.glyphs) named.push_back(font.glyphs);
         for (const void* block : named)
             EXPECT_NE(release_count(block), -1) << c.name << ": a block the window owns";
-        // Besides the named ones, the document's storage.
-        EXPECT_GT(owned.size(), named.size()) << c.name;
+        // The document's storage blocks are VirtualAlloc regions, not heap blocks: they are
+        // counted apart.
+        EXPECT_GE(owned.size(), named.size()) << c.name;
         EXPECT_GT(document_blocks_in_use(), 0) << c.name;
 
         PostMessageA(window, c.message, c.wparam, 0);

@@ -12,6 +12,8 @@ struct Driver {
     std::vector<DialogAnswer> answers;
     std::vector<HWND> seen;
     std::vector<std::string> kinds;
+    std::vector<std::string> captions;
+    std::vector<std::string> texts;
 };
 
 Driver& driver() {
@@ -37,6 +39,16 @@ void type_into(HWND dialog, const std::string& text) {
         SendMessageA(edit, WM_CHAR, c, 1);
 }
 
+BOOL CALLBACK add_static_text(HWND child, LPARAM result) {
+    char name[16] = "", text[1024] = "";
+    GetClassNameA(child, name, sizeof name);
+    GetWindowTextA(child, text, sizeof text);
+    auto* texts = reinterpret_cast<std::string*>(result);
+    if (lstrcmpiA(name, "Static") == 0 && text[0])
+        *texts += (texts->empty() ? "" : "\n") + std::string(text);
+    return TRUE;
+}
+
 // Runs from the dialog's own message loop, once the dialog is up.
 void CALLBACK answer_now(HWND dialog, UINT, UINT_PTR timer, DWORD) {
     KillTimer(dialog, timer);
@@ -44,6 +56,12 @@ void CALLBACK answer_now(HWND dialog, UINT, UINT_PTR timer, DWORD) {
     size_t n = d.kinds.size();
     DialogAnswer answer = n < d.answers.size() ? d.answers[n] : DialogAnswer{"", IDCANCEL};
     d.kinds.push_back(dialog_kind(dialog));
+    char caption[256] = "";
+    GetWindowTextA(dialog, caption, sizeof caption);
+    d.captions.push_back(caption);
+    std::string texts;
+    EnumChildWindows(dialog, add_static_text, reinterpret_cast<LPARAM>(&texts));
+    d.texts.push_back(texts);
     if (!answer.typed.empty()) type_into(dialog, answer.typed);
     SendMessageA(GetDlgItem(dialog, answer.button), BM_CLICK, 0, 0);
 }
@@ -80,11 +98,21 @@ void answer_dialogs(const std::vector<DialogAnswer>& answers) {
     d.answers = answers;
     d.seen.clear();
     d.kinds.clear();
+    d.captions.clear();
+    d.texts.clear();
     d.hook = SetWindowsHookExA(WH_CBT, on_cbt, nullptr, GetCurrentThreadId());
 }
 
 std::vector<std::string> answered_dialogs() {
     return driver().kinds;
+}
+
+std::vector<std::string> answered_captions() {
+    return driver().captions;
+}
+
+std::vector<std::string> answered_texts() {
+    return driver().texts;
 }
 
 std::vector<std::string> stop_answering_dialogs() {

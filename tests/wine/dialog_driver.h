@@ -25,5 +25,9 @@ void answer_dialogs(const std::vector<DialogAnswer>& answers);
 // The kinds of the dialog boxes answered so far, in order.
 std::vector<std::string> answered_dialogs();
 
+// Their captions and the texts of their static controls (a message box's message), in order.
+std::vector<std::string> answered_captions();
+std::vector<std::string> answered_texts();
+
 // Stops answering; the kinds of the dialog boxes answered, in order.
 std::vector<std::string> stop_answering_dialogs();

@@ -6,6 +6,7 @@
 #include "support/test_font.h"
 
 #include <dlgs.h>
+#include <psapi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@ struct FindReply {
 };
 
 std::vector<FindReply> replies;
+int find_commands = 0; // CMD_FIND commands the window procedure received
 
 LRESULT CALLBACK record_find_reply(int code, WPARAM wparam, LPARAM lparam) {
     const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
@@ -36,28 +38,10 @@ LRESULT CALLBACK record_find_reply(int code, WPARAM wparam, LPARAM lparam) {
         replies.push_back({record->Flags, call->lResult,
                            DefWindowProcA(call->hwnd, call->message, call->wParam, call->lParam)});
     }
+    if (code == HC_ACTION && call->message == WM_COMMAND && LOWORD(call->wParam) == CMD_FIND &&
+        std::strcmp(window_class, MAIN_WINDOW_CLASS) == 0)
+        ++find_commands;
     return CallNextHookEx(nullptr, code, wparam, lparam);
-}
-
-struct DialogSearch {
-    HWND owner;
-    std::vector<HWND> dialogs;
-};
-
-BOOL CALLBACK collect_find_dialog(HWND candidate, LPARAM data) {
-    auto* search = reinterpret_cast<DialogSearch*>(data);
-    char name[16] = "";
-    GetClassNameA(candidate, name, sizeof name);
-    if (std::strcmp(name, "#32770") == 0 && GetWindow(candidate, GW_OWNER) == search->owner)
-        search->dialogs.push_back(candidate);
-    return TRUE;
-}
-
-// The find dialogs the window owns.
-std::vector<HWND> find_dialogs(HWND window) {
-    DialogSearch search{window, {}};
-    EnumThreadWindows(GetCurrentThreadId(), collect_find_dialog, reinterpret_cast<LPARAM>(&search));
-    return search.dialogs;
 }
 
 std::string edit_text(HWND dialog) {
@@ -98,6 +82,10 @@ class FindTest : public testing::Test {
 
     void TearDown() override {
         if (hook) UnhookWindowsHookEx(hook);
+        // Each test starts without a dialog.
+        for (HWND dialog : find_dialogs(window))
+            SendMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+        run_queued_messages(window);
     }
 
     // Shows a document of these lines (CP866, CR LF ends) from its top line.
@@ -125,15 +113,12 @@ class FindTest : public testing::Test {
     // The find command as the menu gives it; returns the dialog it opened, placed below the
     // main window so that it covers none of the view.
     static HWND open_find_dialog() {
-        std::vector<HWND> before = find_dialogs(window);
+        EXPECT_TRUE(find_dialogs(window).empty());
         PostMessageA(window, WM_COMMAND, CMD_FIND, 0);
         run_queued_messages(window);
         std::vector<HWND> after = find_dialogs(window);
-        EXPECT_EQ(after.size(), before.size() + 1) << "the find command opened no dialog";
-        HWND dialog = nullptr;
-        for (HWND candidate : after)
-            if (std::find(before.begin(), before.end(), candidate) == before.end())
-                dialog = candidate;
+        EXPECT_EQ(after.size(), 1u) << "the find command opened no dialog";
+        HWND dialog = after.empty() ? nullptr : after[0];
         if (dialog) {
             SetWindowPos(dialog, nullptr, 0, 520, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             run_queued_messages(window);
@@ -262,18 +247,88 @@ TEST_F(FindTest, ClosingTheDialogLeavesTheView) {
     }
 }
 
-TEST_F(FindTest, EachFindCommandOpensADialogWithTheLastSearchText) {
+// While the dialog is open, the find command brings it forward with the focus instead of
+// opening another; once it is closed, the next one starts with the last search text.
+TEST_F(FindTest, TheFindCommandBringsTheOpenDialogForward) {
     show_document({"x", PRIMER_866});
     HWND first = open_find_dialog();
     ASSERT_NE(first, nullptr);
     type_text(first, PRIMER_1251);
     press(first, IDOK);
     EXPECT_EQ(scroll_position(window), 1);
+
+    SetActiveWindow(window);
+    ASSERT_EQ(GetActiveWindow(), window);
+    PostMessageA(window, WM_COMMAND, CMD_FIND, 0);
+    run_queued_messages(window);
+    EXPECT_EQ(find_dialogs(window), std::vector<HWND>{first});
+    EXPECT_EQ(GetActiveWindow(), first);
+    HWND focus = GetFocus();
+    EXPECT_TRUE(focus == first || IsChild(first, focus));
+    EXPECT_EQ(edit_text(first), PRIMER_1251);
+
+    SendMessageA(GetDlgItem(first, IDCANCEL), BM_CLICK, 0, 0);
+    run_queued_messages(window);
     HWND second = open_find_dialog();
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(second, first);
-    EXPECT_TRUE(IsWindow(first));
+    EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(edit_text(second), PRIMER_1251);
+}
+
+// The process's private memory in bytes.
+size_t private_bytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                         sizeof counters);
+    return counters.PagefileUsage;
+}
+
+// Ctrl+F held down as real keys: the first press opens the dialog, and 3,000 key repeats
+// after it, each a find command through the loop's accelerators, bring that one forward. Each
+// dialog a repeat opened would cost memory and window handles until the system ran out of them.
+TEST_F(FindTest, HeldCtrlFKeepsOneDialog) {
+    show_document({"x"});
+    SetForegroundWindow(window);
+    SetFocus(window);
+    find_commands = 0;
+    press_with_ctrl('F');
+    run_messages_until(window, [] { return find_commands == 1 && GetFocus() != window; });
+    ASSERT_EQ(find_dialogs(window).size(), 1u);
+    // Wine takes the modifier keys' state from the X server when the focus moves to the
+    // dialog, which forgets an injected Ctrl: each repeat of F comes after a repeat of Ctrl.
+    auto hold_keys = [](int repeats) {
+        std::vector<INPUT> keys(2 * static_cast<size_t>(repeats));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            keys[i].type = INPUT_KEYBOARD;
+            keys[i].ki.wVk = i % 2 == 0 ? VK_CONTROL : 'F';
+        }
+        SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+    };
+    find_commands = 0;
+    size_t memory_after_first = 0;
+    ASSERT_GT(private_bytes(), 0u) << "no memory figure on this platform";
+    for (int batch = 1; batch <= 30; ++batch) {
+        hold_keys(100);
+        if (!run_messages_until(window, [&] { return find_commands == 100 * batch; })) break;
+        if (batch == 1) memory_after_first = private_bytes();
+    }
+    INPUT release[2]{};
+    for (INPUT& key : release) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    release[0].ki.wVk = 'F';
+    release[1].ki.wVk = VK_CONTROL;
+    SendInput(2, release, sizeof(INPUT));
+    run_queued_messages(window);
+
+    EXPECT_EQ(find_commands, 3000);
+    std::vector<HWND> dialogs = find_dialogs(window);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(GetActiveWindow(), dialogs[0]);
+    // Flat: the 2,900 later commands took less than a megabyte between them.
+    EXPECT_LT(private_bytes(), memory_after_first + (1u << 20));
 }
 
 // The exit command releases the find buffer while the window lives on until the process ends:
@@ -284,7 +339,7 @@ TEST(FindDialogs, CloseWithTheExitCommand) {
     PostMessageA(window, WM_COMMAND, CMD_FIND, 0);
     PostMessageA(window, WM_COMMAND, CMD_FIND, 0);
     run_queued_messages(window);
-    ASSERT_EQ(find_dialogs(window).size(), 2u);
+    ASSERT_EQ(find_dialogs(window).size(), 1u); // the second command brought the first forward
     PostMessageA(window, WM_COMMAND, CMD_EXIT, 0);
     EXPECT_FALSE(run_queued_messages(window)); // the quit message came
     EXPECT_TRUE(find_dialogs(window).empty());

@@ -1,7 +1,9 @@
 // The real window under a storm of random messages, sent in a fixed-seed order: scroll codes
 // with random thumbs, every key, wheel turns, resizes down to 0 x 0, reloads while the file
-// changes on disk, and find messages with random buffer contents. The window must survive all
-// of it with every repaint done, its scroll position in range, and no GDI object left over.
+// changes on disk, find messages with random buffer contents, find commands in bursts, and
+// loads that show their progress at once while input, Esc among it, waits for them. The window
+// must survive all of it with every repaint done, its scroll position in range, at most one
+// find dialog, and no GDI object left over.
 #include "dialog_driver.h"
 #include "gdi_objects.h"
 #include "window_harness.h"
@@ -19,7 +21,19 @@
 
 namespace {
 
-enum class Kind { SCROLL, KEY, WHEEL, RESIZE, RELOAD, FIND, REPAINT, POSTED_SCROLL, DIALOG };
+enum class Kind {
+    SCROLL,
+    KEY,
+    WHEEL,
+    RESIZE,
+    RELOAD,
+    FIND,
+    REPAINT,
+    POSTED_SCROLL,
+    DIALOG,
+    FIND_BURST,
+    WATCHED_LOAD
+};
 
 const char* kind_name(Kind kind) {
     switch (kind) {
@@ -32,6 +46,8 @@ const char* kind_name(Kind kind) {
     case Kind::REPAINT: return "repaint";
     case Kind::POSTED_SCROLL: return "posted scroll";
     case Kind::DIALOG: return "dialog command";
+    case Kind::FIND_BURST: return "find commands in a burst";
+    case Kind::WATCHED_LOAD: return "load with input waiting";
     }
     return "?";
 }
@@ -40,6 +56,8 @@ Kind pick_kind(std::mt19937& random) {
     // Weights out of 1000.
     int n = static_cast<int>(random() % 1000);
     if (n < 3) return Kind::DIALOG;
+    if (n < 6) return Kind::FIND_BURST;
+    if (n < 16) return Kind::WATCHED_LOAD;
     n /= 10;
     if (n < 28) return Kind::SCROLL;
     if (n < 46) return Kind::KEY;
@@ -146,6 +164,45 @@ std::vector<WORD> dialog_commands() {
     return {CMD_OPEN, CMD_FIND};
 }
 
+// Find commands as a held Ctrl+F gives them, several before the first is handled: one dialog
+// opens, which is then closed.
+void find_burst(HWND window, std::mt19937& random) {
+    int commands = 2 + static_cast<int>(random() % 40);
+    for (int i = 0; i < commands; ++i)
+        PostMessageA(window, WM_COMMAND, CMD_FIND, 0);
+    run_queued_messages(window);
+    std::vector<HWND> dialogs = find_dialogs(window);
+    EXPECT_EQ(dialogs.size(), 1u) << commands << " find commands";
+    for (HWND dialog : dialogs)
+        SendMessageA(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+}
+
+// A reload that looks at the input from its start, as a long one does after half a second,
+// with keys and clicks already queued (now and then Esc among them, which stops it) and a
+// posted scroll that waits for its end.
+void watched_load(HWND window, const std::string& name, int lines, std::mt19937& random) {
+    change_document(name, lines, random);
+    // Input that is harmless when a load too short to look at it leaves it to the loop: no
+    // system keys or presses on the frame, which would start the menu's or the scroll bar's
+    // own loops.
+    const UINT input[] = {WM_KEYDOWN,   WM_KEYUP,      WM_LBUTTONDOWN, WM_LBUTTONUP,
+                          WM_MOUSEMOVE, WM_MOUSEWHEEL, WM_NCMOUSEMOVE};
+    int count = static_cast<int>(random() % 6);
+    int escape_at = random() % 2 ? static_cast<int>(random() % (count + 1)) : -1;
+    for (int i = 0; i <= count; ++i) {
+        if (i == escape_at) PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1);
+        if (i < count)
+            PostMessageA(window, input[random() % (sizeof input / sizeof input[0])], random() % 256,
+                         static_cast<LPARAM>(random()));
+    }
+    if (random() % 2) PostMessageA(window, WM_VSCROLL, random_scroll(random), 0);
+    ViewerState& state = viewer_state();
+    const DWORD delay = state.progress_delay_ms;
+    state.progress_delay_ms = 0;
+    SendMessageA(window, WM_COMMAND, CMD_RELOAD, 0);
+    state.progress_delay_ms = delay;
+}
+
 void send_one(HWND window, Kind kind, const std::string& name, int lines, std::mt19937& random) {
     switch (kind) {
     case Kind::SCROLL: SendMessageA(window, WM_VSCROLL, random_scroll(random), 0); break;
@@ -164,6 +221,8 @@ void send_one(HWND window, Kind kind, const std::string& name, int lines, std::m
     case Kind::FIND: random_find(window, random); break;
     case Kind::REPAINT: RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE); break;
     case Kind::POSTED_SCROLL: PostMessageA(window, WM_VSCROLL, random_scroll(random), 0); break;
+    case Kind::FIND_BURST: find_burst(window, random); break;
+    case Kind::WATCHED_LOAD: watched_load(window, name, lines, random); break;
     case Kind::DIALOG: {
         const std::vector<WORD> commands = dialog_commands();
         dialog_command(window, commands[random() % commands.size()], name, random);
@@ -228,7 +287,14 @@ TEST_P(MessageStorm, WindowSurvivesIt) {
     HWND window = open_main_window(path.c_str());
     ASSERT_NE(window, nullptr);
     set_client_size(window, 640, 480);
-    // Each dialog once first: the common dialogs keep some objects for their next showing.
+    // Each dialog once first: the common dialogs keep some objects for their next showing. The
+    // scroll bar shown once too: Wine makes its objects when it first draws one, which a window
+    // with a document without lines would first do in the storm.
+    write_document(name, 10);
+    SendMessageA(window, WM_COMMAND, CMD_RELOAD, 0);
+    UpdateWindow(window);
+    write_document(name, storm.lines);
+    SendMessageA(window, WM_COMMAND, CMD_RELOAD, 0);
     std::mt19937 warm_up(1);
     for (WORD command : dialog_commands())
         dialog_command(window, command, name, warm_up);

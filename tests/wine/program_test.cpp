@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -66,6 +67,11 @@ TEST(CommandLine, NamesOneDocument) {
     ASSERT_EQ(longest.size(), 259u);
     put_document(longest, 8);
     std::string too_long = longest + std::string(41, 'x');
+    // In code page 1251: Документы\Письмо от мамы.psr.
+    std::string russian = directory + "\\\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xFB";
+    CreateDirectoryA(russian.c_str(), nullptr);
+    std::string russian_letter =
+        put_document(russian + "\\\xCF\xE8\xF1\xFC\xEC\xEE \xEE\xF2 \xEC\xE0\xEC\xFB.psr", 12);
 
     struct Case {
         const char* name;
@@ -82,6 +88,7 @@ TEST(CommandLine, NamesOneDocument) {
         {"no name", "", ""},
         {"259 bytes", longest, longest},
         {"300 bytes refused, not cut", too_long, ""},
+        {"Russian letters, quoted", "\"" + russian_letter + "\"", russian_letter},
     };
     for (const Case& c : cases) {
         ViewerProcess viewer = start_viewer(c.tail, directory, c.quoted_program);
@@ -90,6 +97,48 @@ TEST(CommandLine, NamesOneDocument) {
         EXPECT_EQ(wait_for_view(viewer, c.shown), "") << c.name;
         EXPECT_EQ(end_viewer(viewer, WM_CLOSE, 0), 0u) << c.name;
     }
+}
+
+// The argument --russian-name=NAME on this test's own command line, as code page 1251, or "".
+std::string russian_name_argument() {
+    const std::string flag = "--russian-name=";
+    for (int i = 1; i < __argc; ++i)
+        if (std::string(__argv[i]).compare(0, flag.size(), flag) == 0)
+            return __argv[i] + flag.size();
+    return "";
+}
+
+// The name ctest gives this test from the Unix side, as a document name reaches the program
+// when tools/run.sh starts it: it arrives with its Russian letters, names the file on disk
+// whose Unix name has them, and the program opens it.
+TEST(CommandLine, RussianNameFromTheUnixSide) {
+    const std::string name = russian_name_argument();
+    if (name.empty()) GTEST_SKIP() << "no --russian-name=NAME on the command line";
+    EXPECT_EQ(name, "\xCF\xE8\xF1\xFC\xEC\xEE.psr"); // Письмо.psr
+    std::string directory = test_directory("unix_side");
+    std::string path = put_document(directory + "\\" + name, 15);
+
+    // Wine's own export gives the file's Unix name.
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    // Through a data pointer: the exported function's type is not FARPROC's.
+    FARPROC exported = GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name");
+    auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void*>(exported));
+    if (unix_name) {
+        wchar_t wide[MAX_PATH] = L"";
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+        char* found = unix_name(wide);
+        ASSERT_NE(found, nullptr);
+        const std::string utf8 = "/\xD0\x9F\xD0\xB8\xD1\x81\xD1\x8C\xD0\xBC\xD0\xBE.psr";
+        std::string unix_path = found;
+        HeapFree(GetProcessHeap(), 0, found);
+        EXPECT_EQ(unix_path.substr(unix_path.size() - std::min(unix_path.size(), utf8.size())),
+                  utf8);
+    }
+
+    ViewerProcess viewer = start_viewer(name, directory);
+    ASSERT_NE(viewer.window, nullptr);
+    EXPECT_EQ(wait_for_view(viewer, path), "");
+    EXPECT_EQ(end_viewer(viewer, WM_CLOSE, 0), 0u);
 }
 
 TEST(CommandLine, MissingFileIsRetriedByCtrlROnceItExists) {

@@ -388,11 +388,12 @@ bool drag_thumb(HWND window, std::function<void(int track)> step) {
     return !drag.stalled && drag.next == drag.rows.size();
 }
 
-// In a small document, and in one of 40000 lines whose tracking positions above 32767 do not
-// fit the message's signed 16-bit thumb, the view follows the thumb while it moves; the
-// release (SB_THUMBPOSITION, SB_ENDSCROLL) leaves it where the last move put it.
+// The view follows the thumb while it moves, in a small document and in ones whose tracking
+// positions do not fit the message's 16-bit thumb: above 32767 it would read as negative, above
+// 65535 it loses its high bits. The release (SB_THUMBPOSITION, SB_ENDSCROLL) leaves the view
+// where the last move put it.
 TEST(ScreenView, ViewFollowsTheDraggedThumb) {
-    for (int lines : {100, 40000}) {
+    for (int lines : {100, 40000, 100000}) {
         SCOPED_TRACE(std::to_string(lines) + " lines");
         HWND window = open_view(lines, 640, 400);
         std::vector<int> tracks;
@@ -410,10 +411,12 @@ TEST(ScreenView, ViewFollowsTheDraggedThumb) {
         EXPECT_EQ(*std::max_element(tracks.begin(), tracks.end()), lines);
         EXPECT_LT(tracks.back(), lines);
         EXPECT_GT(tracks.back(), 0);
-        if (lines > 32767) {
+        for (int above : {32767, 65535}) {
+            if (lines <= above) continue;
             EXPECT_GE(std::count_if(tracks.begin(), tracks.end(),
-                                    [](int track) { return track > 32767 && track < 40000; }),
-                      3);
+                                    [&](int track) { return track > above && track < lines; }),
+                      3)
+                << "positions above " << above;
         }
         // The last step left the pixels stale; the release neither moved nor repainted.
         expect_untouched(window, tracks.back());
@@ -421,26 +424,47 @@ TEST(ScreenView, ViewFollowsTheDraggedThumb) {
     }
 }
 
-// Above 65535 lines the thumb's messages are ignored as they come, SB_THUMBTRACK and the
-// final SB_THUMBPOSITION alike: no move and no repaint during the drag or after it.
-TEST(ScreenView, DraggingTheThumbOfAHugeDocumentDoesNothing) {
-    HWND window = open_view(70000, 640, 400);
-    EXPECT_EQ(scroll_maximum(window), 70000);
-    SetScrollPos(window, SB_VERT, 123, TRUE);
-    run_queued_messages(window);
-    make_stale(window);
-    std::vector<int> tracks;
-    bool completed = drag_thumb(window, [&](int track) {
-        tracks.push_back(track);
-        check_untouched(window, 123);
-    });
-    ASSERT_TRUE(completed);
-    EXPECT_GT(*std::max_element(tracks.begin(), tracks.end()), 65535);
-    expect_untouched(window, 123);
-    for (int code : {SB_THUMBTRACK, SB_THUMBPOSITION}) {
-        SendMessageA(window, WM_VSCROLL, MAKEWPARAM(code, 500), 0);
-        expect_untouched(window, 123);
+// A thumb message that no drag sent (its thumb is not the tracking position's low word) names
+// a line by its 16 bits alone: above 65535 lines that cannot be the line meant, so it is
+// ignored, without a move or a repaint; in a smaller document it is followed.
+TEST(ScreenView, ThumbMessagesWithoutADrag) {
+    struct Case {
+        int lines;
+        WPARAM wparam;
+        int to; // -1: ignored
+    } cases[] = {
+        {70000, MAKEWPARAM(SB_THUMBTRACK, 500), -1},
+        {70000, MAKEWPARAM(SB_THUMBPOSITION, 500), -1},
+        {40000, MAKEWPARAM(SB_THUMBTRACK, 39000), 39000},
+        {40000, MAKEWPARAM(SB_THUMBTRACK, 500), 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines, thumb " + std::to_string(HIWORD(c.wparam)));
+        HWND window = open_view(c.lines, 640, 400);
+        EXPECT_EQ(scroll_maximum(window), c.lines);
+        SetScrollPos(window, SB_VERT, 123, TRUE);
+        run_queued_messages(window);
+        make_stale(window);
+        SendMessageA(window, WM_VSCROLL, c.wparam, 0);
+        if (c.to < 0)
+            expect_untouched(window, 123);
+        else
+            expect_view_at(window, c.to);
+        EXPECT_TRUE(close_main_window(window));
     }
+}
+
+// Before any document is loaded the scroll range is that of the empty document, so End stays
+// on line 0 and the status says so.
+TEST(ScreenView, EndBeforeAnyLoadStaysOnLineZero) {
+    HWND window = open_main_window();
+    use_test_fonts(window);
+    set_client_size(window, 640, 400);
+    EXPECT_EQ(scroll_maximum(window), 0);
+    make_stale(window);
+    PostMessageA(window, WM_KEYDOWN, VK_END, 0);
+    expect_view_at(window, 0);
+    EXPECT_EQ(ink_byte(read_client_pixels(window), 79, 381), '0'); // "Строка: 0"
     EXPECT_TRUE(close_main_window(window));
 }
 

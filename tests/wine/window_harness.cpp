@@ -6,6 +6,7 @@
 #include "viewer/page_drawing.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -16,6 +17,30 @@ HACCEL accelerators() {
 }
 
 } // namespace
+
+namespace {
+
+struct DialogSearch {
+    HWND owner;
+    std::vector<HWND> dialogs;
+};
+
+BOOL CALLBACK collect_find_dialog(HWND candidate, LPARAM data) {
+    auto* search = reinterpret_cast<DialogSearch*>(data);
+    char name[16] = "";
+    GetClassNameA(candidate, name, sizeof name);
+    if (std::strcmp(name, "#32770") == 0 && GetWindow(candidate, GW_OWNER) == search->owner)
+        search->dialogs.push_back(candidate);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<HWND> find_dialogs(HWND window) {
+    DialogSearch search{window, {}};
+    EnumThreadWindows(GetCurrentThreadId(), collect_find_dialog, reinterpret_cast<LPARAM>(&search));
+    return search.dialogs;
+}
 
 bool run_queued_messages(HWND window) {
     MSG message;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Registers the class (once) and creates, shows and paints the main window as the entry
 // function does, with start_name as the start-up name (may be null); runs the posted
@@ -28,6 +29,9 @@ bool run_queued_messages(HWND window);
 // Runs the window's messages, waiting for more as they come, until done() holds; false when
 // it still did not after some seconds.
 bool run_messages_until(HWND window, const std::function<bool()>& done);
+
+// The find dialogs the window owns.
+std::vector<HWND> find_dialogs(HWND window);
 
 // Makes the window repaint now and returns its client area's pixels.
 Raster read_client(HWND window);

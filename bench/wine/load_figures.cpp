@@ -1,0 +1,149 @@
+// The loader's figures in the Windows program's own world, under Wine: its load against the
+// runtime's plain text-mode fgets loop in the same process and against the native load of the
+// same file (measured by bench/wine/run.sh just before), and how many lines the 32-bit process
+// keeps from a file larger than its address space against what that space holds at the real
+// cost of a line. A Windows program, not a test; bench/wine/run.sh runs it.
+//
+// Usage: pisarel_wine_load_bench DOCUMENT NATIVE_LOAD_MS RUNS [CAPACITY_DOCUMENT]
+#include "document/line_blocks.h"
+#include "document/line_list.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// What the program did before it read files itself: fopen "r", fgets into 512 bytes until the
+// end, keeping nothing.
+double time_text_mode_loop(const char* path) {
+    auto start = Clock::now();
+    FILE* file = std::fopen(path, "r");
+    if (!file) return 0.0;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, file)) {
+    }
+    std::fclose(file);
+    return seconds_since(start);
+}
+
+double time_load(const char* path) {
+    LineList list{nullptr};
+    auto start = Clock::now();
+    load_document(&list, path);
+    double seconds = seconds_since(start);
+    free_lines(&list);
+    return seconds;
+}
+
+// The address space VirtualAlloc will give this process now: all of it reserved, largest
+// pieces first, counted and given back. (VirtualQuery shows most of it as reserved under Wine,
+// which keeps it in areas of its own and hands it out from there.)
+uint64_t free_address_space() {
+    std::vector<void*> reserved;
+    reserved.reserve(65536);
+    uint64_t total = 0;
+    for (size_t size = size_t(256) << 20; size >= 65536;) {
+        if (void* p = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) {
+            reserved.push_back(p);
+            total += size;
+        } else {
+            size /= 2;
+        }
+    }
+    for (void* p : reserved)
+        VirtualFree(p, 0, MEM_RELEASE);
+    return total;
+}
+
+struct Row {
+    std::string name, measured, floor;
+    double ratio;
+    const char* comparison; // "<=" or ">="
+    double target;
+    std::string note;
+};
+
+std::string format(const char* pattern, double value) {
+    char text[96];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || argc > 5) {
+        std::fprintf(stderr, "usage: pisarel_wine_load_bench DOCUMENT NATIVE_LOAD_MS RUNS "
+                             "[CAPACITY_DOCUMENT]\n");
+        return 2;
+    }
+    const char* document = argv[1];
+    const double native = std::atof(argv[2]) / 1e3;
+    const int runs = std::max(1, std::atoi(argv[3]));
+    std::vector<Row> rows;
+
+    time_load(document); // the file in the page cache
+    std::vector<double> loops, loads;
+    for (int run = 0; run < runs; ++run) {
+        loops.push_back(time_text_mode_loop(document));
+        loads.push_back(time_load(document));
+    }
+    const double loop = median(loops), load = median(loads);
+    rows.push_back({"load-wine", format("%.1f ms", load * 1e3),
+                    format("fopen \"r\" fgets %.1f ms", loop * 1e3), load / loop, "<=", 0.3,
+                    loop > 0 ? "" : "the document did not open"});
+    rows.push_back({"load-native", format("%.1f ms", load * 1e3),
+                    format("native load %.1f ms", native * 1e3), load / native, "<=", 2.0,
+                    native > 0 ? "" : "no native figure"});
+
+    if (argc == 5) {
+        const uint64_t space = free_address_space();
+        LineList list{nullptr};
+        LoadResult result = load_document(&list, argv[4]);
+        const int32_t blocks = document_blocks_in_use();
+        const int32_t kept = count_lines(&list);
+        free_lines(&list);
+        // What a line really costs: the blocks the load took, per line kept.
+        const double line_cost = kept > 0 ? double(blocks) * LINE_BLOCK_SIZE / kept : 0.0;
+        const double estimate = line_cost > 0 ? double(space) / line_cost : 0.0;
+        char measured[96], floor[96];
+        std::snprintf(measured, sizeof measured, "%.2f M lines kept", kept / 1e6);
+        std::snprintf(floor, sizeof floor, "%.2f M (%.0f MiB, %.1f B/line)", estimate / 1e6,
+                      double(space) / (1 << 20), line_cost);
+        rows.push_back({"capacity", measured, floor, estimate > 0 ? kept / estimate : 0.0,
+                        ">=", 0.9,
+                        result == LOAD_OUT_OF_MEMORY ? "" : "the load did not run out of memory"});
+    }
+
+    std::printf("median of %d runs (capacity: one load)\n\n", runs);
+    std::printf("%-11s  %-20s  %-34s  %6s  %8s  %s\n", "figure", "measured", "floor", "ratio",
+                "target", "result");
+    bool all_pass = true;
+    for (const Row& r : rows) {
+        bool within = r.comparison[0] == '<' ? r.ratio <= r.target : r.ratio >= r.target;
+        bool pass = r.note.empty() && within;
+        all_pass = all_pass && pass;
+        std::printf("%-11s  %-20s  %-34s  %6.2f  %s %4.2f  %s%s%s\n", r.name.c_str(),
+                    r.measured.c_str(), r.floor.c_str(), r.ratio, r.comparison, r.target,
+                    pass ? "pass" : "FAIL", r.note.empty() ? "" : ": ", r.note.c_str());
+    }
+    return all_pass ? 0 : 1;
+}

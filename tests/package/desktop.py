@@ -1,0 +1,90 @@
+"""Helpers for the release tests: the project's version, programs run with their output
+kept, and the viewer's window on the private X display (tools/wine-env.sh): found by its title,
+its picture once it has painted, closed as a user closes it."""
+import os
+import re
+import subprocess
+import time
+
+TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+PACKAGE_DIR = os.path.join(TOP, "build", "package")
+
+
+def project_version():
+    with open(os.path.join(TOP, "CMakeLists.txt")) as f:
+        found = re.search(r"^project\(PisarelViewer[^)]*\sVERSION\s+(\d+(?:\.\d+)+)", f.read(),
+                          re.MULTILINE)
+    return found.group(1)
+
+
+def run(command, **options):
+    """Runs a command to its end; its output as text, or an exception with it."""
+    result = subprocess.run(command, capture_output=True, text=True, **options)
+    if result.returncode != 0:
+        raise AssertionError("%s exited with %d:\n%s%s" % (command, result.returncode,
+                                                           result.stdout, result.stderr))
+    return result.stdout
+
+
+def viewer_windows():
+    title = "^Pisarel Viewer %s-" % re.escape(project_version())
+    result = subprocess.run(["xdotool", "search", "--name", title], capture_output=True,
+                            text=True)
+    return result.stdout.split()
+
+
+def wait_for_new_window(known, seconds=60):
+    """A viewer window that is not among the known ones, once it appears; None if none does."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        new = [w for w in viewer_windows() if w not in known]
+        if new:
+            return new[0]
+        time.sleep(0.1)
+    return None
+
+
+def window_picture(window):
+    """The window's pixels (raw RGB) once it has painted: more than one colour, and the same
+    twice in a row half a second apart (the document loads after the first, empty repaint)."""
+    previous = None
+    for _ in range(60):
+        time.sleep(0.5)
+        shot = subprocess.run(["import", "-window", window, "-depth", "8", "rgb:-"],
+                              capture_output=True).stdout
+        if shot and shot == previous and len(set(shot[i:i + 3] for i in
+                                                 range(0, len(shot), 3 * 97))) > 1:
+            return shot
+        previous = shot
+    raise AssertionError("window %s never showed a steady picture" % window)
+
+
+def close_window(window, seconds=10):
+    """Closes the window with Alt+F4, as a user does, and waits until it has gone."""
+    subprocess.run(["xdotool", "windowfocus", window], capture_output=True)
+    subprocess.run(["xdotool", "key", "alt+F4"], capture_output=True)
+    end = time.monotonic() + seconds
+    while window in viewer_windows():
+        if time.monotonic() > end:
+            raise AssertionError("the viewer's window %s did not close" % window)
+        time.sleep(0.1)
+
+
+def picture_of(command, env=None):
+    """Starts the viewer with command (which may start it and end, as `start` does), returns
+    its window's picture and closes it again."""
+    known = viewer_windows()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        window = wait_for_new_window(known)
+        if window is None:
+            raise AssertionError("no viewer window appeared for %s" % command)
+        picture = window_picture(window)
+        close_window(window)
+        process.wait(30)
+        return picture
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The release artefacts, built from the windows and native presets into build/package:
+#   pisarel-viewer-VERSION-setup.exe     the Windows installer (NSIS)
+#   pisarel-viewer-VERSION-portable.zip  the program, FONTS/, the licences and a read-me
+#   pisarel-viewer_VERSION_amd64.deb     the Debian package (Wine launcher, desktop entry, ...)
+# VERSION is the CMake project's version.
+#
+# Usage: bash tools/package.sh   (from the top of a clone, after tools/install-deps.sh)
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+version=$(sed -nE 's/^project\(PisarelViewer[^)]*[[:space:]]VERSION[[:space:]]+([0-9]+(\.[0-9]+)+).*/\1/p' \
+    CMakeLists.txt)
+if [ -z "$version" ]; then
+    echo "package: no project version found in CMakeLists.txt" >&2
+    exit 1
+fi
+out=build/package
+rm -rf "$out"
+mkdir -p "$out"
+stage="$top/$out/stage"
+
+echo "== package: build the program (windows preset)"
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target PisarelViewer
+program=build/windows/src/viewer
+python3 tools/check_imports.py i686-w64-mingw32-objdump "$program/PisarelViewer.exe" >/dev/null
+
+# The converter, with its man page, when the tree has it.
+convert=
+if [ -f src/convert/CMakeLists.txt ]; then
+    echo "== package: build the converter (native preset)"
+    cmake --preset native >/dev/null
+    cmake --build --preset native --target pisarel-convert
+    convert=build/native/src/convert/pisarel-convert
+fi
+
+# Text from the packaging sources with the version filled in.
+fill() {
+    sed "s/@VERSION@/$version/g" "$1"
+}
+# A UTF-8 text file as Windows' Notepad reads it best: a byte order mark and CR LF lines.
+windows_text() {
+    printf '\357\273\277'
+    fill "$1" | sed 's/$/\r/'
+}
+
+font_files=(font0.fnt font1.fnt font2.fnt font3.fnt font4.fnt font5.fnt font6.fnt font7.fnt
+    font8.fnt font9.fnt)
+
+echo "== package: portable zip"
+portable="$stage/zip/pisarel-viewer-$version"
+mkdir -p "$portable/FONTS"
+cp "$program/PisarelViewer.exe" "$portable/"
+cp "${font_files[@]/#/FONTS/}" FONTS/LICENSE FONTS/README.md FONTS/fonts.png "$portable/FONTS/"
+windows_text packaging/windows/README.md >"$portable/README.txt"
+(cd "$stage/zip" && zip -q -X -r "$top/$out/pisarel-viewer-$version-portable.zip" \
+    "pisarel-viewer-$version")
+
+echo "== package: Windows installer"
+makensis -V2 -WX -DVERSION="$version" -DPROGRAM="$portable" -DREADME="$portable/README.txt" \
+    -DICON="$top/resources/pisarel.ico" \
+    -DOUTFILE="$top/$out/pisarel-viewer-$version-setup.exe" packaging/windows/pisarel-viewer.nsi
+
+echo "== package: Debian package"
+root="$stage/deb"
+lib="$root/usr/lib/pisarel-viewer"
+doc="$root/usr/share/doc/pisarel-viewer"
+man="$root/usr/share/man/man1"
+mkdir -p "$root/DEBIAN" "$root/usr/bin" "$lib/FONTS" "$doc" "$man" \
+    "$root/usr/share/applications" "$root/usr/share/mime/packages"
+fill packaging/debian/pisarel-viewer >"$root/usr/bin/pisarel-viewer"
+chmod 0755 "$root/usr/bin/pisarel-viewer"
+# Wine runs the exe as a file; it is no Linux executable.
+install -m 0644 "$program/PisarelViewer.exe" "$lib/"
+install -m 0644 "${font_files[@]/#/FONTS/}" "$lib/FONTS/"
+fill packaging/debian/pisarel-viewer.1 | gzip -9n >"$man/pisarel-viewer.1.gz"
+install -m 0644 packaging/debian/pisarel-viewer.desktop "$root/usr/share/applications/"
+install -m 0644 packaging/debian/pisarel-viewer.xml "$root/usr/share/mime/packages/"
+for size in 16 22 24 32 48 64 128 256; do
+    mkdir -p "$root/usr/share/icons/hicolor/${size}x$size/apps"
+    python3 tools/make_icon.py --png "$size" \
+        "$root/usr/share/icons/hicolor/${size}x$size/apps/pisarel-viewer.png"
+done
+{ fill packaging/debian/copyright; cat FONTS/LICENSE; } >"$doc/copyright"
+# The changelog of this one release, dated by the last commit.
+date=$(date -R -d "@$(git log -1 --format=%ct 2>/dev/null || date +%s)")
+maintainer=$(sed -n 's/^Maintainer: //p' packaging/debian/control)
+printf 'pisarel-viewer (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
+    "$version" "$version" "$maintainer" "$date" | gzip -9n >"$doc/changelog.gz"
+
+depends="wine, wine32, locales"
+if [ -n "$convert" ]; then
+    install -m 0755 "$convert" "$root/usr/bin/pisarel-convert"
+    strip --remove-section=.comment --remove-section=.note --strip-unneeded \
+        "$root/usr/bin/pisarel-convert"
+    gzip -9n <src/convert/pisarel-convert.1 >"$man/pisarel-convert.1.gz"
+    # The converter's libraries, as dpkg-shlibdeps finds them for a package build.
+    mkdir -p "$stage/shlibs/debian"
+    printf 'Source: pisarel-viewer\n\nPackage: pisarel-viewer\nArchitecture: any\n' \
+        >"$stage/shlibs/debian/control"
+    shlibs=$(cd "$stage/shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/pisarel-convert" 2>/dev/null |
+        sed -n 's/^shlibs:Depends=//p')
+    depends="$depends, $shlibs"
+fi
+size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
+fill packaging/debian/control | sed -e "s/@INSTALLED_SIZE@/$size/" -e "s/@DEPENDS@/$depends/" \
+    >"$root/DEBIAN/control"
+(cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums)
+chmod -R u+rwX,go+rX,go-w "$root"
+dpkg-deb --root-owner-group -Zxz --build "$root" "$out/pisarel-viewer_${version}_amd64.deb" \
+    >/dev/null
+
+rm -rf "$stage"
+echo "package: built in $out:"
+(cd "$out" && ls -1)
