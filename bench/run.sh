@@ -16,7 +16,9 @@ then
 fi
 mkdir -p "$build/data"
 "$build/bench/bench_documents" "$build/data"
-"$build/bench/pisarel_bench" "$build/data" . "${1:-7}"
+# A missed target does not stop the run: every figure is printed, and the exit status tells.
+missed=0
+"$build/bench/pisarel_bench" "$build/data" . "${1:-7}" || missed=1
 
 # The converter's figures: txt, pdf and a parallel batch (bench/convert_figures.cpp).
 if ! cmake --build "$build" -j "$(nproc)" --target pisarel-convert pisarel_convert_bench \
@@ -24,4 +26,6 @@ if ! cmake --build "$build" -j "$(nproc)" --target pisarel-convert pisarel_conve
     cat "$build/build.log"
     exit 1
 fi
-"$build/bench/pisarel_convert_bench" "$build/data" "$build/src/convert/pisarel-convert" "${1:-7}"
+"$build/bench/pisarel_convert_bench" "$build/data" "$build/src/convert/pisarel-convert" "${1:-7}" ||
+    missed=1
+exit "$missed"
