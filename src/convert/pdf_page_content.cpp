@@ -108,8 +108,8 @@ void and_cell_pdf(void* context, int font, unsigned char glyph, const unsigned c
             page.stream += " Tf\n";
             page.font = font;
         }
-        // Every string that does not carry on where the last one ended is placed afresh:
-        // Ghostscript places the glyphs after a TJ gap in a Type 3 font a pixel off.
+        // A string that does not carry on where the last one ended (after a tab, on a new
+        // line) is placed afresh by its own text matrix.
         if (moved) {
             page.stream += "1 0 0 -1 ";
             append_numbers(page.stream, {x, y + PDF_BASELINE_ROW});
