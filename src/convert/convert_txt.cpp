@@ -28,21 +28,8 @@ struct Utf8Table {
 Utf8Table make_utf8_table() {
     Utf8Table table{};
     for (int b = 0; b < 256; ++b) {
-        uint32_t c = CP866_UNICODE[b];
         Utf8Char& u = table.chars[b];
-        if (c < 0x80) {
-            u.bytes[0] = static_cast<unsigned char>(c);
-            u.length = 1;
-        } else if (c < 0x800) {
-            u.bytes[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-            u.bytes[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            u.length = 2;
-        } else {
-            u.bytes[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-            u.bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            u.bytes[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            u.length = 3;
-        }
+        u.length = static_cast<uint32_t>(utf8_encode(CP866_UNICODE[b], u.bytes));
     }
     return table;
 }

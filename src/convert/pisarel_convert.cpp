@@ -103,15 +103,8 @@ std::string title_of(const std::string& input) {
             i += more + 1;
             continue;
         }
-        uint32_t u = CP866_UNICODE[c];
-        if (u < 0x800) {
-            title += static_cast<char>(0xC0 | (u >> 6));
-            title += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            title += static_cast<char>(0xE0 | (u >> 12));
-            title += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            title += static_cast<char>(0x80 | (u & 0x3F));
-        }
+        unsigned char bytes[3];
+        title.append(reinterpret_cast<const char*>(bytes), utf8_encode(CP866_UNICODE[c], bytes));
         ++i;
     }
     return title;
