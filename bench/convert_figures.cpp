@@ -6,6 +6,7 @@
 // Usage: pisarel_convert_bench DATA_DIRECTORY CONVERTER [RUNS]
 // The data directory holds what bench_documents wrote; the inputs of the pdf and batch figures
 // are cut from its million-line document.
+#include "bench_support.h"
 #include "child_process.h"
 #include "documents.h"
 
@@ -36,12 +37,6 @@ constexpr int SMALL_DOCUMENTS = 1000;
 constexpr int SMALL_LINES = 40; // one page each
 constexpr const char* TEXTTOPDF = "/usr/lib/cups/filter/texttopdf";
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct Figure {
     std::string name;
     std::string measured;
@@ -51,12 +46,6 @@ struct Figure {
     bool at_least; // the ratio must reach the target rather than stay under it
     std::string note;
 };
-
-std::string format(const char* pattern, double value) {
-    char text[96];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
 
 std::string shell_quoted(const std::string& path) {
     return "'" + path + "'";

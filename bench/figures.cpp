@@ -6,6 +6,7 @@
 //                                                  figures' comparison with the native load)
 // The data directory holds what bench_documents wrote; fonts are read from FONTS/ in the source
 // directory when they are there, otherwise blank fonts are used.
+#include "bench_support.h"
 #include "child_process.h"
 #include "documents.h"
 
@@ -36,13 +37,6 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct Figure {
     std::string name;
     std::string measured;
@@ -51,12 +45,6 @@ struct Figure {
     double target;
     std::string note; // why the figure is not valid, when it is not
 };
-
-std::string format(const char* pattern, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
 
 long long file_size(const std::string& path) {
     struct stat info;

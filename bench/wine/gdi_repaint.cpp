@@ -5,6 +5,7 @@
 // bench/wine/run.sh runs it under Wine.
 //
 // Usage: pisarel_gdi_bench DOCUMENT [RUNS]
+#include "../bench_support.h"
 #include "viewer/viewer_state.h"
 
 #include <algorithm>
@@ -24,12 +25,6 @@ constexpr double BLANK_TARGET = 1.5;
 // that is on the screen, and the whole page must reach it.
 constexpr int CLIENT_WIDTH = 800;
 constexpr int CLIENT_HEIGHT = 600;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 void run_queued_messages() {
     MSG message;

@@ -5,6 +5,7 @@
 // cost of a line. A Windows program, not a test; bench/wine/run.sh runs it.
 //
 // Usage: pisarel_wine_load_bench DOCUMENT NATIVE_LOAD_MS RUNS [CAPACITY_DOCUMENT]
+#include "../bench_support.h"
 #include "document/line_blocks.h"
 #include "document/line_list.h"
 
@@ -23,12 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // What the program did before it read files itself: fopen "r", fgets into 512 bytes until the
@@ -80,12 +75,6 @@ struct Row {
     double target;
     std::string note;
 };
-
-std::string format(const char* pattern, double value) {
-    char text[96];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
 
 } // namespace
 
