@@ -93,15 +93,16 @@ void txt_figures(const std::string& data, const std::string& converter, int runs
     std::string out = data + "/large.txt";
     std::string convert = shell_quoted(converter) + " --to txt --force -o " + shell_quoted(out) +
                           " " + shell_quoted(large) + " 2>/dev/null";
-    std::string iconv = "iconv -f CP866 -t UTF-8 " + shell_quoted(large) + " > " +
-                        shell_quoted(data + "/large.iconv");
+    std::string iconv_out = data + "/large.iconv";
+    std::string iconv =
+        "iconv -f CP866 -t UTF-8 " + shell_quoted(large) + " > " + shell_quoted(iconv_out);
     bool ok = true;
     time_shell(convert, &ok); // the file in the page cache
     FILE* null = std::fopen("/dev/null", "wb");
     std::vector<double> commands, iconvs, loads, conversions;
+    // Loading first, in a loop of its own: measured between the commands, it ran while the
+    // kernel was still writing out their 180 MB files and varied up to threefold.
     for (int run = 0; run < runs; ++run) {
-        commands.push_back(time_shell(convert, &ok));
-        iconvs.push_back(time_shell(iconv, &ok));
         LineList list{nullptr};
         auto start = Clock::now();
         load_document(&list, large.c_str());
@@ -110,6 +111,14 @@ void txt_figures(const std::string& data, const std::string& converter, int runs
         if (!null || !write_text(null, &list, false, false)) ok = false;
         conversions.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         free_lines(&list);
+    }
+    for (int run = 0; run < runs; ++run) {
+        // Both write a new file: the previous run's output is removed outside the timing, so
+        // neither side pays for freeing 180 MB of an old file.
+        std::remove(out.c_str());
+        commands.push_back(time_shell(convert, &ok));
+        std::remove(iconv_out.c_str());
+        iconvs.push_back(time_shell(iconv, &ok));
     }
     if (null) std::fclose(null);
     double t = median(commands), i = median(iconvs), l = median(loads), c = median(conversions);
