@@ -6,6 +6,7 @@
 #include "convert/convert_fonts.h"
 #include "render/glyph_surfaces.h"
 #include "render/line_renderer.h"
+#include "support/page_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -36,32 +37,10 @@ std::vector<Raster> expected_pages(const std::string& path, const ConvertOptions
     return pages;
 }
 
-// Where a page rendered at the printer's resolution differs from the page bitmap stretched
-// onto D: every dot shows the bitmap pixel under its centre, and every dot outside D is white.
-// Renderers put each glyph's origin on the nearest dot, so a dot whose centre lies within
-// 5/8 dot of a pixel's edge may show either neighbour.
+// Renderers put each glyph's origin on the nearest dot, so a dot whose centre lies within 5/8
+// dot of a pixel's edge may show either neighbour.
 std::string stretch_difference(const Raster& printed, const PrintArea& d, const Raster& bitmap) {
-    auto source = [](int dot, int origin, int extent, int pixels, bool* near_edge) {
-        double at = (dot - origin + 0.5) * pixels / extent;
-        *near_edge = std::min(at - std::floor(at), std::ceil(at) - at) * extent / pixels < 0.625;
-        return static_cast<int>(at);
-    };
-    for (int y = 0; y < printed.height; ++y)
-        for (int x = 0; x < printed.width; ++x) {
-            uint32_t want = COLOUR_WHITE;
-            if (x >= d.x && x < d.x + d.width && y >= d.y && y < d.y + d.height) {
-                bool near_x, near_y;
-                int bx = source(x, d.x, d.width, bitmap.width, &near_x);
-                int by = source(y, d.y, d.height, bitmap.height, &near_y);
-                if (near_x || near_y) continue;
-                want = bitmap.pixels[size_t(by) * bitmap.width + bx];
-            }
-            uint32_t got = printed.pixels[size_t(y) * printed.width + x];
-            if (got != want)
-                return "dot (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                       std::to_string(got) + ", expected " + std::to_string(want);
-        }
-    return "";
+    return stretch_difference_at(printed, d, 0, 0, bitmap, 0.625);
 }
 
 // The value pdfinfo gives for key.

@@ -4,6 +4,7 @@
 #include "print_harness.h"
 #include "window_harness.h"
 
+#include "support/page_compare.h"
 #include "support/test_font.h"
 #include "viewer/print_layout.h"
 #include "viewer/print_page.h"
@@ -84,48 +85,20 @@ std::vector<Raster> expected_pages(const PrintLayout& layout) {
     return pages;
 }
 
-// Where a page rendered at the printer's resolution differs from the page bitmap stretched
-// onto D moved by (ox, oy) dots: every dot shows the bitmap pixel under its centre (a dot
-// whose centre lies within 1/8 dot of a pixel's edge may show either neighbour), and every dot
-// outside is white.
-std::string stretch_difference_at(const Raster& printed, const PrintArea& d, int ox, int oy,
-                                  const Raster& bitmap) {
-    auto source = [](int dot, int origin, int extent, int pixels, bool* near_edge) {
-        double at = (dot - origin + 0.5) * pixels / extent;
-        *near_edge = std::min(at - std::floor(at), std::ceil(at) - at) * extent / pixels < 0.125;
-        return static_cast<int>(at);
-    };
-    for (int y = 0; y < printed.height; ++y)
-        for (int x = 0; x < printed.width; ++x) {
-            uint32_t want = COLOUR_WHITE;
-            int left = d.x + ox, top = d.y + oy;
-            if (x >= left && x < left + d.width && y >= top && y < top + d.height) {
-                bool near_x, near_y;
-                int bx = source(x, left, d.width, bitmap.width, &near_x);
-                int by = source(y, top, d.height, bitmap.height, &near_y);
-                if (near_x || near_y) continue;
-                want = bitmap.pixels[size_t(by) * bitmap.width + bx];
-            }
-            uint32_t got = printed.pixels[size_t(y) * printed.width + x];
-            if (got != want)
-                return "dot (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                       std::to_string(got) + ", expected " + std::to_string(want);
-        }
-    return "";
-}
-
-// The same for page page of the PDF, allowing the picture to sit a dot off D in either
+// Where page page of the PDF differs from the bitmap stretched onto D (a dot within 1/8 dot of
+// a pixel's edge may show either neighbour), allowing the picture to sit a dot off D in either
 // direction: Wine's PostScript places it only to about a dot.
 std::string stretch_difference(const std::string& pdf, int page, int dpi, const PrintLayout& layout,
                                const Raster& bitmap) {
+    constexpr double EDGE = 0.125;
     Raster printed = render_pdf_page(pdf, page, dpi);
     const PrintArea& d = layout.dest;
     if (printed.width < d.x + d.width + 1 || printed.height < d.y + d.height + 1)
         return "rendered " + std::to_string(printed.width) + "x" + std::to_string(printed.height);
-    std::string in_place = stretch_difference_at(printed, d, 0, 0, bitmap);
+    std::string in_place = stretch_difference_at(printed, d, 0, 0, bitmap, EDGE);
     for (int oy = -1; oy <= 1 && !in_place.empty(); ++oy)
         for (int ox = -1; ox <= 1; ++ox)
-            if (stretch_difference_at(printed, d, ox, oy, bitmap).empty()) return "";
+            if (stretch_difference_at(printed, d, ox, oy, bitmap, EDGE).empty()) return "";
     return in_place;
 }
 

@@ -1,0 +1,32 @@
+// The stretched-page comparison of the printing and converter tests.
+#include "support/page_compare.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::string stretch_difference_at(const Raster& printed, const PrintArea& d, int ox, int oy,
+                                  const Raster& bitmap, double edge_tolerance) {
+    auto source = [&](int dot, int origin, int extent, int pixels, bool* near_edge) {
+        double at = (dot - origin + 0.5) * pixels / extent;
+        *near_edge =
+            std::min(at - std::floor(at), std::ceil(at) - at) * extent / pixels < edge_tolerance;
+        return static_cast<int>(at);
+    };
+    int left = d.x + ox, top = d.y + oy;
+    for (int y = 0; y < printed.height; ++y)
+        for (int x = 0; x < printed.width; ++x) {
+            uint32_t want = COLOUR_WHITE;
+            if (x >= left && x < left + d.width && y >= top && y < top + d.height) {
+                bool near_x, near_y;
+                int bx = source(x, left, d.width, bitmap.width, &near_x);
+                int by = source(y, top, d.height, bitmap.height, &near_y);
+                if (near_x || near_y) continue;
+                want = bitmap.pixels[size_t(by) * bitmap.width + bx];
+            }
+            uint32_t got = printed.pixels[size_t(y) * printed.width + x];
+            if (got != want)
+                return "dot (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                       std::to_string(got) + ", expected " + std::to_string(want);
+        }
+    return "";
+}

@@ -1,0 +1,14 @@
+// Comparing a page rendered at the printer's resolution with the page bitmap stretched onto its
+// area on the paper, as printing and the converter's PDF place it.
+#pragma once
+
+#include "render/software_raster.h"
+#include "viewer/print_layout.h"
+
+#include <string>
+
+// Where printed differs from bitmap stretched onto d moved by (ox, oy) dots: every dot shows
+// the bitmap pixel under its centre, and every dot outside is white. A dot whose centre lies
+// within edge_tolerance dots of a pixel's edge may show either neighbour. "" when none does.
+std::string stretch_difference_at(const Raster& printed, const PrintArea& d, int ox, int oy,
+                                  const Raster& bitmap, double edge_tolerance);
