@@ -13,33 +13,33 @@
 #include "document/document_file.h"
 #include "document/line_blocks.h"
 
-#include <cstdlib>
 #include <cstring>
-#if defined(_WIN32)
-#include <malloc.h>
-#endif
 #if defined(__SSE2__) || (defined(__GNUC__) && defined(__i386__))
-// The scans below use SSE2: always natively on x86-64; in the 32-bit Windows program when the
-// processor has it (from the Pentium 4 on), which is asked once per load.
-#define LOADER_SSE2 1
-#include <emmintrin.h>
+// The scans below use SSE2, or AVX2 where the processor has it (asked once per load): SSE2
+// always natively on x86-64; in the 32-bit Windows program when the processor has it (from the
+// Pentium 4 on).
+#define LOADER_SIMD 1
+#include <immintrin.h>
 #if defined(__SSE2__)
 #define SSE2_FUNCTION inline
 #else
 #define SSE2_FUNCTION __attribute__((target("sse2")))
 #endif
+#define AVX2_FUNCTION __attribute__((target("avx2")))
 #endif
 
 namespace {
 
 constexpr size_t CHUNK_LIMIT = 511; // fgets into 512 bytes keeps room for the NUL
-// Room in front of each read for the bytes of a chunk the previous read cut, so that every
-// chunk lies whole in one stretch of the buffer. One page keeps the reads page-aligned.
-constexpr size_t CARRY_ROOM = 4096;
 constexpr unsigned char CTRL_Z = 0x1A;
-// Bytes after each read that the line scan and the line copy may touch past its end: they
-// work 16 bytes at a time.
+// Bytes after the data read that the line scan may touch past its end: it works 16 bytes at a
+// time.
 constexpr size_t SLACK = 64;
+// Below this much room a block takes no more reads: the few bytes left are not worth a call.
+constexpr size_t MIN_READ = 4096;
+
+// The vector instructions the scans may use.
+enum Simd { SIMD_NONE, SIMD_SSE2, SIMD_AVX2 };
 
 // Where the bytes come from: the open file, or else the bytes in memory; read in reads of at
 // most read_size bytes.
@@ -61,202 +61,323 @@ size_t read_source(ByteSource& source, char* into, size_t room) {
     return got;
 }
 
+// The file is read straight into the storage block being filled, above its last line, and its
+// lines stay where they were read: a line's end becomes its NUL (both bytes of a CR LF), so
+// the text is written once, by the read. [pos, end) are the bytes read and not yet cut.
+// Only after a chunk was dropped (a hidden line, a NUL, a piece of a long line) do the kept
+// lines after it move down to close the gap, so the block's text stays lines and NULs alone.
 struct LoadState {
     LineList* list;
     LineNode* tail;
-    LineBlock* block;
+    LineBlock* block; // the block being filled; null before the first read
+    char* pos;
+    char* end;
     bool out_of_memory;
     bool may_hold_nul; // whether the text being cut has a NUL anywhere
-    bool sse2;         // whether the processor has SSE2
+    Simd simd;         // what the processor has
 };
 
-// Copies length bytes and up to 15 more: lines are short, and a library call per line costs
-// more than the copy itself.
-inline void copy_line(char* to, const char* from, size_t length) {
-    for (size_t k = 0; k < length; k += 16)
-        std::memcpy(to + k, from + k, 16);
+// Where the block's next node goes; text and the bytes read stay below it.
+inline char* node_floor(const LineBlock* block) {
+    return reinterpret_cast<char*>(block->first - block->count);
 }
 
-void append_line(LoadState& state, const char* bytes, size_t length) {
-    LineBlock* block = state.block;
-    // Room for the text, its NUL and what the copy writes past them, below the new node.
-    if (!block ||
-        block->text_end + length + 16 > reinterpret_cast<char*>(block->first - block->count)) {
-        block = allocate_line_block();
-        if (!block) {
-            state.out_of_memory = true;
-            return;
+// Moves the uncut bytes [pos, end) to the start of a fresh block, which becomes the one being
+// filled. The block left keeps its lines; one that got none is released.
+bool move_to_new_block(LoadState& state) {
+    LineBlock* fresh = allocate_line_block();
+    if (!fresh) {
+        state.out_of_memory = true;
+        return false;
+    }
+    size_t uncut = static_cast<size_t>(state.end - state.pos);
+    if (uncut) std::memcpy(fresh->text_begin, state.pos, uncut);
+    if (state.block && state.block->count == 0) release_line_block(state.block);
+    state.block = fresh;
+    state.pos = fresh->text_begin;
+    state.end = state.pos + uncut;
+    return true;
+}
+
+// The text is cut a window at a time: first its line feeds are found in one pass, then its
+// lines are taken one after another. Finding each line's end with its own scan costs a
+// mispredicted branch per line, which is most of the time for lines of a few dozen bytes.
+constexpr size_t WINDOW = 4096;
+
+struct WindowIndex {
+    uint16_t line_feeds[WINDOW + 2]; // offsets from the window's start; two spare entries
+    size_t count;
+    size_t size;  // the window's text: up to its first Ctrl+Z
+    bool has_nul; // a NUL before that
+    bool ctrl_z;  // a Ctrl+Z ended the text
+};
+
+#if defined(LOADER_SIMD)
+// A bit per byte of a word of the text: 64 bytes natively, 32 in the 32-bit program.
+typedef unsigned long ByteMask;
+constexpr size_t WORD_BYTES = sizeof(ByteMask) * 8;
+
+SSE2_FUNCTION ByteMask equal_bytes(const char* at, __m128i wanted) {
+    ByteMask mask = 0;
+    for (size_t q = 0; q < WORD_BYTES / 16; ++q) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * q));
+        mask |= static_cast<ByteMask>(
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
+                << (16 * q);
+    }
+    return mask;
+}
+
+// Where a window is being indexed: the next offset to write and what was found so far.
+struct WordIndexing {
+    uint16_t* out;
+    size_t size;
+    bool has_nul;
+    bool ctrl_z;
+};
+
+// Records the line feeds of the word at offset k, given as feeds; rare says whether a Ctrl+Z
+// or a NUL may be among its bytes.
+SSE2_FUNCTION void record_word(const char* text, size_t k, ByteMask feeds, bool rare,
+                               WordIndexing& at) {
+    ByteMask valid = at.size - k >= WORD_BYTES ? ~ByteMask(0) : (ByteMask(1) << (at.size - k)) - 1;
+    feeds &= valid;
+    if (rare) {
+        ByteMask stops = equal_bytes(text + k, _mm_set1_epi8(static_cast<char>(CTRL_Z))) & valid;
+        ByteMask before = stops ? (stops & (0 - stops)) - 1 : valid; // before the first
+        at.has_nul = at.has_nul || (equal_bytes(text + k, _mm_setzero_si128()) & before) != 0;
+        feeds &= before;
+        if (stops) {
+            at.size = k + static_cast<size_t>(__builtin_ctzl(stops));
+            at.ctrl_z = true;
         }
-        state.block = block;
     }
-    char* text = block->text_end;
-    copy_line(text, bytes, length);
-    text[length] = '\0';
-    LineNode* node = block->first - block->count;
-    node->text = text;
-    node->next = nullptr;
-    block->text_end += length + 1;
-    block->last = node;
-    ++block->count;
-    if (state.tail)
-        state.tail->next = node;
-    else
-        state.list->head = node;
-    state.tail = node;
+    // Two offsets are written whether or not there are that many; more take a loop, which is
+    // rare for lines longer than a word.
+    const ByteMask top = ByteMask(1) << (WORD_BYTES - 1);
+    size_t n = static_cast<size_t>(feeds != 0) + static_cast<size_t>((feeds & (feeds - 1)) != 0);
+    at.out[0] = static_cast<uint16_t>(k + static_cast<size_t>(__builtin_ctzl(feeds | top)));
+    feeds &= feeds - 1;
+    at.out[1] = static_cast<uint16_t>(k + static_cast<size_t>(__builtin_ctzl(feeds | top)));
+    feeds &= feeds - 1;
+    at.out += n;
+    for (; feeds; feeds &= feeds - 1)
+        *at.out++ = static_cast<uint16_t>(k + static_cast<size_t>(__builtin_ctzl(feeds)));
 }
 
-// A chunk that ended with its line feed, given as its bytes before the line end.
-void take_line(LoadState& state, const char* bytes, size_t length) {
-    // At length 1 the second byte of the chunk is its line feed, never 0xE8.
-    if (length >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xE8)
-        return;
-    if (state.may_hold_nul && std::memchr(bytes, '\0', length)) return;
-    append_line(state, bytes, length);
+void finish_index(const WordIndexing& at, WindowIndex* index) {
+    index->count = static_cast<size_t>(at.out - index->line_feeds);
+    index->size = at.size;
+    index->has_nul = at.has_nul;
+    index->ctrl_z = at.ctrl_z;
 }
 
-#if defined(LOADER_SSE2)
-// The first line feed among the span bytes at pos, or null, 16 bytes at a time: for lines of a
-// few dozen bytes a library call per line costs as much as its scan (and the 32-bit runtime's
-// memchr under Wine goes byte by byte). Reads up to 15 bytes past the span.
-SSE2_FUNCTION const char* find_line_feed_sse2(const char* pos, size_t span) {
-    const __m128i line_feeds = _mm_set1_epi8('\n');
-    for (size_t k = 0; k < span; k += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pos + k));
-        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feeds)));
-        if (span - k < 16) hits &= (1u << (span - k)) - 1;
-        if (hits) return pos + k + __builtin_ctz(hits);
-    }
-    return nullptr;
-}
-
-// Where the text of the size bytes at text ends (its first Ctrl+Z, else text + size), and
-// whether a NUL comes before that, in one pass.
-SSE2_FUNCTION const char* find_text_end_sse2(const char* text, size_t size, bool* has_nul) {
+// Indexes the size bytes at text (at most WINDOW), 16 bytes at a time. Reads up to a word past
+// them.
+SSE2_FUNCTION void index_window_sse2(const char* text, size_t size, WindowIndex* index) {
+    const __m128i line_feed = _mm_set1_epi8('\n');
     const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(CTRL_Z));
     const __m128i zero = _mm_setzero_si128();
-    __m128i nuls = zero;
-    size_t k = 0;
-    for (; k + 16 <= size; k += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, ctrl_z))) break;
-        nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(bytes, zero));
-    }
-    *has_nul = _mm_movemask_epi8(nuls) != 0;
-    for (; k < size; ++k) {
-        if (static_cast<unsigned char>(text[k]) == CTRL_Z) return text + k;
-        *has_nul = *has_nul || text[k] == '\0';
-    }
-    return text + size;
-}
-#endif
-
-inline const char* find_line_feed(const LoadState& state, const char* pos, size_t span) {
-#if defined(LOADER_SSE2)
-    if (state.sse2) return find_line_feed_sse2(pos, span);
-#endif
-    (void)state;
-    return static_cast<const char*>(std::memchr(pos, '\n', span));
-}
-
-const char* find_text_end(const LoadState& state, const char* text, size_t size, bool* has_nul) {
-#if defined(LOADER_SSE2)
-    if (state.sse2) return find_text_end_sse2(text, size, has_nul);
-#endif
-    (void)state;
-    const char* end = static_cast<const char*>(std::memchr(text, CTRL_Z, size));
-    if (!end) end = text + size;
-    *has_nul = std::memchr(text, '\0', static_cast<size_t>(end - text)) != nullptr;
-    return end;
-}
-
-// Cuts [pos, end) into the chunks fgets would return and takes those that end with a line
-// feed. A chunk that may go on past end is left uncut unless the text ends there; returns where
-// the uncut bytes begin. Those are fewer than CHUNK_LIMIT + 1, so they fit in front of the next
-// read.
-const char* cut_chunks(LoadState& state, const char* pos, const char* end, bool text_ends) {
-    while (pos < end && !state.out_of_memory) {
-        size_t available = static_cast<size_t>(end - pos);
-        // One byte more than a chunk: a CR LF pair after 510 bytes still ends within it.
-        size_t span = available < CHUNK_LIMIT + 1 ? available : CHUNK_LIMIT + 1;
-        const char* lf = find_line_feed(state, pos, span);
-        if (lf) {
-            size_t length = static_cast<size_t>(lf - pos);
-            // Text mode's CR LF: the CR belongs to the line end. A CR before it (CR CR LF)
-            // stays, as does a CR followed by anything else.
-            if (length > 0 && lf[-1] == '\r') --length;
-            if (length < CHUNK_LIMIT) {
-                take_line(state, pos, length);
-                pos = lf + 1;
-                continue;
-            }
-        } else if (available <= CHUNK_LIMIT) {
-            // Too short to be a chunk of its own yet: the next read may finish it, or pair a
-            // CR at its end with a line feed.
-            return text_ends ? end : pos;
+    WordIndexing at{index->line_feeds, size, false, false};
+    for (size_t k = 0; k < at.size; k += WORD_BYTES) {
+        ByteMask feeds = 0;
+        __m128i rare = zero;
+        for (size_t q = 0; q < WORD_BYTES / 16; ++q) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k + 16 * q));
+            feeds |= static_cast<ByteMask>(
+                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed))))
+                     << (16 * q);
+            rare = _mm_or_si128(
+                rare, _mm_or_si128(_mm_cmpeq_epi8(bytes, ctrl_z), _mm_cmpeq_epi8(bytes, zero)));
         }
-        // A full chunk without its line feed: dropped, as is every piece of a long line but
-        // its last. Its 511 bytes hold no CR LF pair, so they are 511 chunk bytes.
-        pos += CHUNK_LIMIT;
+        record_word(text, k, feeds, _mm_movemask_epi8(rare) != 0, at);
     }
-    return pos;
+    finish_index(at, index);
 }
 
-char* allocate_read_buffer(size_t size) {
-    // Page-aligned: the kernel's copy into an unaligned buffer is much slower.
-#if defined(_WIN32)
-    return static_cast<char*>(_aligned_malloc(size, 4096));
-#else
-    return static_cast<char*>(std::aligned_alloc(4096, (size + 4095) & ~size_t(4095)));
+// The same, 32 bytes at a time.
+AVX2_FUNCTION void index_window_avx2(const char* text, size_t size, WindowIndex* index) {
+    const __m256i line_feed = _mm256_set1_epi8('\n');
+    const __m256i ctrl_z = _mm256_set1_epi8(static_cast<char>(CTRL_Z));
+    const __m256i zero = _mm256_setzero_si256();
+    WordIndexing at{index->line_feeds, size, false, false};
+    for (size_t k = 0; k < at.size; k += WORD_BYTES) {
+        ByteMask feeds = 0;
+        __m256i rare = zero;
+        for (size_t q = 0; q < WORD_BYTES / 32; ++q) {
+            __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + k + 32 * q));
+            feeds |= static_cast<ByteMask>(static_cast<unsigned>(
+                         _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, line_feed))))
+                     << (32 * q);
+            rare = _mm256_or_si256(rare, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, ctrl_z),
+                                                         _mm256_cmpeq_epi8(bytes, zero)));
+        }
+        record_word(text, k, feeds, !_mm256_testz_si256(rare, rare), at);
+    }
+    finish_index(at, index);
+}
 #endif
+
+void index_window(const LoadState& state, const char* text, size_t size, WindowIndex* index) {
+#if defined(LOADER_SIMD)
+    if (state.simd == SIMD_AVX2) return index_window_avx2(text, size, index);
+    if (state.simd == SIMD_SSE2) return index_window_sse2(text, size, index);
+#endif
+    (void)state;
+    index->count = 0;
+    index->has_nul = false;
+    index->ctrl_z = false;
+    for (size_t k = 0; k < size; ++k) {
+        unsigned char c = static_cast<unsigned char>(text[k]);
+        if (c == CTRL_Z) {
+            size = k;
+            index->ctrl_z = true;
+        } else if (c == '\n') {
+            index->line_feeds[index->count++] = static_cast<uint16_t>(k);
+        } else if (c == '\0') {
+            index->has_nul = true;
+        }
+    }
+    index->size = size;
 }
 
-void release_read_buffer(char* buffer) {
-#if defined(_WIN32)
-    _aligned_free(buffer);
-#else
-    std::free(buffer);
-#endif
+// Takes the lines that end at the window's line feeds: each full chunk before a line feed (a
+// piece of a long line) is dropped, the last is a line unless it is hidden or holds a NUL.
+// Works on copies of the block's and the list's fields: the NULs written into the text could
+// otherwise alias them, and every line would load and store them again.
+void cut_window(LoadState& state, char* window, const WindowIndex& index) {
+    LineBlock* block = state.block;
+    char* pos = state.pos;
+    char* text_end = block->text_end;
+    LineNode* first = block->first - block->count; // the next node's place
+    LineNode* node = first;
+    const bool may_hold_nul = state.may_hold_nul;
+    for (size_t n = 0; n < index.count; ++n) {
+        char* lf = window + index.line_feeds[n];
+        size_t distance = static_cast<size_t>(lf - pos);
+        // A chunk holds 511 bytes: a line feed 511 bytes on is in the next one, unless a CR
+        // before it makes the pair one byte of this one.
+        while (distance > CHUNK_LIMIT || (distance == CHUNK_LIMIT && lf[-1] != '\r')) {
+            pos += CHUNK_LIMIT;
+            distance -= CHUNK_LIMIT;
+        }
+        // Text mode's CR LF: the CR belongs to the line end. A CR before it (CR CR LF) stays,
+        // as does a CR followed by anything else.
+        size_t length = distance > 0 && lf[-1] == '\r' ? distance - 1 : distance;
+        char* text = pos;
+        pos = lf + 1;
+        // At length 1 the second byte of the chunk is its line feed, never 0xE8.
+        bool hidden = length >= 2 && static_cast<unsigned char>(text[0]) == 0xFF &&
+                      static_cast<unsigned char>(text[1]) == 0xE8;
+        if (hidden || (may_hold_nul && std::memchr(text, '\0', length))) continue;
+        char* line_end = pos;
+        if (text != text_end) {
+            // Behind a dropped chunk: moved down to close the gap.
+            text = static_cast<char*>(std::memmove(text_end, text, length));
+            line_end = text + length + 1;
+        }
+        // Every byte from the line's end to the next line is a NUL (both of a CR LF), so a
+        // scan of the block's text never finds a match that spans two lines.
+        text[length] = '\0';
+        line_end[-1] = '\0';
+        text_end = line_end;
+        node->text = text;
+        node->next = node - 1; // the block's nodes are consecutive; the last is mended below
+        --node;
+    }
+    if (node != first) {
+        if (state.tail)
+            state.tail->next = first;
+        else
+            state.list->head = first;
+        state.tail = node + 1;
+        state.tail->next = nullptr;
+        block->last = state.tail;
+        block->count += static_cast<uint32_t>(first - node);
+        block->text_end = text_end;
+    }
+    state.pos = pos;
+}
+
+// Cuts the got bytes just read at end into lines, a window at a time, up to a Ctrl+Z among
+// them; returns whether there was one. The bytes left uncut at the end are fewer than
+// CHUNK_LIMIT + 1.
+bool cut_read(LoadState& state, size_t got) {
+    char* window = state.end;
+    state.end += got;
+    state.may_hold_nul =
+        std::memchr(state.pos, '\0', static_cast<size_t>(window - state.pos)) != nullptr;
+    WindowIndex index;
+    bool ctrl_z = false;
+    while (window < state.end && !ctrl_z) {
+        size_t size = static_cast<size_t>(state.end - window);
+        index_window(state, window, size < WINDOW ? size : WINDOW, &index);
+        if (index.ctrl_z) {
+            ctrl_z = true;
+            state.end = window + index.size;
+        }
+        state.may_hold_nul = state.may_hold_nul || index.has_nul;
+        // The nodes of the window's lines must stay clear of the bytes still to be cut and of
+        // what the scans read past them; else those bytes go on in a fresh block.
+        if (node_floor(state.block) < state.end + SLACK + index.count * sizeof(LineNode)) {
+            size_t offset = static_cast<size_t>(window - state.pos);
+            if (!move_to_new_block(state)) return ctrl_z;
+            window = state.pos + offset;
+        }
+        cut_window(state, window, index);
+        window += index.size;
+    }
+    // What is left has no line feed: every full chunk of it is a dropped piece of a long line.
+    while (static_cast<size_t>(state.end - state.pos) > CHUNK_LIMIT)
+        state.pos += CHUNK_LIMIT;
+    return ctrl_z;
+}
+
+// How much the next read may bring into the current block, leaving room for the nodes of its
+// lines; 0 when the block should be left for a fresh one.
+size_t read_room(const LoadState& state, size_t read_size) {
+    if (!state.block) return 0;
+    char* floor = node_floor(state.block);
+    if (floor < state.end + SLACK + MIN_READ) return 0;
+    size_t room = static_cast<size_t>(floor - state.end) - SLACK;
+    // Nodes take a fifth of the text of lines of a few dozen bytes; a read of shorter lines
+    // that fills the block moves its uncut rest to the next block.
+    room -= room / 4;
+    return room < read_size ? room : read_size;
 }
 
 LoadResult load_lines(LineList* list, ByteSource& source, LoadProgress progress,
                       void* progress_context) {
-    char* buffer = allocate_read_buffer(CARRY_ROOM + source.read_size + SLACK);
-    if (!buffer) return LOAD_OUT_OF_MEMORY;
     void* headroom = hold_headroom();
-
     LoadState state{};
     state.list = list;
-#if defined(__SSE2__)
-    state.sse2 = true;
-#elif defined(LOADER_SSE2)
-    state.sse2 = __builtin_cpu_supports("sse2");
+#if defined(LOADER_SIMD)
+    if (__builtin_cpu_supports("avx2"))
+        state.simd = SIMD_AVX2;
+    else if (__builtin_cpu_supports("sse2"))
+        state.simd = SIMD_SSE2;
 #endif
-    char* text = buffer + CARRY_ROOM;
-    size_t carried = 0;
     bool text_ends = false;
     bool stopped = false;
     uint64_t bytes_read = 0;
     while (!text_ends && !state.out_of_memory && !stopped) {
-        // A read error ends the file like its end: the lines read so far stay.
-        size_t got = read_source(source, text, source.read_size);
+        size_t room = read_room(state, source.read_size);
+        if (room == 0) {
+            move_to_new_block(state);
+            continue;
+        }
+        // A read error ends the file like its end: the lines read so far stay. Text mode ends
+        // the file at Ctrl+Z.
+        size_t got = read_source(source, state.end, room);
         bytes_read += got;
-        bool nul_read = false;
-        const char* end = find_text_end(state, text, got, &nul_read);
-        // Text mode ends the file at Ctrl+Z.
-        text_ends = got == 0 || end < text + got;
-        const char* begin = text - carried;
-        state.may_hold_nul = nul_read || std::memchr(begin, '\0', carried);
-        const char* rest = cut_chunks(state, begin, end, text_ends);
-        if (state.out_of_memory) break;
-        carried = static_cast<size_t>(end - rest);
-        std::memmove(text - carried, rest, carried);
+        text_ends = cut_read(state, got) || got == 0;
+        if (text_ends) state.pos = state.end; // the last line had no line feed
         if (progress && got > 0 && !text_ends &&
             !progress(progress_context, bytes_read, source.size))
             stopped = true;
     }
+    if (state.block && state.block->count == 0) release_line_block(state.block);
     release_headroom(headroom);
-    release_read_buffer(buffer);
     if (state.out_of_memory) return LOAD_OUT_OF_MEMORY;
     return stopped ? LOAD_STOPPED : LOAD_COMPLETE;
 }

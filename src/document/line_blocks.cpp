@@ -20,10 +20,32 @@ namespace {
 int32_t allocations_left = -1;
 int32_t blocks_in_use = 0;
 
+#if defined(_WIN32)
+// Committed memory gets its pages one fault at a time as it is first touched: 4 KiB each, so a
+// 100 MB document costs some 30,000 faults. Locking the block brings all its pages in with one
+// call, and unlocking leaves them in the working set. A process may lock no more than its
+// minimum working set, so that is raised by two blocks once. Where either call fails the
+// block works the same, page by page.
+void bring_in(void* block) {
+    static bool room_asked = false;
+    if (!room_asked) {
+        room_asked = true;
+        SIZE_T minimum = 0, maximum = 0;
+        HANDLE process = GetCurrentProcess();
+        if (GetProcessWorkingSetSize(process, &minimum, &maximum))
+            SetProcessWorkingSetSize(process, minimum + 2 * LINE_BLOCK_SIZE,
+                                     maximum + 2 * LINE_BLOCK_SIZE);
+    }
+    if (VirtualLock(block, LINE_BLOCK_SIZE)) VirtualUnlock(block, LINE_BLOCK_SIZE);
+}
+#endif
+
 void* allocate_block_memory() {
 #if defined(_WIN32)
     // Reserved and committed together: at 64 KiB granularity a 2 MiB block wastes nothing.
-    return VirtualAlloc(nullptr, LINE_BLOCK_SIZE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* block = VirtualAlloc(nullptr, LINE_BLOCK_SIZE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (block) bring_in(block);
+    return block;
 #elif defined(__linux__)
     // Map twice the size and keep the aligned block inside it.
     void* mapped = mmap(nullptr, 2 * LINE_BLOCK_SIZE, PROT_READ | PROT_WRITE,

@@ -34,14 +34,22 @@ struct Document {
     Lines lines; // as loaded, read back from the list
 };
 
+// With dropped, one line in eight is one the loader leaves out (hidden, holding a NUL, or
+// longer than a chunk), so the lines kept after it are not where the file had them.
 Document load_random_document(std::mt19937& random, const std::string& alphabet, size_t count,
-                              size_t max_length, const char* name) {
+                              size_t max_length, const char* name, bool dropped = false) {
     std::string bytes;
     for (size_t i = 0; i < count; ++i) {
         size_t length = random() % (max_length + 1);
+        std::string line;
         for (size_t k = 0; k < length; ++k)
-            bytes += alphabet[random() % alphabet.size()];
-        bytes += "\r\n";
+            line += alphabet[random() % alphabet.size()];
+        if (dropped && random() % 8 == 0) {
+            const std::string kinds[] = {"\xFF\xE8" + line, line + '\0' + line,
+                                         line + std::string(520, alphabet[0])};
+            line = kinds[random() % 3];
+        }
+        bytes += line + (random() % 4 ? "\r\n" : "\n");
     }
     Document document{write_temp_file(name, bytes), {nullptr}, {}};
     load_document(&document.list, document.path.c_str());
@@ -81,7 +89,10 @@ Search random_search(std::mt19937& random, const Document& document, const std::
             needle = line.substr(line.size() - 1 - random() % line.size()) +
                      next.substr(0, 1 + random() % next.size());
         break;
-    case 4: needle = std::string(1, alphabet[random() % alphabet.size()]); break;
+    case 4: // a line's end written out: no line holds one
+        needle = line.substr(line.size() - std::min<size_t>(line.size(), 2)) +
+                 (random() % 2 ? "\r\n" : "\n") + next.substr(0, random() % (next.size() + 1));
+        break;
     case 5: // markup codes
         needle = std::string("\xFF") + alphabet[random() % alphabet.size()];
         if (random() % 2) needle += alphabet[random() % alphabet.size()];
@@ -112,25 +123,27 @@ struct RandomDocumentCase {
     std::string alphabet; // CP866 bytes; no NUL, CR or LF
     size_t lines;
     size_t max_length;
+    bool dropped;
 };
 
 TEST(FindLine, EqualsThePlainScanOnRandomDocuments) {
     const RandomDocumentCase cases[] = {
         // а е и н о т с р, space and a comma
-        {"Cyrillic text", "\xA0\xA5\xA8\xAD\xAE\xE2\xE1\xE0 ,", 3000, 100},
+        {"Cyrillic text", "\xA0\xA5\xA8\xAD\xAE\xE2\xE1\xE0 ,", 3000, 100, false},
         // а о and a space: every other offset nearly matches
-        {"three bytes", "\xA0\xAE ", 3000, 60},
+        {"three bytes", "\xA0\xAE ", 3000, 60, false},
         {"markup codes",
          "\xFF\xFF\xA0\xAE"
          "01_. ",
-         3000, 80},
-        {"long lines", "\xA0\xA5\xA8\xAD\xAE ", 300, 510},
-        {"short lines", "\xA0\xAE", 5000, 3},
+         3000, 80, false},
+        {"long lines", "\xA0\xA5\xA8\xAD\xAE ", 300, 510, false},
+        {"short lines", "\xA0\xAE", 5000, 3, false},
+        {"dropped lines among them", "\xA0\xA5\xA8\xAD\xAE ", 3000, 100, true},
     };
     std::mt19937 random(866);
     for (const RandomDocumentCase& c : cases) {
-        Document document =
-            load_random_document(random, c.alphabet, c.lines, c.max_length, "find-random.psr");
+        Document document = load_random_document(random, c.alphabet, c.lines, c.max_length,
+                                                 "find-random.psr", c.dropped);
         ASSERT_FALSE(document.lines.empty()) << c.name;
         expect_plain_results(random, document, c.alphabet, 400, c.name);
         release(document);
