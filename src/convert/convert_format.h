@@ -39,16 +39,26 @@ struct ConvertSource {
 typedef std::string (*ConvertFunction)(const ConvertSource& source, const ConvertOptions& options,
                                        OutputFiles* outputs);
 
+// Loads the document at path into *document (which the caller frees) and writes it through
+// outputs meanwhile, as its lines come; *loaded tells how the load ended (untouched when the
+// output could not be opened). Returns "" or why writing failed.
+typedef std::string (*LoadingConvertFunction)(const char* path, LineList* document,
+                                              LoadResult* loaded, const ConvertOptions& options,
+                                              OutputFiles* outputs);
+
 struct OutputFormat {
     const char* name;      // as given to --to
     const char* extension; // of the output files, with its dot
     bool file_per_page;    // name-0001.png, name-0002.png, ...
     bool to_stdout;        // whether -o - can take it
     ConvertFunction convert;
+    LoadingConvertFunction convert_while_loading; // or null: loaded first, then converted
 };
 
 std::string convert_txt(const ConvertSource& source, const ConvertOptions& options,
                         OutputFiles* outputs);
+std::string convert_txt_while_loading(const char* path, LineList* document, LoadResult* loaded,
+                                      const ConvertOptions& options, OutputFiles* outputs);
 std::string convert_pdf(const ConvertSource& source, const ConvertOptions& options,
                         OutputFiles* outputs);
 std::string convert_png(const ConvertSource& source, const ConvertOptions& options,
@@ -62,6 +72,12 @@ PrintLayout converter_layout(const ConvertOptions& options);
 // renderer would draw, by the fonts' table, and each tab as a tab or as the spaces to the next
 // 8-column stop. False when writing failed.
 bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs);
+
+// The same while the document loads from path into *document: the lines each read brings are
+// converted and written while the next reads go on. *loaded tells how the load ended; the
+// text is whole only when it completed.
+bool write_text_while_loading(FILE* out, LineList* document, const char* path, bool crlf,
+                              bool expand_tabs, LoadResult* loaded);
 
 // The page bitmap of page number of total, from *cursor on, on the software raster; *cursor
 // moves to the first line of the next page.

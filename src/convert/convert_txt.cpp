@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -38,23 +39,25 @@ const Utf8Table UTF8 = make_utf8_table();
 
 // Two bytes' UTF-8 forms at once, indexed by the first byte plus 256 times the second: at most
 // six bytes, the length in the top byte. Halving the steps through a line halves the chain of
-// dependent moves that bounds the conversion's speed.
-std::vector<uint64_t> make_pair_table() {
-    std::vector<uint64_t> pairs(256 * 256);
-    for (int second = 0; second < 256; ++second)
-        for (int first = 0; first < 256; ++first) {
-            const Utf8Char& a = UTF8.chars[first];
-            const Utf8Char& b = UTF8.chars[second];
-            unsigned char bytes[8] = {};
-            std::memcpy(bytes, a.bytes, a.length);
-            std::memcpy(bytes + a.length, b.bytes, b.length);
-            bytes[7] = static_cast<unsigned char>(a.length + b.length);
-            std::memcpy(&pairs[static_cast<size_t>(first + 256 * second)], bytes, 8);
-        }
-    return pairs;
+// dependent moves that bounds the conversion's speed. Made on the first text conversion, not
+// at every start of the program (it is half a megabyte).
+const uint64_t* utf8_pairs() {
+    static const std::vector<uint64_t> pairs = [] {
+        std::vector<uint64_t> table(256 * 256);
+        for (int second = 0; second < 256; ++second)
+            for (int first = 0; first < 256; ++first) {
+                const Utf8Char& a = UTF8.chars[first];
+                const Utf8Char& b = UTF8.chars[second];
+                unsigned char bytes[8] = {};
+                std::memcpy(bytes, a.bytes, a.length);
+                std::memcpy(bytes + a.length, b.bytes, b.length);
+                bytes[7] = static_cast<unsigned char>(a.length + b.length);
+                std::memcpy(&table[static_cast<size_t>(first + 256 * second)], bytes, 8);
+            }
+        return table;
+    }();
+    return pairs.data();
 }
-
-const std::vector<uint64_t> UTF8_PAIRS = make_pair_table();
 
 constexpr size_t BATCH_LINES = 8192;
 constexpr size_t MAX_THREADS = 8;
@@ -68,6 +71,7 @@ size_t line_room(size_t length) {
 // The line's text at out; returns the end of what was written.
 unsigned char* line_text(unsigned char* out, const unsigned char* bytes, size_t length,
                          bool expand_tabs) {
+    const uint64_t* pairs = utf8_pairs();
     LineWalk walk = start_line_walk(bytes, length);
     LineRun run;
     while (next_line_run(&walk, &run)) {
@@ -83,7 +87,7 @@ unsigned char* line_text(unsigned char* out, const unsigned char* bytes, size_t 
         }
         size_t k = 0;
         for (; k + 1 < run.count; k += 2) {
-            uint64_t pair = UTF8_PAIRS[run.glyphs[k] + 256u * run.glyphs[k + 1]];
+            uint64_t pair = pairs[run.glyphs[k] + 256u * run.glyphs[k + 1]];
             unsigned char packed[8];
             std::memcpy(packed, &pair, 8);
             std::memcpy(out, packed, 8);
@@ -98,22 +102,43 @@ unsigned char* line_text(unsigned char* out, const unsigned char* bytes, size_t 
     return out;
 }
 
-// The text of count lines from first, appended to text.
-void batch_text(std::vector<unsigned char>* text, const LineNode* first, size_t count, bool crlf,
+// A batch's text. Grown without clearing, and kept from batch to batch: a buffer that is
+// cleared, or given back and taken anew, costs a page fault per 4 KiB of text.
+struct TextBuffer {
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t capacity;
+    size_t size;
+};
+
+// Room for the bytes of a batch of lines of about a hundred bytes, most of it never touched.
+constexpr size_t FIRST_CAPACITY = size_t(4) << 20;
+
+void make_room(TextBuffer* text, size_t room) {
+    if (text->capacity - text->size >= room) return;
+    size_t capacity = std::max({FIRST_CAPACITY, 2 * text->capacity, text->size + room});
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[capacity]);
+    if (text->size) std::memcpy(bytes.get(), text->bytes.get(), text->size);
+    text->bytes = std::move(bytes);
+    text->capacity = capacity;
+}
+
+// The text of count lines from first, in text. Reads no line's next pointer past the
+// count-th: while the document loads, the last line's may be being written.
+void batch_text(TextBuffer* text, const LineNode* first, size_t count, bool crlf,
                 bool expand_tabs) {
-    size_t used = 0;
+    text->size = 0;
     const LineNode* node = first;
-    for (size_t i = 0; i < count && node; ++i, node = node->next) {
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) node = node->next;
         size_t length = std::strlen(node->text);
-        if (text->size() - used < line_room(length))
-            text->resize(std::max(2 * text->size(), used + line_room(length)));
-        unsigned char* at = text->data() + used;
-        at = line_text(at, reinterpret_cast<const unsigned char*>(node->text), length, expand_tabs);
+        make_room(text, line_room(length));
+        unsigned char* start = text->bytes.get() + text->size;
+        unsigned char* at = line_text(start, reinterpret_cast<const unsigned char*>(node->text),
+                                      length, expand_tabs);
         if (crlf) *at++ = '\r';
         *at++ = '\n';
-        used = static_cast<size_t>(at - text->data());
+        text->size += static_cast<size_t>(at - start);
     }
-    text->resize(used);
 }
 
 // Writes size bytes at once to the stream's file, past stdio's buffer (emptied first): a
@@ -131,77 +156,206 @@ bool put_text(FILE* out, const unsigned char* bytes, size_t size) {
     return true;
 }
 
+struct TextBatch {
+    const LineNode* first;
+    size_t count;
+};
+
 // The batches of a large document are converted by several threads, each batch into one of a
-// ring of buffers, while this thread writes the converted ones in order: writing the text
-// into the file, which alone costs about what converting it does, overlaps the conversion.
+// ring of buffers, while one thread writes the converted ones in order: writing the text into
+// the file, which alone costs about what converting it does, overlaps the conversion. Batches
+// may be added while the threads run, as the document loads.
 struct TextPipeline {
     std::mutex lock;
     std::condition_variable changed;
-    std::vector<const LineNode*> batches; // each batch's first line
-    std::vector<std::vector<unsigned char>> ring;
+    std::vector<TextBatch> batches;
+    bool all_batches; // no more will be added
+    std::vector<TextBuffer> ring;
     std::vector<bool> converted; // per batch
     size_t next;                 // the next batch a thread takes
     size_t written;              // the batches written so far
     bool stopped;                // writing failed: the threads stop
+    int write_error;             // its errno, for the thread that reports it
+    bool crlf, expand_tabs;
 };
 
-void convert_batches(TextPipeline* pipeline, bool crlf, bool expand_tabs) {
+void convert_batches(TextPipeline* pipeline) {
     std::unique_lock<std::mutex> held(pipeline->lock);
     for (;;) {
         // A batch may take its buffer once the batch that last had it is written.
         pipeline->changed.wait(held, [&] {
-            return pipeline->stopped || pipeline->next >= pipeline->batches.size() ||
-                   pipeline->next < pipeline->written + pipeline->ring.size();
+            return pipeline->stopped ||
+                   (pipeline->all_batches && pipeline->next >= pipeline->batches.size()) ||
+                   (pipeline->next < pipeline->batches.size() &&
+                    pipeline->next < pipeline->written + pipeline->ring.size());
         });
         if (pipeline->stopped || pipeline->next >= pipeline->batches.size()) return;
         size_t b = pipeline->next++;
+        TextBatch batch = pipeline->batches[b];
         held.unlock();
-        batch_text(&pipeline->ring[b % pipeline->ring.size()], pipeline->batches[b], BATCH_LINES,
-                   crlf, expand_tabs);
+        batch_text(&pipeline->ring[b % pipeline->ring.size()], batch.first, batch.count,
+                   pipeline->crlf, pipeline->expand_tabs);
         held.lock();
         pipeline->converted[b] = true;
         pipeline->changed.notify_all();
     }
 }
 
+// Writes the converted batches in order until the last; false when writing failed.
+bool write_batches(TextPipeline* pipeline, FILE* out) {
+    for (size_t b = 0;; ++b) {
+        std::unique_lock<std::mutex> held(pipeline->lock);
+        pipeline->changed.wait(held, [&] {
+            return (b < pipeline->converted.size() && pipeline->converted[b]) ||
+                   (pipeline->all_batches && b >= pipeline->batches.size());
+        });
+        if (b >= pipeline->converted.size() || !pipeline->converted[b]) return true;
+        held.unlock();
+        const TextBuffer& text = pipeline->ring[b % pipeline->ring.size()];
+        bool ok = put_text(out, text.bytes.get(), text.size);
+        held.lock();
+        pipeline->written = b + 1;
+        pipeline->stopped = !ok;
+        if (!ok) pipeline->write_error = errno ? errno : EIO;
+        pipeline->changed.notify_all();
+        if (!ok) return false;
+    }
+}
+
+// Adds batches to the pipeline; the last may be the final, shorter one.
+void add_batches(TextPipeline* pipeline, const std::vector<TextBatch>& batches, bool last) {
+    std::lock_guard<std::mutex> held(pipeline->lock);
+    pipeline->batches.insert(pipeline->batches.end(), batches.begin(), batches.end());
+    pipeline->converted.resize(pipeline->batches.size(), false);
+    pipeline->all_batches = last;
+    pipeline->changed.notify_all();
+}
+
+size_t conversion_threads() {
+    return std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS);
+}
+
+void start_pipeline(TextPipeline* pipeline, std::vector<std::thread>* helpers, bool crlf,
+                    bool expand_tabs) {
+    size_t threads = conversion_threads();
+    pipeline->ring.resize(threads * 2);
+    pipeline->crlf = crlf;
+    pipeline->expand_tabs = expand_tabs;
+    for (size_t t = 0; t < threads; ++t)
+        helpers->emplace_back(convert_batches, pipeline);
+}
+
+// The document's lines cut into batches, from after the line last (or from the head).
+struct BatchCutter {
+    const LineNode* last;  // the last line put into a batch
+    const LineNode* first; // the first line of the batch being gathered, or null
+    size_t count;          // its lines so far
+};
+
+void cut_batches(BatchCutter* cutter, const LineList* document, std::vector<TextBatch>* batches) {
+    for (const LineNode* node = cutter->last ? cutter->last->next : document->head; node;
+         node = node->next) {
+        if (!cutter->first) cutter->first = node;
+        cutter->last = node;
+        if (++cutter->count == BATCH_LINES) {
+            batches->push_back({cutter->first, cutter->count});
+            cutter->first = nullptr;
+            cutter->count = 0;
+        }
+    }
+}
+
+void cut_last_batch(BatchCutter* cutter, std::vector<TextBatch>* batches) {
+    if (cutter->first) batches->push_back({cutter->first, cutter->count});
+    cutter->first = nullptr;
+    cutter->count = 0;
+}
+
+// A document being written while it loads: the threads start once a few megabytes are read,
+// and every progress call of the loader hands over the lines loaded since the last one.
+constexpr uint64_t STREAM_AFTER_BYTES = uint64_t(2) << 20;
+
+struct LoadingText {
+    const LineList* document;
+    FILE* out;
+    TextPipeline pipeline;
+    std::vector<std::thread> helpers;
+    std::thread writer;
+    bool written; // what the writer returned
+    BatchCutter cutter;
+};
+
+bool hand_over_lines(void* context, uint64_t bytes_read, uint64_t) {
+    auto* loading = static_cast<LoadingText*>(context);
+    if (loading->helpers.empty()) {
+        // A small document is loaded whole first: threads cost more than they gain there.
+        if (bytes_read < STREAM_AFTER_BYTES) return true;
+        start_pipeline(&loading->pipeline, &loading->helpers, loading->pipeline.crlf,
+                       loading->pipeline.expand_tabs);
+        loading->writer = std::thread(
+            [loading] { loading->written = write_batches(&loading->pipeline, loading->out); });
+    }
+    std::vector<TextBatch> batches;
+    cut_batches(&loading->cutter, loading->document, &batches);
+    if (!batches.empty()) add_batches(&loading->pipeline, batches, false);
+    std::lock_guard<std::mutex> held(loading->pipeline.lock);
+    return !loading->pipeline.stopped; // a failed write ends the load too
+}
+
+void join_helpers(std::vector<std::thread>* helpers) {
+    for (std::thread& helper : *helpers)
+        helper.join();
+    helpers->clear();
+}
+
 } // namespace
 
 bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs) {
     if (std::fflush(out) != 0) return false;
-    TextPipeline pipeline{};
-    size_t line = 0;
-    for (const LineNode* node = document->head; node; node = node->next, ++line)
-        if (line % BATCH_LINES == 0) pipeline.batches.push_back(node);
-    size_t threads =
-        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS);
-    if (pipeline.batches.size() < 4 || threads < 2) {
-        std::vector<unsigned char> text;
-        for (const LineNode* first : pipeline.batches) {
-            batch_text(&text, first, BATCH_LINES, crlf, expand_tabs);
-            if (!put_text(out, text.data(), text.size())) return false;
+    BatchCutter cutter{};
+    std::vector<TextBatch> batches;
+    cut_batches(&cutter, document, &batches);
+    cut_last_batch(&cutter, &batches);
+    if (batches.size() < 4 || conversion_threads() < 2) {
+        TextBuffer text{};
+        for (const TextBatch& batch : batches) {
+            batch_text(&text, batch.first, batch.count, crlf, expand_tabs);
+            if (!put_text(out, text.bytes.get(), text.size)) return false;
         }
         return std::fflush(out) == 0;
     }
-    pipeline.ring.resize(threads * 2);
-    pipeline.converted.assign(pipeline.batches.size(), false);
+    TextPipeline pipeline{};
     std::vector<std::thread> helpers;
-    for (size_t t = 0; t < threads; ++t)
-        helpers.emplace_back(convert_batches, &pipeline, crlf, expand_tabs);
-    bool ok = true;
-    for (size_t b = 0; b < pipeline.batches.size() && ok; ++b) {
-        std::unique_lock<std::mutex> held(pipeline.lock);
-        pipeline.changed.wait(held, [&] { return bool(pipeline.converted[b]); });
-        held.unlock();
-        const std::vector<unsigned char>& text = pipeline.ring[b % pipeline.ring.size()];
-        ok = put_text(out, text.data(), text.size());
-        held.lock();
-        pipeline.written = b + 1;
-        pipeline.stopped = !ok;
-        pipeline.changed.notify_all();
-    }
-    for (std::thread& helper : helpers)
-        helper.join();
+    start_pipeline(&pipeline, &helpers, crlf, expand_tabs);
+    add_batches(&pipeline, batches, true);
+    bool ok = write_batches(&pipeline, out);
+    join_helpers(&helpers);
     return ok && std::fflush(out) == 0;
+}
+
+bool write_text_while_loading(FILE* out, LineList* document, const char* path, bool crlf,
+                              bool expand_tabs, LoadResult* loaded) {
+    if (std::fflush(out) != 0) return false;
+    LoadingText loading{};
+    loading.document = document;
+    loading.out = out;
+    loading.pipeline.crlf = crlf;
+    loading.pipeline.expand_tabs = expand_tabs;
+    *loaded = load_document(document, path, hand_over_lines, &loading);
+    if (loading.helpers.empty()) {
+        // Read in one go: written as a loaded document.
+        return *loaded != LOAD_COMPLETE || write_text(out, document, crlf, expand_tabs);
+    }
+    std::vector<TextBatch> batches;
+    if (*loaded == LOAD_COMPLETE) {
+        cut_batches(&loading.cutter, document, &batches);
+        cut_last_batch(&loading.cutter, &batches);
+    }
+    add_batches(&loading.pipeline, batches, true);
+    loading.writer.join();
+    join_helpers(&loading.helpers);
+    if (!loading.written) errno = loading.pipeline.write_error;
+    return loading.written && std::fflush(out) == 0;
 }
 
 std::string convert_txt(const ConvertSource& source, const ConvertOptions& options,
@@ -210,6 +364,17 @@ std::string convert_txt(const ConvertSource& source, const ConvertOptions& optio
     FILE* out = open_output(outputs, 0, &error);
     if (!out) return error;
     if (!write_text(out, source.document, options.crlf, options.expand_tabs))
+        return std::strerror(errno ? errno : EIO);
+    return "";
+}
+
+std::string convert_txt_while_loading(const char* path, LineList* document, LoadResult* loaded,
+                                      const ConvertOptions& options, OutputFiles* outputs) {
+    std::string error;
+    FILE* out = open_output(outputs, 0, &error);
+    if (!out) return error;
+    errno = 0;
+    if (!write_text_while_loading(out, document, path, options.crlf, options.expand_tabs, loaded))
         return std::strerror(errno ? errno : EIO);
     return "";
 }

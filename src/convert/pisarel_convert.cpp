@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
 #include <stdio.h>
 #include <string>
 #include <sys/stat.h>
@@ -38,9 +39,9 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 const OutputFormat FORMATS[] = {
-    {"txt", ".txt", false, true, convert_txt},
-    {"pdf", ".pdf", false, true, convert_pdf},
-    {"png", ".png", true, false, convert_png},
+    {"txt", ".txt", false, true, convert_txt, convert_txt_while_loading},
+    {"pdf", ".pdf", false, true, convert_pdf, nullptr},
+    {"png", ".png", true, false, convert_png, nullptr},
 };
 
 // The file types the viewer's Open dialog offers.
@@ -80,9 +81,10 @@ std::string first_output_path(const ConvertJob& job, const OutputFormat& format)
     return format.file_per_page ? page_path(job.output, 0) : job.output;
 }
 
+// b first: it is an output, which mostly does not exist yet.
 bool same_file(const std::string& a, const std::string& b) {
     struct stat x, y;
-    return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+    return stat(b.c_str(), &y) == 0 && stat(a.c_str(), &x) == 0 && x.st_dev == y.st_dev &&
            x.st_ino == y.st_ino;
 }
 
@@ -124,20 +126,26 @@ std::string convert_job(const Batch& batch, const ConvertJob& job) {
         return first_output_path(job, *batch.format) + ": exists (--force overwrites it)";
 
     LineList document{nullptr};
-    LoadResult loaded = load_document(&document, job.input.c_str());
+    OutputFiles outputs{job.output, batch.format->file_per_page, batch.force, {}};
+    LoadResult loaded = LOAD_COMPLETE;
     std::string error;
-    if (loaded == LOAD_NOT_OPENED) error = job.input + ": cannot be opened";
-    if (loaded == LOAD_OUT_OF_MEMORY) error = job.input + ": out of memory";
-    if (error.empty()) {
-        OutputFiles outputs{job.output, batch.format->file_per_page, batch.force, {}};
+    if (batch.format->convert_while_loading) {
+        error = batch.format->convert_while_loading(job.input.c_str(), &document, &loaded,
+                                                    batch.options, &outputs);
+    } else {
+        loaded = load_document(&document, job.input.c_str());
         ConvertSource source{&document, &batch.fonts, title_of(job.input)};
-        error = batch.format->convert(source, batch.options, &outputs);
-        if (!error.empty() && error.find(": ") == std::string::npos)
-            error = job.input + ": " + error;
-        std::string finish_error;
-        if (!finish_outputs(&outputs, error.empty(), &finish_error) && error.empty())
-            error = finish_error;
+        if (loaded == LOAD_COMPLETE) error = batch.format->convert(source, batch.options, &outputs);
     }
+    if (loaded == LOAD_NOT_OPENED)
+        error = job.input + ": cannot be opened";
+    else if (loaded == LOAD_OUT_OF_MEMORY)
+        error = job.input + ": out of memory";
+    else if (!error.empty() && error.find(": ") == std::string::npos)
+        error = job.input + ": " + error;
+    std::string finish_error;
+    if (!finish_outputs(&outputs, error.empty(), &finish_error) && error.empty())
+        error = finish_error;
     free_lines(&document);
     return error;
 }
@@ -459,10 +467,17 @@ void add_input(Batch& batch, const std::string& input, bool recursive, const fs:
 // The rules no job may break: one output written twice, an output that is its own input, an
 // output next to its input without being told so.
 void check_outputs(Batch& batch) {
+    // fs::absolute asks for the working folder each time: a batch of thousands asks once.
+    std::error_code code;
+    const fs::path cwd = fs::current_path(code);
+    auto absolute = [&](const std::string& path) {
+        fs::path p(path);
+        return p.is_absolute() || code ? p : cwd / p;
+    };
     std::vector<std::pair<std::string, size_t>> names;
     for (size_t i = 0; i < batch.jobs.size(); ++i)
         if (batch.jobs[i].error.empty() && batch.jobs[i].output != "-")
-            names.push_back({fs::absolute(batch.jobs[i].output).lexically_normal().string(), i});
+            names.push_back({absolute(batch.jobs[i].output).lexically_normal().string(), i});
     std::sort(names.begin(), names.end());
     for (size_t k = 1; k < names.size(); ++k)
         if (names[k].first == names[k - 1].first) {
@@ -477,10 +492,11 @@ void check_outputs(Batch& batch) {
             job.error = job.input + ": the output would overwrite the input";
             continue;
         }
-        std::error_code code;
-        fs::path input_folder = fs::absolute(job.input).parent_path();
-        fs::path output_folder = fs::absolute(first).parent_path();
-        if (!batch.output_given && fs::equivalent(input_folder, output_folder, code))
+        if (batch.output_given) continue;
+        std::error_code same_code;
+        fs::path input_folder = absolute(job.input).parent_path();
+        fs::path output_folder = absolute(first).parent_path();
+        if (fs::equivalent(input_folder, output_folder, same_code))
             job.error = job.input + ": the output would go next to it; name the output with -o";
     }
 }
@@ -488,6 +504,12 @@ void check_outputs(Batch& batch) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Pages are drawn and compressed on several threads, each freeing a few hundred KiB of
+    // buffers a page. With glibc's default limits every thread's heap was given back to the
+    // system and faulted in again page after page, which cost a third of a PDF's time; fixed
+    // limits keep that memory in the process (and leave large page pictures to mmap).
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     CLI::App app{"Converts Pisarel documents and MS-DOS text files (CP866) to UTF-8 text, "
                  "searchable PDF or PNG pages, drawn with the viewer's own fonts and page "
                  "layout.",

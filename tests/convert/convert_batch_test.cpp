@@ -135,14 +135,20 @@ TEST_F(Batch, StandardOutput) {
     EXPECT_EQ(pdf.out, "%PDF-");
 }
 
-// A full disk under standard output: the last bytes fail when the stream is flushed.
+// A full disk under standard output: the last bytes fail when the stream is flushed, and a
+// large text fails while it is still loading.
 TEST_F(Batch, AFailedWriteIsAFailedConversion) {
-    for (const char* format : {"txt", "pdf"}) {
-        CommandResult result =
-            convert(std::string("--to ") + format + " -o - in/a.psr > /dev/full");
-        EXPECT_EQ(result.status, 1) << format << "\n" << result.err;
-        EXPECT_NE(result.err.find("in/a.psr: No space left on device"), std::string::npos)
-            << format << "\n"
+    std::string large;
+    while (large.size() < 3000000)
+        large += "a line of a document too large for one read\r\n";
+    write_file(in("large.psr"), large);
+    for (const char* arguments :
+         {"--to txt -o - in/a.psr", "--to pdf -o - in/a.psr", "--to txt -o - in/large.psr"}) {
+        CommandResult result = convert(std::string(arguments) + " > /dev/full");
+        EXPECT_EQ(result.status, 1) << arguments << "\n" << result.err;
+        std::string input = std::string(arguments).substr(std::string(arguments).rfind(' ') + 1);
+        EXPECT_NE(result.err.find(input + ": No space left on device"), std::string::npos)
+            << arguments << "\n"
             << result.err;
     }
 }

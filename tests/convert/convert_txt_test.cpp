@@ -86,6 +86,39 @@ TEST(TextOutput, RemovesMarkupAndMapsEveryByte) {
         EXPECT_EQ(text_of(c.file, c.crlf, c.expand_tabs), c.text) << c.name;
 }
 
+// Converting while loading gives what converting the loaded document gives: a document of many
+// reads and batches, with markup, tabs, hidden lines and both line ends, through a pipe-less
+// stream (so the text goes through stdio from the writing thread).
+TEST(TextOutput, WrittenWhileLoadingIsTheLoadedDocumentsText) {
+    std::string file;
+    for (int i = 0; file.size() < 3000000; ++i) {
+        file += i % 97 == 0 ? "\xFF\xE8hidden\n" : "";
+        file += "\xFF"
+                "1line\t" +
+                std::to_string(i) + " \xA0\xA5\xFF_x\xFF.";
+        file += i % 3 ? "\r\n" : "\n";
+    }
+    TempFolder folder;
+    std::string path = folder / "large.psr";
+    write_file(path, file);
+    for (bool crlf : {false, true}) {
+        char* buffer = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&buffer, &size);
+        LineList document{nullptr};
+        LoadResult loaded = LOAD_STOPPED;
+        bool written = write_text_while_loading(out, &document, path.c_str(), crlf, crlf, &loaded);
+        std::fclose(out);
+        std::string text(buffer, size);
+        std::free(buffer);
+        EXPECT_TRUE(written);
+        EXPECT_EQ(loaded, LOAD_COMPLETE);
+        EXPECT_GT(count_lines(&document), 4 * 8192);
+        free_lines(&document);
+        EXPECT_TRUE(text == text_of(file, crlf, crlf)) << "CR LF and tabs expanded: " << crlf;
+    }
+}
+
 std::string utf8_of(uint32_t c) {
     std::string out;
     if (c < 0x80) {
