@@ -5,11 +5,12 @@
 // is at most 511 bytes and ends after the first line feed within that limit. A chunk is kept
 // as a line only when it ends with its line feed, holds no NUL and does not begin with the
 // hidden-line code 0xFF 0xE8. Text mode turns CR LF into LF (a lone CR stays a byte of its
-// line) and ends the text at the first Ctrl+Z. The file is read in large blocks and cut into
-// those same chunks here, which is several times cheaper than calling fgets per line: a scan
-// 16 bytes at a time finds each line's end, and a CR LF pair is recognised there rather than
-// translated byte by byte. The same code runs on Windows and natively, from a file or (for tests
-// and fuzzing) from memory.
+// line) and ends the text at the first Ctrl+Z. The file is read in large blocks straight into
+// the storage the lines are kept in and cut into those same chunks there, which is several times
+// cheaper than calling fgets per line: the line feeds of each window of the text are found in
+// one vector pass, and a CR LF pair is recognised at its line feed rather than translated byte by
+// byte. The same code runs on Windows and natively, from a file or (for tests and fuzzing) from
+// memory.
 #include "document/document_file.h"
 #include "document/line_blocks.h"
 
@@ -40,6 +41,8 @@ constexpr size_t MIN_READ = 4096;
 
 // The vector instructions the scans may use.
 enum Simd { SIMD_NONE, SIMD_SSE2, SIMD_AVX2 };
+
+int vector_limit = SIMD_AVX2; // a test knob
 
 // Where the bytes come from: the open file, or else the bytes in memory; read in reads of at
 // most read_size bytes.
@@ -352,9 +355,9 @@ LoadResult load_lines(LineList* list, ByteSource& source, LoadProgress progress,
     LoadState state{};
     state.list = list;
 #if defined(LOADER_SIMD)
-    if (__builtin_cpu_supports("avx2"))
+    if (__builtin_cpu_supports("avx2") && vector_limit >= SIMD_AVX2)
         state.simd = SIMD_AVX2;
-    else if (__builtin_cpu_supports("sse2"))
+    else if (__builtin_cpu_supports("sse2") && vector_limit >= SIMD_SSE2)
         state.simd = SIMD_SSE2;
 #endif
     bool text_ends = false;
@@ -383,6 +386,10 @@ LoadResult load_lines(LineList* list, ByteSource& source, LoadProgress progress,
 }
 
 } // namespace
+
+void set_loader_vector_limit(int widest) {
+    vector_limit = widest;
+}
 
 LoadResult load_document(LineList* list, const char* path, LoadProgress progress,
                          void* progress_context) {
