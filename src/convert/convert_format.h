@@ -47,16 +47,14 @@ typedef std::string (*LoadingConvertFunction)(const char* path, LineList* docume
                                               OutputFiles* outputs);
 
 struct OutputFormat {
-    const char* name;      // as given to --to
-    const char* extension; // of the output files, with its dot
-    bool file_per_page;    // name-0001.png, name-0002.png, ...
-    bool to_stdout;        // whether -o - can take it
-    ConvertFunction convert;
+    const char* name;                             // as given to --to
+    const char* extension;                        // of the output files, with its dot
+    bool file_per_page;                           // name-0001.png, name-0002.png, ...
+    bool to_stdout;                               // whether -o - can take it
+    ConvertFunction convert;                      // given the loaded document, or null
     LoadingConvertFunction convert_while_loading; // or null: loaded first, then converted
 };
 
-std::string convert_txt(const ConvertSource& source, const ConvertOptions& options,
-                        OutputFiles* outputs);
 std::string convert_txt_while_loading(const char* path, LineList* document, LoadResult* loaded,
                                       const ConvertOptions& options, OutputFiles* outputs);
 std::string convert_pdf(const ConvertSource& source, const ConvertOptions& options,

@@ -235,12 +235,10 @@ size_t conversion_threads() {
     return std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS);
 }
 
-void start_pipeline(TextPipeline* pipeline, std::vector<std::thread>* helpers, bool crlf,
-                    bool expand_tabs) {
+// Starts the conversion threads of a pipeline whose text options are set.
+void start_pipeline(TextPipeline* pipeline, std::vector<std::thread>* helpers) {
     size_t threads = conversion_threads();
     pipeline->ring.resize(threads * 2);
-    pipeline->crlf = crlf;
-    pipeline->expand_tabs = expand_tabs;
     for (size_t t = 0; t < threads; ++t)
         helpers->emplace_back(convert_batches, pipeline);
 }
@@ -290,8 +288,7 @@ bool hand_over_lines(void* context, uint64_t bytes_read, uint64_t) {
     if (loading->helpers.empty()) {
         // A small document is loaded whole first: threads cost more than they gain there.
         if (bytes_read < STREAM_AFTER_BYTES) return true;
-        start_pipeline(&loading->pipeline, &loading->helpers, loading->pipeline.crlf,
-                       loading->pipeline.expand_tabs);
+        start_pipeline(&loading->pipeline, &loading->helpers);
         loading->writer = std::thread(
             [loading] { loading->written = write_batches(&loading->pipeline, loading->out); });
     }
@@ -325,8 +322,10 @@ bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs
         return std::fflush(out) == 0;
     }
     TextPipeline pipeline{};
+    pipeline.crlf = crlf;
+    pipeline.expand_tabs = expand_tabs;
     std::vector<std::thread> helpers;
-    start_pipeline(&pipeline, &helpers, crlf, expand_tabs);
+    start_pipeline(&pipeline, &helpers);
     add_batches(&pipeline, batches, true);
     bool ok = write_batches(&pipeline, out);
     join_helpers(&helpers);
@@ -356,16 +355,6 @@ bool write_text_while_loading(FILE* out, LineList* document, const char* path, b
     join_helpers(&loading.helpers);
     if (!loading.written) errno = loading.pipeline.write_error;
     return loading.written && std::fflush(out) == 0;
-}
-
-std::string convert_txt(const ConvertSource& source, const ConvertOptions& options,
-                        OutputFiles* outputs) {
-    std::string error;
-    FILE* out = open_output(outputs, 0, &error);
-    if (!out) return error;
-    if (!write_text(out, source.document, options.crlf, options.expand_tabs))
-        return std::strerror(errno ? errno : EIO);
-    return "";
 }
 
 std::string convert_txt_while_loading(const char* path, LineList* document, LoadResult* loaded,

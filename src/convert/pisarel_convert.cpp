@@ -39,7 +39,7 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 const OutputFormat FORMATS[] = {
-    {"txt", ".txt", false, true, convert_txt, convert_txt_while_loading},
+    {"txt", ".txt", false, true, nullptr, convert_txt_while_loading},
     {"pdf", ".pdf", false, true, convert_pdf, nullptr},
     {"png", ".png", true, false, convert_png, nullptr},
 };
