@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iconv.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -87,8 +88,10 @@ TEST(TextOutput, RemovesMarkupAndMapsEveryByte) {
 }
 
 // Converting while loading gives what converting the loaded document gives: a document of many
-// reads and batches, with markup, tabs, hidden lines and both line ends, through a pipe-less
-// stream (so the text goes through stdio from the writing thread).
+// reads and batches, with markup, tabs, hidden lines and both line ends. Written to a memory
+// stream (the text goes through stdio from the writing thread), to a new file (whose blocks are
+// allocated ahead of the writes and the surplus given back), and over the start of a longer
+// file (not at its end: nothing is allocated, and what lies past the text stays).
 TEST(TextOutput, WrittenWhileLoadingIsTheLoadedDocumentsText) {
     std::string file;
     for (int i = 0; file.size() < 3000000; ++i) {
@@ -101,22 +104,51 @@ TEST(TextOutput, WrittenWhileLoadingIsTheLoadedDocumentsText) {
     TempFolder folder;
     std::string path = folder / "large.psr";
     write_file(path, file);
-    for (bool crlf : {false, true}) {
-        char* buffer = nullptr;
-        size_t size = 0;
-        FILE* out = open_memstream(&buffer, &size);
-        LineList document{nullptr};
-        LoadResult loaded = LOAD_STOPPED;
-        bool written = write_text_while_loading(out, &document, path.c_str(), crlf, crlf, &loaded);
-        std::fclose(out);
-        std::string text(buffer, size);
-        std::free(buffer);
-        EXPECT_TRUE(written);
-        EXPECT_EQ(loaded, LOAD_COMPLETE);
-        EXPECT_GT(count_lines(&document), 4 * 8192);
-        free_lines(&document);
-        EXPECT_TRUE(text == text_of(file, crlf, crlf)) << "CR LF and tabs expanded: " << crlf;
-    }
+    std::string output = folder / "large.txt";
+    const std::string longer(12000000, 'z');
+    enum Sink { MEMORY, NEW_FILE, OVER_LONGER_FILE };
+    for (Sink sink : {MEMORY, NEW_FILE, OVER_LONGER_FILE})
+        for (bool crlf : {false, true}) {
+            char* buffer = nullptr;
+            size_t size = 0;
+            FILE* out = nullptr;
+            if (sink == MEMORY) {
+                out = open_memstream(&buffer, &size);
+            } else {
+                write_file(output, sink == NEW_FILE ? "" : longer);
+                out = std::fopen(output.c_str(), "r+b");
+            }
+            ASSERT_NE(out, nullptr);
+            LineList document{nullptr};
+            LoadResult loaded = LOAD_STOPPED;
+            bool written =
+                write_text_while_loading(out, &document, path.c_str(), crlf, crlf, &loaded);
+            std::fclose(out);
+            std::string text = sink == MEMORY ? std::string(buffer, size) : read_file(output);
+            std::free(buffer);
+            std::string expected = text_of(file, crlf, crlf);
+            std::string what = "sink " + std::to_string(sink) + ", CR LF and tabs expanded " +
+                               std::to_string(crlf);
+            EXPECT_TRUE(written) << what;
+            EXPECT_EQ(loaded, LOAD_COMPLETE) << what;
+            EXPECT_GT(count_lines(&document), 4 * 8192) << what;
+            free_lines(&document);
+            if (sink == OVER_LONGER_FILE) {
+                ASSERT_EQ(text.size(), longer.size()) << what;
+                EXPECT_TRUE(text.compare(expected.size(), std::string::npos, longer,
+                                         expected.size(), std::string::npos) == 0)
+                    << what;
+                text.resize(expected.size());
+            }
+            EXPECT_TRUE(text == expected) << what;
+            if (sink == NEW_FILE) {
+                struct stat info;
+                ASSERT_EQ(stat(output.c_str(), &info), 0);
+                EXPECT_LT(static_cast<long long>(info.st_blocks) * 512,
+                          static_cast<long long>(text.size()) + (1 << 20))
+                    << "blocks allocated past the end are given back; " << what;
+            }
+        }
 }
 
 std::string utf8_of(uint32_t c) {
