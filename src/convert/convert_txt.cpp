@@ -15,6 +15,9 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -61,44 +64,138 @@ const uint64_t* utf8_pairs() {
     return pairs.data();
 }
 
+// The UTF-8 of count glyphs, two at a time by the pair table; returns the end of what was
+// written, which may be followed by up to seven bytes of padding.
+unsigned char* glyph_pairs_text(unsigned char* out, const unsigned char* glyphs, size_t count) {
+    const uint64_t* pairs = utf8_pairs();
+    size_t k = 0;
+    for (; k + 1 < count; k += 2) {
+        uint64_t pair = pairs[glyphs[k] + 256u * glyphs[k + 1]];
+        unsigned char packed[8];
+        std::memcpy(packed, &pair, 8);
+        std::memcpy(out, packed, 8);
+        out += packed[7];
+    }
+    if (k < count) {
+        const Utf8Char& u = UTF8.chars[glyphs[k]];
+        std::memcpy(out, u.bytes, 4);
+        out += u.length;
+    }
+    return out;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TEXT_VECTORS 1
+#define SSSE3_FUNCTION __attribute__((target("ssse3")))
+
+// Running Russian text is nearly all printable ASCII and the letters А-я but Ё and ё, whose
+// UTF-8 is simple: ASCII stays, 0x80-0xAF is D0 and the byte + 0x10, 0xE0-0xEF is D1 and the
+// byte - 0x60. Sixteen such glyphs are converted at once: each becomes a lead and a trail
+// byte, and the leads of the ASCII ones are squeezed out by a byte shuffle per eight glyphs,
+// looked up by which of the eight are ASCII.
+struct Squeeze {
+    unsigned char shuffle[256][16];
+    unsigned char length[256];
+};
+
+Squeeze make_squeeze() {
+    Squeeze squeeze{};
+    for (int mask = 0; mask < 256; ++mask) {
+        int n = 0;
+        for (int i = 0; i < 8; ++i) {
+            if (!(mask & (1 << i))) squeeze.shuffle[mask][n++] = static_cast<unsigned char>(2 * i);
+            squeeze.shuffle[mask][n++] = static_cast<unsigned char>(2 * i + 1);
+        }
+        squeeze.length[mask] = static_cast<unsigned char>(n);
+        for (; n < 16; ++n)
+            squeeze.shuffle[mask][n] = 0x80;
+    }
+    return squeeze;
+}
+
+const Squeeze SQUEEZE = make_squeeze();
+
+SSSE3_FUNCTION __m128i bytes_within(__m128i bytes, int low, int high) {
+    __m128i clamped = _mm_min_epu8(_mm_max_epu8(bytes, _mm_set1_epi8(static_cast<char>(low))),
+                                   _mm_set1_epi8(static_cast<char>(high)));
+    return _mm_cmpeq_epi8(clamped, bytes);
+}
+
+SSSE3_FUNCTION unsigned char* glyph_vectors_text(unsigned char* out, const unsigned char* glyphs,
+                                                 size_t count) {
+    size_t k = 0;
+    for (; k + 16 <= count; k += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs + k));
+        __m128i ascii = bytes_within(bytes, 0x20, 0x7E);
+        __m128i first_letters = bytes_within(bytes, 0x80, 0xAF);
+        __m128i last_letters = bytes_within(bytes, 0xE0, 0xEF);
+        unsigned ascii_mask = static_cast<unsigned>(_mm_movemask_epi8(ascii));
+        if (ascii_mask == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            out += 16;
+            continue;
+        }
+        __m128i simple = _mm_or_si128(ascii, _mm_or_si128(first_letters, last_letters));
+        if (_mm_movemask_epi8(simple) != 0xFFFF) {
+            out = glyph_pairs_text(out, glyphs + k, 16);
+            continue;
+        }
+        __m128i trail = _mm_or_si128(
+            _mm_and_si128(ascii, bytes),
+            _mm_or_si128(_mm_and_si128(first_letters, _mm_add_epi8(bytes, _mm_set1_epi8(0x10))),
+                         _mm_and_si128(last_letters, _mm_sub_epi8(bytes, _mm_set1_epi8(0x60)))));
+        __m128i lead = _mm_sub_epi8(_mm_set1_epi8(static_cast<char>(0xD1)),
+                                    _mm_and_si128(first_letters, _mm_set1_epi8(1)));
+        unsigned low = ascii_mask & 0xFF, high = ascii_mask >> 8;
+        __m128i first_eight = _mm_shuffle_epi8(
+            _mm_unpacklo_epi8(lead, trail),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(SQUEEZE.shuffle[low])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first_eight);
+        out += SQUEEZE.length[low];
+        __m128i last_eight = _mm_shuffle_epi8(
+            _mm_unpackhi_epi8(lead, trail),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(SQUEEZE.shuffle[high])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), last_eight);
+        out += SQUEEZE.length[high];
+    }
+    return glyph_pairs_text(out, glyphs + k, count - k);
+}
+
+const bool HAS_SSSE3 = __builtin_cpu_supports("ssse3");
+#endif
+
+// The UTF-8 of a run of count glyphs; returns its end. Writes up to 16 bytes of padding
+// past it.
+unsigned char* glyphs_text(unsigned char* out, const unsigned char* glyphs, size_t count) {
+#if defined(TEXT_VECTORS)
+    if (count >= 16 && HAS_SSSE3) return glyph_vectors_text(out, glyphs, count);
+#endif
+    return glyph_pairs_text(out, glyphs, count);
+}
+
 constexpr size_t BATCH_LINES = 8192;
 constexpr size_t MAX_THREADS = 8;
 
 // The most a line of length bytes can take: a tab expanded is 8 bytes, every other byte at most
-// 3, then the line end and the padding of the last character's move.
+// 3, then the line end and the padding of the last moves.
 size_t line_room(size_t length) {
-    return 8 * length + 2 + 4;
+    return 8 * length + 2 + 16;
 }
 
 // The line's text at out; returns the end of what was written.
 unsigned char* line_text(unsigned char* out, const unsigned char* bytes, size_t length,
                          bool expand_tabs) {
-    const uint64_t* pairs = utf8_pairs();
     LineWalk walk = start_line_walk(bytes, length);
     LineRun run;
     while (next_line_run(&walk, &run)) {
-        if (!run.glyphs) {
-            if (expand_tabs) {
-                size_t spaces = static_cast<size_t>(run.end_column - run.column);
-                std::memset(out, ' ', spaces);
-                out += spaces;
-            } else {
-                *out++ = '\t';
-            }
-            continue;
-        }
-        size_t k = 0;
-        for (; k + 1 < run.count; k += 2) {
-            uint64_t pair = pairs[run.glyphs[k] + 256u * run.glyphs[k + 1]];
-            unsigned char packed[8];
-            std::memcpy(packed, &pair, 8);
-            std::memcpy(out, packed, 8);
-            out += packed[7];
-        }
-        if (k < run.count) {
-            const Utf8Char& u = UTF8.chars[run.glyphs[k]];
-            std::memcpy(out, u.bytes, 4);
-            out += u.length;
+        if (run.glyphs) {
+            out = glyphs_text(out, run.glyphs, run.count);
+        } else if (expand_tabs) {
+            size_t spaces = static_cast<size_t>(run.end_column - run.column);
+            std::memset(out, ' ', spaces);
+            out += spaces;
+        } else {
+            *out++ = '\t';
         }
     }
     return out;
@@ -221,10 +318,13 @@ struct TextBatch {
 // The batches of a large document are converted by several threads, each batch into one of a
 // ring of buffers, while one thread writes the converted ones in order: writing the text into
 // the file, which alone costs about what converting it does, overlaps the conversion. Batches
-// may be added while the threads run, as the document loads.
+// may be added while the threads run, as the document loads. Each side is woken only for what
+// it waits for, one thread a batch: waking every thread for every batch cost the loading
+// thread, which adds them, more than it saved.
 struct TextPipeline {
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable work;          // the conversion threads: a batch added, a buffer free
+    std::condition_variable converted_one; // the writer
     std::vector<TextBatch> batches;
     bool all_batches; // no more will be added
     std::vector<TextBuffer> ring;
@@ -240,7 +340,7 @@ void convert_batches(TextPipeline* pipeline) {
     std::unique_lock<std::mutex> held(pipeline->lock);
     for (;;) {
         // A batch may take its buffer once the batch that last had it is written.
-        pipeline->changed.wait(held, [&] {
+        pipeline->work.wait(held, [&] {
             return pipeline->stopped ||
                    (pipeline->all_batches && pipeline->next >= pipeline->batches.size()) ||
                    (pipeline->next < pipeline->batches.size() &&
@@ -254,7 +354,7 @@ void convert_batches(TextPipeline* pipeline) {
                    pipeline->crlf, pipeline->expand_tabs);
         held.lock();
         pipeline->converted[b] = true;
-        pipeline->changed.notify_all();
+        pipeline->converted_one.notify_one();
     }
 }
 
@@ -262,7 +362,7 @@ void convert_batches(TextPipeline* pipeline) {
 bool write_batches(TextPipeline* pipeline, TextSink* sink) {
     for (size_t b = 0;; ++b) {
         std::unique_lock<std::mutex> held(pipeline->lock);
-        pipeline->changed.wait(held, [&] {
+        pipeline->converted_one.wait(held, [&] {
             return (b < pipeline->converted.size() && pipeline->converted[b]) ||
                    (pipeline->all_batches && b >= pipeline->batches.size());
         });
@@ -273,19 +373,30 @@ bool write_batches(TextPipeline* pipeline, TextSink* sink) {
         held.lock();
         pipeline->written = b + 1;
         pipeline->stopped = !ok;
-        if (!ok) pipeline->write_error = errno ? errno : EIO;
-        pipeline->changed.notify_all();
-        if (!ok) return false;
+        if (!ok) {
+            pipeline->write_error = errno ? errno : EIO;
+            pipeline->work.notify_all();
+            return false;
+        }
+        pipeline->work.notify_one(); // its buffer is free
     }
 }
 
-// Adds batches to the pipeline; the last may be the final, shorter one.
-void add_batches(TextPipeline* pipeline, const std::vector<TextBatch>& batches, bool last) {
+// Adds batches to the pipeline; the last may be the final, shorter one. Returns false when
+// writing has failed.
+bool add_batches(TextPipeline* pipeline, const std::vector<TextBatch>& batches, bool last) {
     std::lock_guard<std::mutex> held(pipeline->lock);
     pipeline->batches.insert(pipeline->batches.end(), batches.begin(), batches.end());
     pipeline->converted.resize(pipeline->batches.size(), false);
     pipeline->all_batches = last;
-    pipeline->changed.notify_all();
+    if (last) {
+        pipeline->work.notify_all();
+        pipeline->converted_one.notify_one();
+    } else {
+        for (size_t n = 0; n < batches.size(); ++n)
+            pipeline->work.notify_one();
+    }
+    return !pipeline->stopped;
 }
 
 size_t conversion_threads() {
@@ -351,9 +462,8 @@ bool hand_over_lines(void* context, uint64_t bytes_read, uint64_t) {
     }
     std::vector<TextBatch> batches;
     cut_batches(&loading->cutter, loading->document, &batches);
-    if (!batches.empty()) add_batches(&loading->pipeline, batches, false);
-    std::lock_guard<std::mutex> held(loading->pipeline.lock);
-    return !loading->pipeline.stopped; // a failed write ends the load too
+    // A failed write ends the load too, at the next batch.
+    return batches.empty() || add_batches(&loading->pipeline, batches, false);
 }
 
 void join_helpers(std::vector<std::thread>* helpers) {

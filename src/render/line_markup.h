@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr unsigned char MARKUP_ESCAPE = 0xFF;
 constexpr int32_t TAB_COLUMNS = 8;
@@ -31,6 +32,27 @@ struct LineWalk {
 
 inline LineWalk start_line_walk(const unsigned char* bytes, size_t length) {
     return LineWalk{bytes, bytes + length, 0, 0, false};
+}
+
+// The first escape or tab from p on, or end. Eight bytes are looked at together first: a
+// byte is one of the two when it or it with the tab's bits flipped is zero, and a word has a
+// zero byte when subtracting 1 from each byte borrows into a top bit that was clear. Lines of
+// text are mostly runs of dozens of glyphs, and the byte loop this spares is most of the
+// converter's time.
+inline const unsigned char* find_run_end(const unsigned char* p, const unsigned char* end) {
+    constexpr uint64_t ONES = 0x0101010101010101ull;
+    constexpr uint64_t TOPS = 0x8080808080808080ull;
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        uint64_t escapes = ~word; // an escape byte is 0xFF
+        uint64_t tabs = word ^ (ONES * '\t');
+        if ((((escapes - ONES) & ~escapes) | ((tabs - ONES) & ~tabs)) & TOPS) break;
+        p += 8;
+    }
+    while (p < end && *p != MARKUP_ESCAPE && *p != '\t')
+        ++p;
+    return p;
 }
 
 // The next run of the line; false at its end. The escape byte and the byte after it form a
@@ -70,9 +92,7 @@ inline bool next_line_run(LineWalk* walk, LineRun* run) {
             return true;
         }
         const unsigned char* start = walk->at;
-        const unsigned char* p = start;
-        while (p < walk->end && *p != MARKUP_ESCAPE && *p != '\t')
-            ++p;
+        const unsigned char* p = find_run_end(start, walk->end);
         size_t count = static_cast<size_t>(p - start);
         int32_t column = walk->column;
         walk->column += static_cast<int32_t>(count);

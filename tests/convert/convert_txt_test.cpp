@@ -76,6 +76,9 @@ TEST(TextOutput, RemovesMarkupAndMapsEveryByte) {
          "\xFF"
          "1ab\xFF_\tc\n",
          false, true, "ab      c\n"},
+        {"markup and tabs after runs longer than a word",
+         "abcdefghij\xFF_klmnopqrstu\tv\xFF\xFFwxyz0123456789\n", false, true,
+         u8"abcdefghijklmnopqrstu   v\u00A0wxyz0123456789\n"},
         {"hidden lines are not there", "\xFF\xE8hidden\nshown\n\xFF\xE8\n", false, false,
          "shown\n"},
         {"CR LF read, LF written", "a\r\nb\r\n", false, false, "a\nb\n"},
@@ -164,6 +167,39 @@ std::string utf8_of(uint32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
     return out;
+}
+
+// Long runs of glyphs, as running text has them, are converted many glyphs at once: random
+// lines of ASCII, letters and every other byte (no markup, tab or line end among them) in runs
+// of each kind and mixed, against the table byte by byte.
+TEST(TextOutput, LongRunsMapByteForByteLikeTheTable) {
+    const std::string kinds[] = {
+        "abc xyz,.019~ ",                           // ASCII
+        "\x80\x8F\x9F\xA0\xAF\xE0\xEF\xE5 ",        // letters with simple UTF-8
+        "\x01\x1F\x7F\xB0\xDF\xF0\xF1\xFE\x0B\x0D", // everything else
+    };
+    uint32_t random = 866;
+    auto next = [&random](uint32_t n) {
+        random = random * 1103515245u + 12345u;
+        return (random >> 8) % n;
+    };
+    std::string file, expected;
+    for (int line = 0; line < 3000; ++line) {
+        size_t length = next(90);
+        int mix = static_cast<int>(next(5)); // 0-2: one kind; 3: the first two; 4: all three
+        for (size_t i = 0; i < length; ++i) {
+            int kind = mix < 3 ? mix : static_cast<int>(next(mix == 3 ? 2 : 3));
+            const std::string& bytes = kinds[kind];
+            unsigned char b =
+                static_cast<unsigned char>(bytes[next(static_cast<uint32_t>(bytes.size()))]);
+            if (b == '\r' && i + 1 == length) b = '.'; // a CR there would end the line
+            file += static_cast<char>(b);
+            expected += utf8_of(CP866_UNICODE[b]);
+        }
+        file += "\n";
+        expected += "\n";
+    }
+    EXPECT_TRUE(text_of(file, false, false) == expected);
 }
 
 // The printable half of the table is CP866 as the C library's converter has it.
