@@ -139,8 +139,23 @@ struct WordIndexing {
     bool ctrl_z;
 };
 
-// Records the line feeds of the word at offset k, given as feeds; rare says whether a Ctrl+Z
-// or a NUL may be among its bytes.
+// Records the line feeds of the word at offset k, given as feeds, when none of its bytes is a
+// Ctrl+Z, a NUL or past the window. Two offsets are written whether or not there are that
+// many; more take a loop, which is rare for lines longer than a word.
+SSE2_FUNCTION void record_feeds(size_t k, ByteMask feeds, WordIndexing& at) {
+    const ByteMask top = ByteMask(1) << (WORD_BYTES - 1);
+    size_t n = static_cast<size_t>(feeds != 0) + static_cast<size_t>((feeds & (feeds - 1)) != 0);
+    at.out[0] = static_cast<uint16_t>(k + static_cast<size_t>(__builtin_ctzl(feeds | top)));
+    feeds &= feeds - 1;
+    at.out[1] = static_cast<uint16_t>(k + static_cast<size_t>(__builtin_ctzl(feeds | top)));
+    feeds &= feeds - 1;
+    at.out += n;
+    for (; feeds; feeds &= feeds - 1)
+        *at.out++ = static_cast<uint16_t>(k + static_cast<size_t>(__builtin_ctzl(feeds)));
+}
+
+// The same for any word: rare says whether a Ctrl+Z or a NUL may be among its bytes, and the
+// word may end past the window.
 SSE2_FUNCTION void record_word(const char* text, size_t k, ByteMask feeds, bool rare,
                                WordIndexing& at) {
     ByteMask valid = at.size - k >= WORD_BYTES ? ~ByteMask(0) : (ByteMask(1) << (at.size - k)) - 1;
@@ -155,17 +170,7 @@ SSE2_FUNCTION void record_word(const char* text, size_t k, ByteMask feeds, bool 
             at.ctrl_z = true;
         }
     }
-    // Two offsets are written whether or not there are that many; more take a loop, which is
-    // rare for lines longer than a word.
-    const ByteMask top = ByteMask(1) << (WORD_BYTES - 1);
-    size_t n = static_cast<size_t>(feeds != 0) + static_cast<size_t>((feeds & (feeds - 1)) != 0);
-    at.out[0] = static_cast<uint16_t>(k + static_cast<size_t>(__builtin_ctzl(feeds | top)));
-    feeds &= feeds - 1;
-    at.out[1] = static_cast<uint16_t>(k + static_cast<size_t>(__builtin_ctzl(feeds | top)));
-    feeds &= feeds - 1;
-    at.out += n;
-    for (; feeds; feeds &= feeds - 1)
-        *at.out++ = static_cast<uint16_t>(k + static_cast<size_t>(__builtin_ctzl(feeds)));
+    record_feeds(k, feeds, at);
 }
 
 void finish_index(const WordIndexing& at, WindowIndex* index) {
@@ -175,47 +180,79 @@ void finish_index(const WordIndexing& at, WindowIndex* index) {
     index->ctrl_z = at.ctrl_z;
 }
 
-// Indexes the size bytes at text (at most WINDOW), 16 bytes at a time. Reads up to a word past
-// them.
-SSE2_FUNCTION void index_window_sse2(const char* text, size_t size, WindowIndex* index) {
+// The line feeds of the word at at, 16 bytes at a time; its Ctrl+Z and NUL bytes are added
+// to rare.
+SSE2_FUNCTION ByteMask feeds_sse2(const char* at, __m128i* rare) {
     const __m128i line_feed = _mm_set1_epi8('\n');
     const __m128i ctrl_z = _mm_set1_epi8(static_cast<char>(CTRL_Z));
     const __m128i zero = _mm_setzero_si128();
+    ByteMask feeds = 0;
+    for (size_t q = 0; q < WORD_BYTES / 16; ++q) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * q));
+        feeds |= static_cast<ByteMask>(
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed))))
+                 << (16 * q);
+        *rare = _mm_or_si128(
+            *rare, _mm_or_si128(_mm_cmpeq_epi8(bytes, ctrl_z), _mm_cmpeq_epi8(bytes, zero)));
+    }
+    return feeds;
+}
+
+// Indexes the size bytes at text (at most WINDOW). The whole words go first, in the loop with
+// nothing but their line feeds in it; only a window with a Ctrl+Z or a NUL among them (which
+// text hardly ever has) is gone over again word by word, with the care those need, and so is
+// the last, partial word. Reads up to a word past the bytes.
+SSE2_FUNCTION void index_window_sse2(const char* text, size_t size, WindowIndex* index) {
     WordIndexing at{index->line_feeds, size, false, false};
-    for (size_t k = 0; k < at.size; k += WORD_BYTES) {
-        ByteMask feeds = 0;
-        __m128i rare = zero;
-        for (size_t q = 0; q < WORD_BYTES / 16; ++q) {
-            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k + 16 * q));
-            feeds |= static_cast<ByteMask>(
-                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed))))
-                     << (16 * q);
-            rare = _mm_or_si128(
-                rare, _mm_or_si128(_mm_cmpeq_epi8(bytes, ctrl_z), _mm_cmpeq_epi8(bytes, zero)));
-        }
-        record_word(text, k, feeds, _mm_movemask_epi8(rare) != 0, at);
+    size_t full = size / WORD_BYTES * WORD_BYTES;
+    __m128i rare = _mm_setzero_si128();
+    for (size_t k = 0; k < full; k += WORD_BYTES)
+        record_feeds(k, feeds_sse2(text + k, &rare), at);
+    size_t k = full;
+    if (_mm_movemask_epi8(rare) != 0) {
+        at = WordIndexing{index->line_feeds, size, false, false};
+        k = 0;
+    }
+    for (; k < at.size; k += WORD_BYTES) {
+        __m128i word_rare = _mm_setzero_si128();
+        ByteMask feeds = feeds_sse2(text + k, &word_rare);
+        record_word(text, k, feeds, _mm_movemask_epi8(word_rare) != 0, at);
     }
     finish_index(at, index);
 }
 
 // The same, 32 bytes at a time.
-AVX2_FUNCTION void index_window_avx2(const char* text, size_t size, WindowIndex* index) {
+AVX2_FUNCTION ByteMask feeds_avx2(const char* at, __m256i* rare) {
     const __m256i line_feed = _mm256_set1_epi8('\n');
     const __m256i ctrl_z = _mm256_set1_epi8(static_cast<char>(CTRL_Z));
     const __m256i zero = _mm256_setzero_si256();
+    ByteMask feeds = 0;
+    for (size_t q = 0; q < WORD_BYTES / 32; ++q) {
+        __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * q));
+        feeds |= static_cast<ByteMask>(static_cast<unsigned>(
+                     _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, line_feed))))
+                 << (32 * q);
+        *rare = _mm256_or_si256(*rare, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, ctrl_z),
+                                                       _mm256_cmpeq_epi8(bytes, zero)));
+    }
+    return feeds;
+}
+
+AVX2_FUNCTION void index_window_avx2(const char* text, size_t size, WindowIndex* index) {
     WordIndexing at{index->line_feeds, size, false, false};
-    for (size_t k = 0; k < at.size; k += WORD_BYTES) {
-        ByteMask feeds = 0;
-        __m256i rare = zero;
-        for (size_t q = 0; q < WORD_BYTES / 32; ++q) {
-            __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + k + 32 * q));
-            feeds |= static_cast<ByteMask>(static_cast<unsigned>(
-                         _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, line_feed))))
-                     << (32 * q);
-            rare = _mm256_or_si256(rare, _mm256_or_si256(_mm256_cmpeq_epi8(bytes, ctrl_z),
-                                                         _mm256_cmpeq_epi8(bytes, zero)));
-        }
-        record_word(text, k, feeds, !_mm256_testz_si256(rare, rare), at);
+    size_t full = size / WORD_BYTES * WORD_BYTES;
+    __m256i rare = _mm256_setzero_si256();
+    for (size_t k = 0; k < full; k += WORD_BYTES)
+        record_feeds(k, feeds_avx2(text + k, &rare), at);
+    size_t k = full;
+    if (!_mm256_testz_si256(rare, rare)) {
+        at = WordIndexing{index->line_feeds, size, false, false};
+        k = 0;
+    }
+    for (; k < at.size; k += WORD_BYTES) {
+        __m256i word_rare = _mm256_setzero_si256();
+        ByteMask feeds = feeds_avx2(text + k, &word_rare);
+        record_word(text, k, feeds, !_mm256_testz_si256(word_rare, word_rare), at);
     }
     finish_index(at, index);
 }
