@@ -32,7 +32,7 @@ convert=
 if [ -f src/convert/CMakeLists.txt ]; then
     echo "== package: build the converter (native preset)"
     cmake --preset native >/dev/null
-    cmake --build --preset native --target pisarel-convert
+    cmake --build --preset native --target pisarel-convert pisarel-convert-pdf
     convert=build/native/src/convert/pisarel-convert
 fi
 
@@ -95,12 +95,17 @@ if [ -n "$convert" ]; then
     install -m 0755 "$convert" "$root/usr/bin/pisarel-convert"
     strip --remove-section=.comment --remove-section=.note --strip-unneeded \
         "$root/usr/bin/pisarel-convert"
+    # Its PDF writer, a module it loads from ../lib/pisarel-viewer beside its own folder.
+    install -m 0644 "$(dirname "$convert")/pisarel-convert-pdf.so" "$lib/"
+    strip --remove-section=.comment --remove-section=.note --strip-unneeded \
+        "$lib/pisarel-convert-pdf.so"
     gzip -9n <src/convert/pisarel-convert.1 >"$man/pisarel-convert.1.gz"
     # The converter's libraries, as dpkg-shlibdeps finds them for a package build.
     mkdir -p "$stage/shlibs/debian"
     printf 'Source: pisarel-viewer\n\nPackage: pisarel-viewer\nArchitecture: any\n' \
         >"$stage/shlibs/debian/control"
-    shlibs=$(cd "$stage/shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/pisarel-convert" 2>/dev/null |
+    shlibs=$(cd "$stage/shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/pisarel-convert" \
+        -e "$lib/pisarel-convert-pdf.so" 2>/dev/null |
         sed -n 's/^shlibs:Depends=//p')
     depends="$depends, $shlibs"
 fi

@@ -1,20 +1,16 @@
-// pdf: the printed pages as vector pages, the document built and written by qpdf. Each page is
-// drawn by the one page drawing onto the PDF target (convert/pdf_page_content.h), its content
-// stream flate-compressed; pages are drawn and compressed on several threads at once. The
-// fonts are Type 3 fonts of the glyphs the pages use (convert/pdf_type3_fonts.h). The page
-// sits where printing stretches the page bitmap: on the area inside the margins.
+// pdf: the printed pages as vector pages. Each page is drawn by the one page drawing onto the
+// PDF target (convert/pdf_page_content.h), its content stream flate-compressed; pages are
+// drawn and compressed on several threads at once. The fonts are Type 3 fonts of the glyphs
+// the pages use (convert/pdf_type3_fonts.h). The page sits where printing stretches the page
+// bitmap: on the area inside the margins. The document is built and written from these parts
+// by the writer (convert/pdf_document.h).
 #include "convert/convert_format.h"
 
+#include "convert/pdf_document.h"
 #include "convert/pdf_page_content.h"
 #include "convert/pdf_type3_fonts.h"
 #include "render/glyph_surfaces.h"
 #include "viewer/print_page.h"
-
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +21,7 @@
 #include <memory>
 #include <thread>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -33,7 +30,7 @@ constexpr size_t PAGES_A_THREAD = 16; // fewer pages than this are not worth a t
 
 // One page's compressed content stream and the glyphs it uses.
 struct DrawnPage {
-    std::shared_ptr<Buffer> content;
+    std::string content;
     UsedGlyphs used;
 };
 
@@ -45,12 +42,16 @@ struct PageJob {
     double matrix[6];
 };
 
-std::shared_ptr<Buffer> deflated(const std::string& data) {
-    Pl_Buffer buffer("page content");
-    Pl_Flate flate("page content", &buffer, Pl_Flate::a_deflate);
-    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    flate.finish();
-    return buffer.getBufferSharedPointer();
+// The data in the zlib format a /FlateDecode stream has, at zlib's default level.
+std::string deflated(const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(&out[0]), &size,
+                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw std::bad_alloc(); // the only way it fails with a large enough output
+    out.resize(size);
+    return out;
 }
 
 void draw_page(const PageJob& job, PdfPageContent* content, int32_t index, DrawnPage* page) {
@@ -131,42 +132,17 @@ std::string write_pdf(const ConvertSource& source, const ConvertOptions& options
             for (int w = 0; w < 4; ++w)
                 used.words[n][w] |= page.used.words[n][w];
 
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFObjectHandle resources = add_type3_fonts(&pdf, *source.fonts, used);
-    QPDFObjectHandle media_box = QPDFObjectHandle::newArray();
-    for (double value : {0.0, 0.0, paper_width, paper_height})
-        media_box.appendItem(QPDFObjectHandle::newReal(value, 4));
-    QPDFPageDocumentHelper document(pdf);
+    PdfDocumentParts parts{
+        {0.0, 0.0, paper_width, paper_height}, {}, {}, {}, {}, {}, {}, source.title,
+        "pisarel-convert " PISAREL_VERSION};
+    add_type3_font_parts(&parts, *source.fonts, used);
     // An empty document gives one blank page.
-    if (pages.empty()) pages.push_back(DrawnPage{std::make_shared<Buffer>(), UsedGlyphs{}});
-    for (const DrawnPage& drawn : pages) {
-        QPDFObjectHandle content = pdf.newStream();
-        if (drawn.content->getSize() > 0)
-            content.replaceStreamData(drawn.content, QPDFObjectHandle::newName("/FlateDecode"),
-                                      QPDFObjectHandle::newNull());
-        else
-            content.replaceStreamData("", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        page.replaceKey("/MediaBox", media_box);
-        page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", content);
-        document.addPage(pdf.makeIndirectObject(page), false);
-    }
-    QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
-    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(source.title));
-    info.replaceKey("/Creator",
-                    QPDFObjectHandle::newUnicodeString("pisarel-convert " PISAREL_VERSION));
-    pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
-
-    QPDFWriter writer(pdf);
-    writer.setOutputFile("the PDF", file, false);
-    writer.write();
-    // qpdf flushes the stream at the end but passes over a failed flush (a full disk, a closed
-    // pipe): the stream's error flag still tells.
-    if (std::ferror(file)) return std::strerror(errno ? errno : EIO);
-    return "";
+    if (pages.empty()) parts.pages.push_back("");
+    for (DrawnPage& page : pages)
+        parts.pages.push_back(std::move(page.content));
+    std::string error;
+    PdfDocumentWriter writer = pdf_document_writer(&error);
+    return writer ? writer(parts, file) : error;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -91,9 +92,14 @@ std::string to_unicode_cmap() {
     return cmap;
 }
 
-QPDFObjectHandle add_type3_fonts(QPDF* pdf, const FontSet& fonts, const UsedGlyphs& used) {
-    QPDFObjectHandle font_dictionary = QPDFObjectHandle::newDictionary();
-    QPDFObjectHandle to_unicode = pdf->newStream(to_unicode_cmap());
+void add_type3_font_parts(PdfDocumentParts* parts, const FontSet& fonts, const UsedGlyphs& used) {
+    parts->to_unicode = to_unicode_cmap();
+    parts->glyph_advance = GLYPH_ADVANCE;
+    parts->font_box = "[0 " + std::to_string(CELL_BOTTOM) + " " + std::to_string(CELL_WIDTH) + " " +
+                      std::to_string(PDF_BASELINE_ROW) + "]";
+    // A glyph space unit is a pixel: 1 / PDF_TEXT_SIZE of the text size.
+    static_assert(PDF_TEXT_SIZE == 10, "the font matrix below is 1 / PDF_TEXT_SIZE");
+    parts->font_matrix = "[0.1 0 0 0.1 0 0]";
     for (int n = 0; n < FONT_COUNT; ++n) {
         int first = 256, last = -1;
         for (int g = 0; g < 256; ++g)
@@ -102,45 +108,14 @@ QPDFObjectHandle add_type3_fonts(QPDF* pdf, const FontSet& fonts, const UsedGlyp
                 last = g;
             }
         if (last < 0) continue;
-        QPDFObjectHandle procedures = QPDFObjectHandle::newDictionary();
-        QPDFObjectHandle differences = QPDFObjectHandle::newArray();
-        QPDFObjectHandle widths = QPDFObjectHandle::newArray();
+        PdfFontPart font{n, first, {}};
         const unsigned char* glyphs = fonts.fonts[n].glyphs;
         for (int g = first; g <= last; ++g) {
-            widths.appendItem(glyph_used(used, n, g) ? QPDFObjectHandle::newReal(GLYPH_ADVANCE)
-                                                     : QPDFObjectHandle::newInteger(0));
-            if (!glyph_used(used, n, g)) continue;
-            char name[8];
-            std::snprintf(name, sizeof name, "/g%02X", static_cast<unsigned>(g));
-            differences.appendItem(QPDFObjectHandle::newInteger(g));
-            differences.appendItem(QPDFObjectHandle::newName(name));
             unsigned char blank[GLYPH_ROWS] = {};
-            procedures.replaceKey(
-                name, pdf->newStream(glyph_procedure(glyphs ? glyphs + GLYPH_ROWS * g : blank)));
+            font.procedures.push_back(
+                glyph_used(used, n, g) ? glyph_procedure(glyphs ? glyphs + GLYPH_ROWS * g : blank)
+                                       : std::string());
         }
-        QPDFObjectHandle encoding = QPDFObjectHandle::newDictionary();
-        encoding.replaceKey("/Type", QPDFObjectHandle::newName("/Encoding"));
-        encoding.replaceKey("/Differences", differences);
-        QPDFObjectHandle font = QPDFObjectHandle::newDictionary();
-        font.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
-        font.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type3"));
-        font.replaceKey("/FontBBox",
-                        QPDFObjectHandle::parse("[0 " + std::to_string(CELL_BOTTOM) + " " +
-                                                std::to_string(CELL_WIDTH) + " " +
-                                                std::to_string(PDF_BASELINE_ROW) + "]"));
-        // A glyph space unit is a pixel: 1 / PDF_TEXT_SIZE of the text size.
-        static_assert(PDF_TEXT_SIZE == 10, "the font matrix below is 1 / PDF_TEXT_SIZE");
-        font.replaceKey("/FontMatrix", QPDFObjectHandle::parse("[0.1 0 0 0.1 0 0]"));
-        font.replaceKey("/CharProcs", procedures);
-        font.replaceKey("/Encoding", encoding);
-        font.replaceKey("/FirstChar", QPDFObjectHandle::newInteger(first));
-        font.replaceKey("/LastChar", QPDFObjectHandle::newInteger(last));
-        font.replaceKey("/Widths", widths);
-        font.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-        font.replaceKey("/ToUnicode", to_unicode);
-        font_dictionary.replaceKey("/F" + std::to_string(n), pdf->makeIndirectObject(font));
+        parts->fonts.push_back(std::move(font));
     }
-    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-    resources.replaceKey("/Font", font_dictionary);
-    return pdf->makeIndirectObject(resources);
 }

@@ -1,12 +1,10 @@
-// pdf: the ten bitmap fonts as Type 3 fonts of the qpdf document, each glyph the bitmap's ink
+// pdf: the ten bitmap fonts as Type 3 fonts of the document, each glyph the bitmap's ink
 // as whole-pixel rectangles, with a ToUnicode map from the fonts' CP866 table so the text can
 // be searched and copied.
 #pragma once
 
+#include "convert/pdf_document.h"
 #include "convert/pdf_page_content.h"
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
 
 #include <string>
 
@@ -18,6 +16,6 @@ std::string glyph_procedure(const unsigned char* rows);
 // The ToUnicode CMap of codes 0x00-0xFF: each byte's character as the fonts draw it.
 std::string to_unicode_cmap();
 
-// The page resources: a font /F0 ... /F9 for every font with a glyph in use, holding the glyphs
-// in use.
-QPDFObjectHandle add_type3_fonts(QPDF* pdf, const FontSet& fonts, const UsedGlyphs& used);
+// The fonts of the parts: a font /F0 ... /F9 for every font with a glyph in use, holding the
+// glyphs in use, and what all of them share.
+void add_type3_font_parts(PdfDocumentParts* parts, const FontSet& fonts, const UsedGlyphs& used);

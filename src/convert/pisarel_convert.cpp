@@ -3,6 +3,7 @@
 #include "convert/convert_format.h"
 #include "convert/convert_fonts.h"
 #include "convert/output_files.h"
+#include "convert/pdf_document.h"
 #include "render/cp866_unicode.h"
 
 #include <CLI/CLI.hpp>
@@ -611,6 +612,11 @@ int main(int argc, char** argv) {
         progress.bytes_total += job.bytes;
     progress.on_terminal = isatty(STDERR_FILENO) && output != "-";
     progress.start = std::chrono::steady_clock::now();
+    // The PDF writer is loaded once, before the workers are forked, so that they share it; if
+    // it cannot be, every file says why.
+    std::string writer_error;
+    if (batch.format->convert == convert_pdf && batch.jobs.size() > 0)
+        pdf_document_writer(&writer_error);
     run_batch(batch, jobs, progress);
     free_fonts(&batch.fonts);
 

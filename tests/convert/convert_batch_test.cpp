@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -151,6 +152,33 @@ TEST_F(Batch, AFailedWriteIsAFailedConversion) {
             << arguments << "\n"
             << result.err;
     }
+}
+
+// The PDF writer is a module the program loads from beside itself or from the package's
+// library folder: installed there it writes the PDF, and without it each PDF fails with the
+// module's name while text still converts.
+TEST_F(Batch, PdfWriterModuleIsFoundWhereThePackagePutsIt) {
+    const char* program = std::getenv("PISAREL_CONVERT");
+    ASSERT_NE(program, nullptr);
+    fs::path built(program);
+    fs::path bin = folder / "usr/bin", lib = folder / "usr/lib/pisarel-viewer";
+    fs::create_directories(bin);
+    fs::copy_file(built, bin / "pisarel-convert");
+    fs::permissions(bin / "pisarel-convert", fs::perms::owner_all);
+    std::string installed = "cd '" + folder.path + "' && usr/bin/pisarel-convert ";
+
+    CommandResult missing = run_command(installed + "--to pdf in/a.psr -o out/a.pdf");
+    EXPECT_EQ(missing.status, 1) << missing.err;
+    EXPECT_NE(missing.err.find("pisarel-convert-pdf.so"), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(out("a.pdf")));
+    CommandResult text = run_command(installed + "--to txt in/a.psr -o out/a.txt");
+    EXPECT_EQ(text.status, 0) << text.err;
+
+    fs::create_directories(lib);
+    fs::copy_file(built.parent_path() / "pisarel-convert-pdf.so", lib / "pisarel-convert-pdf.so");
+    CommandResult found = run_command(installed + "--to pdf in/a.psr -o out/a.pdf");
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(read_file(out("a.pdf")).compare(0, 5, "%PDF-"), 0);
 }
 
 TEST_F(Batch, ExitStatusesOfUsage) {

@@ -38,6 +38,7 @@ def expected_files():
     if WITH_CONVERTER:
         files["usr/bin/pisarel-convert"] = "-rwxr-xr-x"
         files["usr/share/man/man1/pisarel-convert.1.gz"] = "-rw-r--r--"
+        files["usr/lib/pisarel-viewer/pisarel-convert-pdf.so"] = "-rw-r--r--"
     return files
 
 
@@ -134,6 +135,10 @@ class InstalledPackage(unittest.TestCase):
     def test_converter_runs(self):
         text = run(["pisarel-convert", "--to", "txt", "-o", "-", self.document("sample.psr")])
         self.assertIn("ПИСАРЕЛЬ", text)
+        # The PDF writer, a module, is found where the package put it.
+        pdf = subprocess.run(["pisarel-convert", "--to", "pdf", "-o", "-",
+                              self.document("sample.psr")], capture_output=True, check=True)
+        self.assertTrue(pdf.stdout.startswith(b"%PDF-"), pdf.stderr)
         run(["man", "-w", "pisarel-convert"])
 
     def test_launcher_options(self):

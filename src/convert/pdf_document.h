@@ -1,0 +1,44 @@
+// pdf: a document as its plain parts (the compressed page contents, the fonts' glyph
+// procedures, the document information), and the writer that builds the file from them with
+// qpdf. The writer is a module of its own, pisarel-convert-pdf.so, which pisarel-convert loads
+// for its first PDF only: qpdf and the libraries it brings take a few milliseconds to load at
+// every start of a program that links them, which is a good part of converting a document to
+// text. The tests and benchmarks link the writer in (pdf_writer_linked.cpp).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// One Type 3 font: the glyph procedures of the codes from first on, "" for a code not in use.
+struct PdfFontPart {
+    int number; // named /F<number> in the page resources
+    int first;
+    std::vector<std::string> procedures;
+};
+
+struct PdfDocumentParts {
+    double media_box[4];            // the paper, in points
+    std::vector<std::string> pages; // each page's content stream, flate-compressed; "" is blank
+    std::vector<PdfFontPart> fonts;
+    std::string to_unicode;    // the fonts' ToUnicode CMap
+    std::string glyph_advance; // every glyph's width, in glyph space
+    std::string font_box;      // the glyphs' box, "[llx lly urx ury]"
+    std::string font_matrix;   // glyph space to text space, "[a b c d e f]"
+    std::string title;         // UTF-8
+    std::string creator;
+};
+
+// Builds the PDF of the parts and writes it to file; returns "" or why it failed.
+typedef std::string (*PdfDocumentWriter)(const PdfDocumentParts& parts, FILE* file);
+
+// The writer; null, with the reason in *error, when it cannot be had.
+PdfDocumentWriter pdf_document_writer(std::string* error);
+
+// The writer itself (pdf_document_writer.cpp).
+std::string write_pdf_document(const PdfDocumentParts& parts, FILE* file);
+
+// What the module exports: its version, which must be the program's, and its writer.
+#define PDF_MODULE_NAME "pisarel-convert-pdf.so"
+#define PDF_MODULE_VERSION_SYMBOL "pisarel_pdf_module_version"
+#define PDF_MODULE_WRITER_SYMBOL "pisarel_pdf_document_writer"
