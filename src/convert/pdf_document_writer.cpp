@@ -86,12 +86,17 @@ std::string write_document(const PdfDocumentParts& parts, FILE* file) {
     info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(parts.creator));
     pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
 
+    // Written into memory and then to the file at once: written to the stream, qpdf flushes it
+    // after every stream object, which for the glyph procedures of a one-page document was 70
+    // write calls.
     QPDFWriter writer(pdf);
-    writer.setOutputFile("the PDF", file, false);
+    writer.setOutputMemory();
     writer.write();
-    // qpdf flushes the stream at the end but passes over a failed flush (a full disk, a closed
-    // pipe): the stream's error flag still tells.
-    if (std::ferror(file)) return std::strerror(errno ? errno : EIO);
+    std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
+    errno = 0;
+    if (std::fwrite(written->getBuffer(), 1, written->getSize(), file) != written->getSize() ||
+        std::fflush(file) != 0)
+        return std::strerror(errno ? errno : EIO);
     return "";
 }
 
