@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -45,6 +46,51 @@ mode_t file_mode() {
     return 0666 & ~mask;
 }
 
+// A file without a name in folder (O_TMPFILE), or -1 where the system or the file system has
+// none. It is named later by linking its /proc/self/fd entry, so without /proc it is not made.
+int open_unnamed(const std::string& folder) {
+#if defined(O_TMPFILE)
+    if (access("/proc/self/fd", X_OK) != 0) return -1;
+    return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+    (void)folder;
+    return -1;
+#endif
+}
+
+// Gives an unnamed part its final name. Without force linkat refuses an existing name, as link()
+// does; with force the file is linked under a free temporary name and renamed over the old one,
+// which so never goes missing.
+bool name_unnamed(const OutputPart& part, bool force, std::string* error) {
+    std::string self = "/proc/self/fd/" + std::to_string(fileno(part.file));
+    if (!force) {
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, part.final_path.c_str(), AT_SYMLINK_FOLLOW) ==
+            0)
+            return true;
+        *error = errno == EEXIST ? exists_message(part.final_path)
+                                 : part.final_path + ": " + std::strerror(errno);
+        return false;
+    }
+    fs::path final_path(part.final_path);
+    std::string stem =
+        (final_path.parent_path() / ("." + final_path.filename().string() + ".")).string() +
+        std::to_string(getpid()) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = stem + std::to_string(attempt);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        if (std::rename(temporary.c_str(), part.final_path.c_str()) == 0) return true;
+        int failure = errno;
+        unlink(temporary.c_str());
+        errno = failure;
+        break;
+    }
+    *error = part.final_path + ": " + std::strerror(errno);
+    return false;
+}
+
 } // namespace
 
 std::string page_path(const std::string& output, int32_t index) {
@@ -65,7 +111,7 @@ bool path_taken(const std::string& path) {
 }
 
 FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
-    OutputPart part{output_path(*outputs, index), "", nullptr};
+    OutputPart part{output_path(*outputs, index), "", nullptr, false};
     if (part.final_path == "-") {
         part.file = stdout;
         outputs->parts.push_back(part);
@@ -78,6 +124,19 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
     fs::path final_path(part.final_path);
     if (!make_folders(final_path.parent_path(), error)) return nullptr;
     // Beside the final file, so that taking the final name stays within one file system.
+    std::string folder = final_path.parent_path().empty() ? "." : final_path.parent_path().string();
+    int unnamed = open_unnamed(folder);
+    if (unnamed >= 0) {
+        part.unnamed = true;
+        part.file = fdopen(unnamed, "wb");
+        if (!part.file) {
+            *error = part.final_path + ": " + std::strerror(errno);
+            close(unnamed);
+            return nullptr;
+        }
+        outputs->parts.push_back(part);
+        return part.file;
+    }
     std::string pattern =
         (final_path.parent_path() / ("." + final_path.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -102,17 +161,29 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
 }
 
 bool finish_outputs(OutputFiles* outputs, bool succeeded, std::string* error) {
+    // An unnamed file must be named while it is open: its data goes to the file first, then it
+    // is named, then closed. A named temporary is closed first and then renamed.
+    auto fail = [&](const OutputPart& part) {
+        if (succeeded) *error = part.final_path + ": " + std::strerror(errno);
+        succeeded = false;
+    };
     for (OutputPart& part : outputs->parts) {
         if (!part.file) continue;
-        bool closed =
-            part.temporary.empty() ? std::fflush(part.file) == 0 : std::fclose(part.file) == 0;
-        part.file = nullptr;
-        if (!closed && succeeded) {
-            *error = part.final_path + ": " + std::strerror(errno);
-            succeeded = false;
+        if (part.temporary.empty()) {
+            if (std::fflush(part.file) != 0) fail(part);
+            if (part.unnamed) continue;
+        } else if (std::fclose(part.file) != 0) {
+            fail(part);
         }
+        part.file = nullptr;
     }
-    for (const OutputPart& part : outputs->parts) {
+    for (OutputPart& part : outputs->parts) {
+        if (part.unnamed) {
+            if (succeeded && !name_unnamed(part, outputs->force, error)) succeeded = false;
+            if (std::fclose(part.file) != 0) fail(part);
+            part.file = nullptr;
+            continue;
+        }
         if (part.temporary.empty()) continue;
         if (succeeded && !commit_part(part, outputs->force, error)) succeeded = false;
         unlink(part.temporary.c_str());

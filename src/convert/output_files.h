@@ -1,6 +1,8 @@
-// The converter's output files: written under a temporary name beside the final one, and given
-// the final name only when the whole conversion succeeded, never over an existing file unless
-// forced. A failed conversion so leaves nothing behind and touches nothing that was there.
+// The converter's output files: written as files without a name (or, where the system has no
+// such files, under a temporary name) beside the final one, and given the final name only when
+// the whole conversion succeeded, never over an existing file unless forced. A failed
+// conversion so leaves nothing behind and touches nothing that was there; an interrupted one,
+// killed or stopped with Ctrl+C, leaves no temporary file either.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +12,9 @@
 
 struct OutputPart {
     std::string final_path;
-    std::string temporary; // empty for standard output
+    std::string temporary; // empty for standard output and for a file without a name
     FILE* file;
+    bool unnamed; // named only when committed; gone if closed before
 };
 
 struct OutputFiles {
@@ -27,7 +30,7 @@ std::string page_path(const std::string& output, int32_t index);
 // The path of the output's file number index.
 std::string output_path(const OutputFiles& outputs, int32_t index);
 
-// Closes every file; on success every temporary file takes its final name (false with the
+// Closes every file; on success every output file takes its final name (false with the
 // reason in *error when one cannot), otherwise all of them are removed.
 bool finish_outputs(OutputFiles* outputs, bool succeeded, std::string* error);
 

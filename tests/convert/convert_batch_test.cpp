@@ -181,6 +181,22 @@ TEST_F(Batch, PdfWriterModuleIsFoundWhereThePackagePutsIt) {
     EXPECT_EQ(read_file(out("a.pdf")).compare(0, 5, "%PDF-"), 0);
 }
 
+// A conversion killed while it writes (as Ctrl+C stops it) leaves nothing in the output folder:
+// the file it was writing has no name until the conversion is done.
+TEST_F(Batch, AnInterruptedConversionLeavesNoFileBehind) {
+    std::string large;
+    while (large.size() < 30000000)
+        large += "a line of a document that takes a while to convert\r\n";
+    write_file(in("large.psr"), large);
+    // Killed once it holds a file in the output folder open.
+    CommandResult result = run_command(
+        "cd '" + folder.path + "' && { " + converter() +
+        " --to txt in/large.psr -o out/large.txt 2>/dev/null & pid=$!; for i in $(seq 3000); do "
+        "ls -l /proc/$pid/fd 2>/dev/null | grep -q /out/ && break; sleep 0.001; done; "
+        "kill -9 $pid; wait $pid; ls -A out; }");
+    EXPECT_TRUE(result.out.empty() || result.out == "large.txt\n") << result.out;
+}
+
 TEST_F(Batch, ExitStatusesOfUsage) {
     struct Case {
         const char* arguments;
