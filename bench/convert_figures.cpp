@@ -37,16 +37,6 @@ constexpr int SMALL_DOCUMENTS = 1000;
 constexpr int SMALL_LINES = 40; // one page each
 constexpr const char* TEXTTOPDF = "/usr/lib/cups/filter/texttopdf";
 
-struct Figure {
-    std::string name;
-    std::string measured;
-    std::string floor;
-    double ratio;
-    double target;
-    bool at_least; // the ratio must reach the target rather than stay under it
-    std::string note;
-};
-
 std::string shell_quoted(const std::string& path) {
     return "'" + path + "'";
 }
@@ -218,16 +208,6 @@ int main(int argc, char** argv) {
     figures.push_back(batch_against_one_at_a_time(data, converter, runs));
 
     std::printf("\nconverter, median of %d runs\n\n", runs);
-    std::printf("%-9s  %-30s  %-34s  %6s  %8s  %s\n", "figure", "measured", "floor", "ratio",
-                "target", "result");
-    bool all_pass = true;
-    for (const Figure& f : figures) {
-        bool pass = f.note.empty() && (f.at_least ? f.ratio >= f.target : f.ratio <= f.target);
-        all_pass = all_pass && pass;
-        std::printf("%-9s  %-30s  %-34s  %6.2f  %s %4.2f  %s%s%s\n", f.name.c_str(),
-                    f.measured.c_str(), f.floor.c_str(), f.ratio,
-                    f.at_least ? ">=" : "<=", f.target, pass ? "pass" : "MISS",
-                    f.note.empty() ? "" : ": ", f.note.c_str());
-    }
+    bool all_pass = print_figures(figures, FigureColumns{9, 30, 34});
     return all_pass ? 0 : 1;
 }

@@ -37,15 +37,6 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-struct Figure {
-    std::string name;
-    std::string measured;
-    std::string floor;
-    double ratio;
-    double target;
-    std::string note; // why the figure is not valid, when it is not
-};
-
 long long file_size(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
@@ -109,11 +100,11 @@ void measure_load_and_release(const std::string& path, int runs, std::vector<Fig
            release = median(releases);
     std::string load_text = format("%.1f ms", load * 1e3);
     figures.push_back(
-        {"load", load_text, format("fgets loop %.1f ms", pass * 1e3), load / pass, 1.0, ""});
+        {"load", load_text, format("fgets loop %.1f ms", pass * 1e3), load / pass, 1.0, false, ""});
     figures.push_back({"load-cat", load_text, format("cat %.1f ms", cat * 1e3), load / cat, 3.0,
-                       cat > 0 ? "" : "cat did not run"});
+                       false, cat > 0 ? "" : "cat did not run"});
     figures.push_back({"release", format("%.1f ms", release * 1e3),
-                       format("load %.1f ms", load * 1e3), release / load, 0.2, ""});
+                       format("load %.1f ms", load * 1e3), release / load, 0.2, false, ""});
 }
 
 void measure_memory(const std::string& program, const std::string& path, int runs,
@@ -133,7 +124,7 @@ void measure_memory(const std::string& program, const std::string& path, int run
     double size = static_cast<double>(file_size(path));
     double peak = median(peaks);
     figures.push_back({"memory", format("peak RSS %.1f MB", peak / 1e6),
-                       format("file %.1f MB", size / 1e6), peak / size, 1.25, note});
+                       format("file %.1f MB", size / 1e6), peak / size, 1.25, false, note});
 }
 
 // One whole repaint as the window does it, on our raster: a filled page, the glyph surfaces,
@@ -176,13 +167,13 @@ void measure_repaint(const std::string& path, const FontSet& fonts, int runs,
     char measured[64];
     std::snprintf(measured, sizeof measured, "%.3f ms at line %d", page * 1e3,
                   static_cast<int>(last_page));
-    figures.push_back(
-        {"repaint", measured, format("%.3f ms at line 0", top * 1e3), page / top, 1.1, note});
+    figures.push_back({"repaint", measured, format("%.3f ms at line 0", top * 1e3), page / top, 1.1,
+                       false, note});
     // Past the last line: a blank page, kept to show the walk to the end costs nothing.
     std::snprintf(measured, sizeof measured, "%.3f ms at %d (blank)", end * 1e3,
                   static_cast<int>(last));
-    figures.push_back(
-        {"repaint-end", measured, format("%.3f ms at line 0", top * 1e3), end / top, 1.5, note});
+    figures.push_back({"repaint-end", measured, format("%.3f ms at line 0", top * 1e3), end / top,
+                       1.5, false, note});
 }
 
 void measure_find(const std::string& path, int runs, std::vector<Figure>& figures) {
@@ -214,7 +205,7 @@ void measure_find(const std::string& path, int runs, std::vector<Figure>& figure
     }
     double find = median(finds), floor = median(greps);
     figures.push_back({"find", format("%.1f ms", find * 1e3),
-                       format("grep -F %.1f ms", floor * 1e3), find / floor, 1.0, note});
+                       format("grep -F %.1f ms", floor * 1e3), find / floor, 1.0, false, note});
 }
 
 void load_bench_fonts(FontSet* fonts, const std::string& source_directory) {
@@ -232,20 +223,6 @@ std::string directory_of_this_program() {
     if (length <= 0) return ".";
     std::string self(path, static_cast<size_t>(length));
     return self.substr(0, self.rfind('/'));
-}
-
-bool print_table(const std::vector<Figure>& figures) {
-    bool all_pass = true;
-    std::printf("%-11s  %-26s  %-26s  %6s  %7s  %s\n", "figure", "measured", "floor", "ratio",
-                "target", "result");
-    for (const Figure& f : figures) {
-        bool pass = f.note.empty() && f.ratio <= f.target;
-        all_pass = all_pass && pass;
-        std::printf("%-11s  %-26s  %-26s  %6.2f  <= %4.2f  %s%s%s\n", f.name.c_str(),
-                    f.measured.c_str(), f.floor.c_str(), f.ratio, f.target, pass ? "pass" : "FAIL",
-                    f.note.empty() ? "" : ": ", f.note.c_str());
-    }
-    return all_pass;
 }
 
 } // namespace
@@ -286,5 +263,5 @@ int main(int argc, char** argv) {
 
     std::printf("median of %d runs; repaint with %s\n\n", runs,
                 have_fonts ? "the fonts in FONTS/" : "blank fonts (no FONTS/)");
-    return print_table(figures) ? 0 : 1;
+    return print_figures(figures, FigureColumns{11, 26, 26}) ? 0 : 1;
 }

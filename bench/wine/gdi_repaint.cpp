@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -83,20 +84,16 @@ int main(int argc, char** argv) {
 
     double top = median(at_top), page = median(at_last_page), end = median(past_the_end);
     bool million = last == MILLION_LINES;
-    bool pass = million && page / top <= TARGET, blank_pass = million && end / top <= BLANK_TARGET;
     std::printf("median of %d runs; GDI repaint of a %d x %d client with %s\n\n", runs,
                 CLIENT_WIDTH, CLIENT_HEIGHT,
                 have_fonts ? "the fonts in FONTS/" : "blank fonts (no FONTS/)");
-    std::printf("%-15s  %-26s  %-26s  %6s  %7s  %s\n", "figure", "measured", "floor", "ratio",
-                "target", "result");
-    char measured[64], floor[64];
-    const char* note = million ? "" : ": the document is not a million lines";
-    std::snprintf(floor, sizeof floor, "%.3f ms at line 0", top * 1e3);
+    std::string note = million ? "" : "the document is not a million lines";
+    std::string floor = format("%.3f ms at line 0", top * 1e3);
+    char measured[64];
     std::snprintf(measured, sizeof measured, "%.3f ms at line %d", page * 1e3, last_page);
-    std::printf("%-15s  %-26s  %-26s  %6.2f  <= %4.2f  %s%s\n", "repaint-gdi", measured, floor,
-                page / top, TARGET, pass ? "pass" : "FAIL", note);
+    std::vector<Figure> figures;
+    figures.push_back({"repaint-gdi", measured, floor, page / top, TARGET, false, note});
     std::snprintf(measured, sizeof measured, "%.3f ms at %d (blank)", end * 1e3, last);
-    std::printf("%-15s  %-26s  %-26s  %6.2f  <= %4.2f  %s%s\n", "repaint-gdi-end", measured, floor,
-                end / top, BLANK_TARGET, blank_pass ? "pass" : "FAIL", note);
-    return pass && blank_pass ? 0 : 1;
+    figures.push_back({"repaint-gdi-end", measured, floor, end / top, BLANK_TARGET, false, note});
+    return print_figures(figures, FigureColumns{15, 26, 26}) ? 0 : 1;
 }

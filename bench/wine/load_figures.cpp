@@ -68,14 +68,6 @@ uint64_t free_address_space() {
     return total;
 }
 
-struct Row {
-    std::string name, measured, floor;
-    double ratio;
-    const char* comparison; // "<=" or ">="
-    double target;
-    std::string note;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +79,7 @@ int main(int argc, char** argv) {
     const char* document = argv[1];
     const double native = std::atof(argv[2]) / 1e3;
     const int runs = std::max(1, std::atoi(argv[3]));
-    std::vector<Row> rows;
+    std::vector<Figure> figures;
 
     time_load(document); // the file in the page cache
     std::vector<double> loops, loads;
@@ -96,12 +88,12 @@ int main(int argc, char** argv) {
         loads.push_back(time_load(document));
     }
     const double loop = median(loops), load = median(loads);
-    rows.push_back({"load-wine", format("%.1f ms", load * 1e3),
-                    format("fopen \"r\" fgets %.1f ms", loop * 1e3), load / loop, "<=", 0.3,
-                    loop > 0 ? "" : "the document did not open"});
-    rows.push_back({"load-native", format("%.1f ms", load * 1e3),
-                    format("native load %.1f ms", native * 1e3), load / native, "<=", 2.0,
-                    native > 0 ? "" : "no native figure"});
+    figures.push_back({"load-wine", format("%.1f ms", load * 1e3),
+                       format("fopen \"r\" fgets %.1f ms", loop * 1e3), load / loop, 0.3, false,
+                       loop > 0 ? "" : "the document did not open"});
+    figures.push_back({"load-native", format("%.1f ms", load * 1e3),
+                       format("native load %.1f ms", native * 1e3), load / native, 2.0, false,
+                       native > 0 ? "" : "no native figure"});
 
     if (argc == 5) {
         const uint64_t space = free_address_space();
@@ -117,22 +109,11 @@ int main(int argc, char** argv) {
         std::snprintf(measured, sizeof measured, "%.2f M lines kept", kept / 1e6);
         std::snprintf(floor, sizeof floor, "%.2f M (%.0f MiB, %.1f B/line)", estimate / 1e6,
                       double(space) / (1 << 20), line_cost);
-        rows.push_back({"capacity", measured, floor, estimate > 0 ? kept / estimate : 0.0,
-                        ">=", 0.9,
-                        result == LOAD_OUT_OF_MEMORY ? "" : "the load did not run out of memory"});
+        figures.push_back(
+            {"capacity", measured, floor, estimate > 0 ? kept / estimate : 0.0, 0.9, true,
+             result == LOAD_OUT_OF_MEMORY ? "" : "the load did not run out of memory"});
     }
 
     std::printf("median of %d runs (capacity: one load)\n\n", runs);
-    std::printf("%-11s  %-20s  %-34s  %6s  %8s  %s\n", "figure", "measured", "floor", "ratio",
-                "target", "result");
-    bool all_pass = true;
-    for (const Row& r : rows) {
-        bool within = r.comparison[0] == '<' ? r.ratio <= r.target : r.ratio >= r.target;
-        bool pass = r.note.empty() && within;
-        all_pass = all_pass && pass;
-        std::printf("%-11s  %-20s  %-34s  %6.2f  %s %4.2f  %s%s%s\n", r.name.c_str(),
-                    r.measured.c_str(), r.floor.c_str(), r.ratio, r.comparison, r.target,
-                    pass ? "pass" : "FAIL", r.note.empty() ? "" : ": ", r.note.c_str());
-    }
-    return all_pass ? 0 : 1;
+    return print_figures(figures, FigureColumns{11, 20, 34}) ? 0 : 1;
 }
