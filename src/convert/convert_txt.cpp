@@ -163,7 +163,11 @@ SSSE3_FUNCTION unsigned char* glyph_vectors_text(unsigned char* out, const unsig
     return glyph_pairs_text(out, glyphs + k, count - k);
 }
 
-const bool HAS_SSSE3 = __builtin_cpu_supports("ssse3");
+// Asked while the program's statics are made, so the processor is looked at first.
+const bool HAS_SSSE3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
 #endif
 
 // The UTF-8 of a run of count glyphs; returns its end. Writes up to 16 bytes of padding
