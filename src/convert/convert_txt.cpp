@@ -472,7 +472,8 @@ constexpr uint64_t STREAM_AFTER_BYTES = uint64_t(2) << 20;
 
 struct LoadingText {
     const LineList* document;
-    TextSink sink;
+    FILE* out;
+    TextSink sink; // once the threads start
     TextPipeline pipeline;
     std::vector<std::thread> helpers;
     std::thread writer;
@@ -485,6 +486,7 @@ bool hand_over_lines(void* context, uint64_t bytes_read, uint64_t) {
     if (loading->helpers.empty()) {
         // A small document is loaded whole first: threads cost more than they gain there.
         if (bytes_read < STREAM_AFTER_BYTES) return true;
+        loading->sink = start_sink(loading->out);
         start_pipeline(&loading->pipeline, &loading->helpers);
         loading->writer = std::thread(
             [loading] { loading->written = write_batches(&loading->pipeline, &loading->sink); });
@@ -536,7 +538,7 @@ bool write_text_while_loading(FILE* out, LineList* document, const char* path, b
     if (std::fflush(out) != 0) return false;
     LoadingText loading{};
     loading.document = document;
-    loading.sink = start_sink(out);
+    loading.out = out;
     loading.pipeline.crlf = crlf;
     loading.pipeline.expand_tabs = expand_tabs;
     *loaded = load_document(document, path, hand_over_lines, &loading);

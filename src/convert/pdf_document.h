@@ -29,7 +29,8 @@ struct PdfDocumentParts {
     std::string creator;
 };
 
-// Builds the PDF of the parts and writes it to file; returns "" or why it failed.
+// Builds the PDF of the parts and writes it to file; returns "" or why writing failed. What
+// qpdf throws is passed on.
 typedef std::string (*PdfDocumentWriter)(const PdfDocumentParts& parts, FILE* file);
 
 // The writer; null, with the reason in *error, when it cannot be had.

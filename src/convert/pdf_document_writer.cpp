@@ -10,9 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -59,7 +57,11 @@ QPDFObjectHandle add_type3_fonts(QPDF* pdf, const PdfDocumentParts& parts) {
     return pdf->makeIndirectObject(resources);
 }
 
-std::string write_document(const PdfDocumentParts& parts, FILE* file) {
+} // namespace
+
+// qpdf's exceptions (a failed allocation among them) reach the format's caller, which reports
+// them.
+std::string write_pdf_document(const PdfDocumentParts& parts, FILE* file) {
     QPDF pdf;
     pdf.emptyPDF();
     QPDFObjectHandle resources = add_type3_fonts(&pdf, parts);
@@ -98,18 +100,6 @@ std::string write_document(const PdfDocumentParts& parts, FILE* file) {
         std::fflush(file) != 0)
         return std::strerror(errno ? errno : EIO);
     return "";
-}
-
-} // namespace
-
-std::string write_pdf_document(const PdfDocumentParts& parts, FILE* file) {
-    try {
-        return write_document(parts, file);
-    } catch (const std::bad_alloc&) {
-        return "out of memory";
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
 }
 
 #if defined(PDF_MODULE)

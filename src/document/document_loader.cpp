@@ -33,8 +33,8 @@ namespace {
 
 constexpr size_t CHUNK_LIMIT = 511; // fgets into 512 bytes keeps room for the NUL
 constexpr unsigned char CTRL_Z = 0x1A;
-// Bytes after the data read that the line scan may touch past its end: it works 16 bytes at a
-// time.
+// Bytes after the data read that the line scans may touch past its end: they read up to a word
+// (64 bytes natively) past it.
 constexpr size_t SLACK = 64;
 // Below this much room a block takes no more reads: the few bytes left are not worth a call.
 constexpr size_t MIN_READ = 4096;
