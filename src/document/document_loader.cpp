@@ -78,7 +78,14 @@ struct LoadState {
     bool out_of_memory;
     bool may_hold_nul; // whether the text being cut has a NUL anywhere
     Simd simd;         // what the processor has
+    uint64_t unread;   // bytes of the source not yet read, by its size at the start
 };
+
+// From this much text to come, a fresh block is expected to fill and all its memory is brought
+// in at once: one fault and clearing 2 MiB, against a fault per 4 KiB page when the pages come one
+// by one. Loading 128 KiB took the same time either way; 64 KiB took a third longer in one huge
+// page, 1 MiB nearly three times as long in small pages.
+constexpr uint64_t FILLS_A_BLOCK = LINE_BLOCK_SIZE / 16;
 
 // Where the block's next node goes; text and the bytes read stay below it.
 inline char* node_floor(const LineBlock* block) {
@@ -88,12 +95,12 @@ inline char* node_floor(const LineBlock* block) {
 // Moves the uncut bytes [pos, end) to the start of a fresh block, which becomes the one being
 // filled. The block left keeps its lines; one that got none is released.
 bool move_to_new_block(LoadState& state) {
-    LineBlock* fresh = allocate_line_block();
+    size_t uncut = static_cast<size_t>(state.end - state.pos);
+    LineBlock* fresh = allocate_line_block(uncut + state.unread >= FILLS_A_BLOCK);
     if (!fresh) {
         state.out_of_memory = true;
         return false;
     }
-    size_t uncut = static_cast<size_t>(state.end - state.pos);
     if (uncut) std::memcpy(fresh->text_begin, state.pos, uncut);
     if (state.block && state.block->count == 0) release_line_block(state.block);
     state.block = fresh;
@@ -400,6 +407,7 @@ LoadResult load_lines(LineList* list, ByteSource& source, LoadProgress progress,
     bool text_ends = false;
     bool stopped = false;
     uint64_t bytes_read = 0;
+    state.unread = source.size;
     while (!text_ends && !state.out_of_memory && !stopped) {
         size_t room = read_room(state, source.read_size);
         if (room == 0) {
@@ -410,6 +418,7 @@ LoadResult load_lines(LineList* list, ByteSource& source, LoadProgress progress,
         // the file at Ctrl+Z.
         size_t got = read_source(source, state.end, room);
         bytes_read += got;
+        state.unread -= got < state.unread ? got : state.unread;
         text_ends = cut_read(state, got) || got == 0;
         if (text_ends) state.pos = state.end; // the last line had no line feed
         if (progress && got > 0 && !text_ends &&

@@ -1,6 +1,7 @@
-// The memory of the line blocks. On Linux each block is its own mapping backed by one huge
-// page: a fresh 4 KiB page costs a fault and a clear, which for a 100 MB document costs more
-// than reading the file, while one 2 MiB page per block costs a few dozen faults. On Windows
+// The memory of the line blocks. On Linux each block is its own mapping, and one that will be
+// filled is backed by one huge page: a fresh 4 KiB page costs a fault and a clear, which for a
+// 100 MB document costs more than reading the file, while one 2 MiB page per block costs a few
+// dozen faults. On Windows
 // each block is its own VirtualAlloc region, which costs the block's size of address space and
 // no more (an aligned allocation from the heap costs twice that), and the granule table finds
 // it.
@@ -22,10 +23,10 @@ int32_t blocks_in_use = 0;
 
 #if defined(_WIN32)
 // Committed memory gets its pages one fault at a time as it is first touched: 4 KiB each, so a
-// 100 MB document costs some 30,000 faults. Locking the block brings all its pages in with one
-// call, and unlocking leaves them in the working set. A process may lock no more than its
-// minimum working set, so that is raised by two blocks once. Where either call fails the
-// block works the same, page by page.
+// 100 MB document costs some 30,000 faults. Locking a block that will be filled brings all its
+// pages in with one call, and unlocking leaves them in the working set. A process may lock no
+// more than its minimum working set, so that is raised by two blocks once. Where either call
+// fails the block works the same, page by page.
 void bring_in(void* block) {
     static bool room_asked = false;
     if (!room_asked) {
@@ -40,11 +41,11 @@ void bring_in(void* block) {
 }
 #endif
 
-void* allocate_block_memory() {
+void* allocate_block_memory(bool filled) {
 #if defined(_WIN32)
     // Reserved and committed together: at 64 KiB granularity a 2 MiB block wastes nothing.
     void* block = VirtualAlloc(nullptr, LINE_BLOCK_SIZE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (block) bring_in(block);
+    if (block && filled) bring_in(block);
     return block;
 #elif defined(__linux__)
     // Map twice the size and keep the aligned block inside it.
@@ -59,11 +60,15 @@ void* allocate_block_memory() {
         munmap(reinterpret_cast<void*>(aligned + LINE_BLOCK_SIZE), end - aligned - LINE_BLOCK_SIZE);
     void* block = reinterpret_cast<void*>(aligned);
 #if defined(MADV_HUGEPAGE)
-    // Only a hint: without huge pages the block works the same, page by page.
-    madvise(block, LINE_BLOCK_SIZE, MADV_HUGEPAGE);
+    // Only a hint: without huge pages the block works the same, page by page. Where every
+    // mapping gets huge pages unasked, a block that will not be filled is asked not to.
+    madvise(block, LINE_BLOCK_SIZE, filled ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+#else
+    (void)filled;
 #endif
     return block;
 #else
+    (void)filled;
     return std::aligned_alloc(LINE_BLOCK_SIZE, LINE_BLOCK_SIZE);
 #endif
 }
@@ -104,10 +109,10 @@ int32_t document_blocks_in_use() {
     return blocks_in_use;
 }
 
-LineBlock* allocate_line_block() {
+LineBlock* allocate_line_block(bool filled) {
     if (allocations_left == 0) return nullptr;
     if (allocations_left > 0) --allocations_left;
-    void* memory = allocate_block_memory();
+    void* memory = allocate_block_memory(filled);
     if (!memory) return nullptr;
     ++blocks_in_use;
     auto* block = static_cast<LineBlock*>(memory);

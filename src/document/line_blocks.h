@@ -44,7 +44,11 @@ inline LineNode* block_node(const LineBlock* block, uint32_t k) {
     return block->first - k;
 }
 
-LineBlock* allocate_line_block();
+// Filled says whether the document is expected to fill most of the block: then all its memory
+// is brought in at once (natively one huge page, on Windows locked in with one call). A block a
+// small document, or the end of a large one, only begins to fill gets its pages one at a time as
+// they are first touched: a 40-line document then costs three pages, not 2 MiB to clear.
+LineBlock* allocate_line_block(bool filled);
 void release_line_block(LineBlock* block);
 
 // Address space a load leaves to the rest of the program, so that when a document fills the

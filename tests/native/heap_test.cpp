@@ -1,6 +1,7 @@
 // The heap after a thousand loads and a thousand repaints: where it started. Counted with
 // glibc's mallinfo2; the sanitizer build, whose allocator mallinfo2 does not see, checks for
-// leaks with LeakSanitizer instead.
+// leaks with LeakSanitizer instead. And the memory a small document's storage takes.
+#include "document/line_blocks.h"
 #include "document/line_list.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
@@ -11,6 +12,9 @@
 #include <cstdio>
 #include <malloc.h>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -86,6 +90,24 @@ TEST(Heap, AThousandRepaints) {
     EXPECT_EQ(heap_in_use(), before);
 
     free_fonts(&fonts);
+    free_lines(&list);
+    std::remove(path.c_str());
+}
+
+// A small document's block takes the pages its lines touch, not all 2 MiB: a batch of small
+// documents converted on every core cleared a whole block per document, which cost the batch
+// a fifth of its time.
+TEST(Heap, ASmallDocumentTakesAFewPagesOfItsBlock) {
+    std::string path = write_temp_file("heap_pages.txt", numbered_lines(40));
+    LineList list{nullptr};
+    ASSERT_EQ(load_document(&list, path.c_str()), LOAD_COMPLETE);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident(LINE_BLOCK_SIZE / page);
+    ASSERT_EQ(mincore(block_of(list.head), LINE_BLOCK_SIZE, resident.data()), 0);
+    size_t pages = 0;
+    for (unsigned char flags : resident)
+        pages += flags & 1;
+    EXPECT_LE(pages, 4u); // the header and the text at the start, the nodes at the end
     free_lines(&list);
     std::remove(path.c_str());
 }
