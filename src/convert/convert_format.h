@@ -72,8 +72,9 @@ PrintLayout converter_layout(const ConvertOptions& options);
 bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs);
 
 // The same while the document loads from path into *document: the lines each read brings are
-// converted and written while the next reads go on. *loaded tells how the load ended; the
-// text is whole only when it completed.
+// converted and written while the next reads go on, and a large document's lines are released
+// once written, so *document keeps only its last lines (free_lines releases them). *loaded
+// tells how the load ended; the text is whole only when it completed.
 bool write_text_while_loading(FILE* out, LineList* document, const char* path, bool crlf,
                               bool expand_tabs, LoadResult* loaded);
 

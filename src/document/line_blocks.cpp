@@ -21,6 +21,14 @@ namespace {
 int32_t allocations_left = -1;
 int32_t blocks_in_use = 0;
 
+// Released blocks kept for the next ones asked for, up to kept_limit. A kept block still holds
+// the bytes of its last use: the loader writes every byte it reads back (header, text, nodes)
+// and its scans mask what lies past the text, so it needs no cleared memory.
+constexpr int32_t MAX_KEPT = 64;
+void* kept[MAX_KEPT];
+int32_t kept_count = 0;
+int32_t kept_limit = 0;
+
 #if defined(_WIN32)
 // Committed memory gets its pages one fault at a time as it is first touched: 4 KiB each, so a
 // 100 MB document costs some 30,000 faults. Locking a block that will be filled brings all its
@@ -112,7 +120,7 @@ int32_t document_blocks_in_use() {
 LineBlock* allocate_line_block(bool filled) {
     if (allocations_left == 0) return nullptr;
     if (allocations_left > 0) --allocations_left;
-    void* memory = allocate_block_memory(filled);
+    void* memory = kept_count > 0 ? kept[--kept_count] : allocate_block_memory(filled);
     if (!memory) return nullptr;
     ++blocks_in_use;
     auto* block = static_cast<LineBlock*>(memory);
@@ -132,7 +140,16 @@ void release_line_block(LineBlock* block) {
 #if defined(_WIN32)
     name_granules(block, nullptr);
 #endif
-    release_block_memory(block);
+    if (kept_count < kept_limit)
+        kept[kept_count++] = block;
+    else
+        release_block_memory(block);
+}
+
+void keep_released_blocks(int32_t blocks) {
+    kept_limit = blocks < 0 ? 0 : blocks > MAX_KEPT ? MAX_KEPT : blocks;
+    while (kept_count > kept_limit)
+        release_block_memory(kept[--kept_count]);
 }
 
 void* hold_headroom() {

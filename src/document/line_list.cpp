@@ -21,6 +21,15 @@ void free_lines(LineList* list) {
     }
 }
 
+void release_lines_before(LineList* list, const LineNode* keep) {
+    LineBlock* kept_block = block_of(keep);
+    while (list->head && block_of(list->head) != kept_block) {
+        LineBlock* block = block_of(list->head);
+        list->head = block->last->next;
+        release_line_block(block);
+    }
+}
+
 LineNode* line_at(const LineList* list, int32_t index) {
     if (index < 0) return nullptr;
     for (LineNode* node = list->head; node;) {

@@ -154,6 +154,37 @@ TEST(TextOutput, WrittenWhileLoadingIsTheLoadedDocumentsText) {
         }
 }
 
+// A large document is written from a few of its blocks, whatever the pace of writing (here
+// through stdio into memory): those whose lines are written go back while the rest loads, the
+// loader fills them again and waits when it is far ahead. The text is the same.
+TEST(TextOutput, WrittenWhileLoadingHoldsOnlyAFewBlocks) {
+    std::string file;
+    for (int i = 0; file.size() < 24000000; ++i)
+        file += std::to_string(i % 1000) + (i % 2 ? "\xFF_\xA0\xFF.\r\n" : " \xE2\n");
+    TempFolder folder;
+    std::string path = folder / "large.psr";
+    write_file(path, file);
+    LineList document{nullptr};
+    load_document(&document, path.c_str());
+    const int32_t whole = document_blocks_in_use();
+    free_lines(&document);
+
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    ASSERT_NE(out, nullptr);
+    LoadResult loaded = LOAD_STOPPED;
+    EXPECT_TRUE(write_text_while_loading(out, &document, path.c_str(), false, false, &loaded));
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    EXPECT_EQ(loaded, LOAD_COMPLETE);
+    EXPECT_LT(document_blocks_in_use(), whole / 3) << "of " << whole;
+    free_lines(&document);
+    EXPECT_EQ(document_blocks_in_use(), 0);
+    EXPECT_TRUE(text == text_of(file, false, false));
+}
+
 std::string utf8_of(uint32_t c) {
     std::string out;
     if (c < 0x80) {

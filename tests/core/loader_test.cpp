@@ -1,6 +1,7 @@
 // The document loader: which lines a file gives, and how a load reports its progress and stops.
 // Runs natively and under Wine, where the C runtime's own text mode and fgets are the reference
 // the loader's own translation must match.
+#include "document/line_blocks.h"
 #include "document/line_list.h"
 #include "support/test_files.h"
 
@@ -262,6 +263,43 @@ TEST(Loader, MatchesTheReferenceLoopOnRandomFilesAcrossReadBoundaries) {
             << "file " << file << ", reads of " << read_size << ", vector limit " << widest;
         set_loader_vector_limit(2);
     }
+}
+
+// Blocks released and kept for the next load still hold the bytes of their last use: the
+// loader must take nothing from them that it did not write. Kept blocks are filled with the
+// bytes that matter to its scans (line feeds, CRs, NULs, Ctrl+Z, the hidden-line code), then
+// random files of several blocks load into them.
+TEST(Loader, BlocksKeptFromAnEarlierUseGiveTheSameLines) {
+    std::mt19937 random(866);
+    const char poison[] = {'\n', '\r', '\0', '\x1A', '\xFF', '\xE8'};
+    const char rich[] = {'\r', '\0', '\xFF', '\xE8', '\t', 'a', '\xA0'};
+    keep_released_blocks(8);
+    for (int file = 0; file < 3; ++file) {
+        std::vector<LineBlock*> blocks;
+        for (int k = 0; k < 8; ++k)
+            blocks.push_back(allocate_line_block(true));
+        for (LineBlock* block : blocks) {
+            ASSERT_NE(block, nullptr);
+            char* bytes = reinterpret_cast<char*>(block);
+            for (size_t at = 0; at < LINE_BLOCK_SIZE; ++at)
+                bytes[at] = poison[(at + static_cast<size_t>(file)) % sizeof poison];
+            release_line_block(block);
+        }
+        std::string text;
+        while (text.size() < 5 * LINE_BLOCK_SIZE) {
+            if (random() % 16 == 0) text += "\xFF\xE8";
+            for (size_t n = random() % (random() % 8 ? 90 : 700); n > 0; --n)
+                text += random() % 2 ? rich[random() % sizeof rich]
+                                     : static_cast<char>(0x80 + random() % 0x70);
+            text += random() % 3 ? "\r\n" : "\n";
+        }
+        const int widest = file % 3;
+        set_loader_vector_limit(widest);
+        EXPECT_EQ(load(text), reference_lines(text))
+            << "file " << file << ", vector limit " << widest;
+        set_loader_vector_limit(2);
+    }
+    keep_released_blocks(0);
 }
 
 struct ProgressRecord {
