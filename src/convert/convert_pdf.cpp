@@ -67,8 +67,10 @@ void draw_page(const PageJob& job, PdfPageContent* content, int32_t index, Drawn
 // Draws every page, on up to MAX_THREADS threads; an exception (out of memory) in any of them
 // is passed on.
 void draw_pages(const PageJob& job, std::vector<DrawnPage>* pages) {
-    size_t threads =
-        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS);
+    // Asked once: the runtime reads the system's list of processors at every call, which a
+    // batch of one-page documents would pay for each.
+    static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    size_t threads = std::min<size_t>(cores, MAX_THREADS);
     threads = std::max<size_t>(1, std::min(threads, pages->size() / PAGES_A_THREAD));
     std::atomic<int32_t> next{0};
     std::vector<std::exception_ptr> failures(threads);

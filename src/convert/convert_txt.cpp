@@ -571,9 +571,9 @@ bool write_text_while_loading(FILE* out, LineList* document, const char* path, b
     loading.out = out;
     loading.pipeline.crlf = crlf;
     loading.pipeline.expand_tabs = expand_tabs;
-    keep_released_blocks(KEPT_BLOCKS);
+    int32_t kept_before = keep_released_blocks(KEPT_BLOCKS);
     *loaded = load_document(document, path, hand_over_lines, &loading);
-    keep_released_blocks(0);
+    keep_released_blocks(kept_before);
     if (loading.helpers.empty()) {
         // Read in one go: written as a loaded document.
         return *loaded != LOAD_COMPLETE || write_text(out, document, crlf, expand_tabs);

@@ -146,10 +146,12 @@ void release_line_block(LineBlock* block) {
         release_block_memory(block);
 }
 
-void keep_released_blocks(int32_t blocks) {
+int32_t keep_released_blocks(int32_t blocks) {
+    int32_t before = kept_limit;
     kept_limit = blocks < 0 ? 0 : blocks > MAX_KEPT ? MAX_KEPT : blocks;
     while (kept_count > kept_limit)
         release_block_memory(kept[--kept_count]);
+    return before;
 }
 
 void* hold_headroom() {

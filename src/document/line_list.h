@@ -56,8 +56,9 @@ void release_lines_before(LineList* list, const LineNode* keep);
 
 // Up to this many released storage blocks are kept for the loader's next ones rather than given
 // back to the system: a block that is already there and written costs no system call, no fault
-// and no clearing. 0, the default, gives every block back at once (and those kept now).
-void keep_released_blocks(int32_t blocks);
+// and no clearing. 0, the default, gives every block back at once (and those kept now). Returns
+// the number kept before.
+int32_t keep_released_blocks(int32_t blocks);
 
 // The node of line index, or null when the list is shorter.
 LineNode* line_at(const LineList* list, int32_t index);
