@@ -1,10 +1,9 @@
 // The memory of the line blocks. On Linux each block is its own mapping, and one that will be
 // filled is backed by one huge page: a fresh 4 KiB page costs a fault and a clear, which for a
 // 100 MB document costs more than reading the file, while one 2 MiB page per block costs a few
-// dozen faults. On Windows
-// each block is its own VirtualAlloc region, which costs the block's size of address space and
-// no more (an aligned allocation from the heap costs twice that), and the granule table finds
-// it.
+// dozen faults. On Windows each block is its own VirtualAlloc region, which costs the block's
+// size of address space and no more (an aligned allocation from the heap costs twice that), and
+// the granule table finds it.
 #include "document/line_blocks.h"
 
 #include <cstdlib>
