@@ -230,10 +230,6 @@ void job_done(Batch& batch, Progress& progress, size_t index, const std::string&
     report_done(progress);
 }
 
-// The storage of one file's lines is kept for the next file's: a small document then takes
-// the pages its predecessor touched, with no system call and no fresh page.
-constexpr int32_t BLOCKS_KEPT_BETWEEN_FILES = 2;
-
 // A worker's report of one job: its index, the length of its error, then the error's bytes.
 struct JobReport {
     uint64_t index;
@@ -255,7 +251,6 @@ bool write_all(int descriptor, const void* data, size_t size) {
 // A worker process: takes the next job from the shared counter until none is left, and
 // reports each on its pipe.
 [[noreturn]] void run_worker(const Batch& batch, std::atomic<size_t>* next, int report) {
-    keep_released_blocks(BLOCKS_KEPT_BETWEEN_FILES);
     for (size_t i = next->fetch_add(1); i < batch.jobs.size(); i = next->fetch_add(1)) {
         std::string error = convert_job(batch, batch.jobs[i]);
         JobReport header{i, error.size()};
@@ -290,7 +285,6 @@ void take_reports(Batch& batch, Progress& progress, Worker& worker) {
 void run_batch(Batch& batch, int32_t processes, Progress& progress) {
     size_t count = std::min<size_t>(static_cast<size_t>(processes), batch.jobs.size());
     if (count <= 1) {
-        keep_released_blocks(BLOCKS_KEPT_BETWEEN_FILES);
         for (size_t i = 0; i < batch.jobs.size(); ++i) {
             if (progress.on_terminal) draw_bar(progress, batch.jobs.size());
             job_done(batch, progress, i, convert_job(batch, batch.jobs[i]));
