@@ -13,7 +13,7 @@
 #include "document/line_list.h"
 #include "render/glyph_surfaces.h"
 #include "render/software_raster.h"
-#include "viewer/page_drawing.h"
+#include "page/page_drawing.h"
 
 #include <algorithm>
 #include <chrono>

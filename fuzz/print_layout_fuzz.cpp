@@ -5,8 +5,8 @@
 #include "fuzz_support.h"
 #include "render/line_renderer.h"
 #include "render/software_raster.h"
-#include "viewer/print_layout.h"
-#include "viewer/print_page.h"
+#include "page/print_layout.h"
+#include "page/print_page.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

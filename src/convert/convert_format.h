@@ -4,7 +4,7 @@
 
 #include "document/line_list.h"
 #include "render/font_set.h"
-#include "viewer/print_layout.h"
+#include "page/print_layout.h"
 
 #include <cstdio>
 #include <string>

@@ -10,7 +10,7 @@
 #include "convert/pdf_page_content.h"
 #include "convert/pdf_type3_fonts.h"
 #include "render/glyph_surfaces.h"
-#include "viewer/print_page.h"
+#include "page/print_page.h"
 
 #include <algorithm>
 #include <atomic>

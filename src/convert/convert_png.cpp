@@ -4,7 +4,7 @@
 
 #include "render/glyph_surfaces.h"
 #include "render/software_raster.h"
-#include "viewer/print_page.h"
+#include "page/print_page.h"
 
 #include <cerrno>
 #include <cstring>

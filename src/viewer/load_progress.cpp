@@ -3,7 +3,7 @@
 // dispatched while it runs, so no handler ever sees the half-built list.
 #include "render/line_renderer.h"
 #include "viewer/gdi_target.h"
-#include "viewer/page_drawing.h"
+#include "page/page_drawing.h"
 #include "viewer/ui_texts.h"
 #include "viewer/viewer_state.h"
 

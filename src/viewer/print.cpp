@@ -1,8 +1,8 @@
 // Page setup and printing: the two dialog records, and the print job that draws each page at
 // screen scale and stretches it onto the paper.
 #include "viewer/gdi_target.h"
-#include "viewer/print_layout.h"
-#include "viewer/print_page.h"
+#include "page/print_layout.h"
+#include "page/print_page.h"
 #include "viewer/viewer_state.h"
 
 #include <cstring>

@@ -1,5 +1,4 @@
-// The filter list, the status, progress and footer formats and the message texts, as the bytes
-// the program uses.
+// The filter list and the message texts, as the CP1251 bytes the window uses.
 #include "viewer/ui_texts.h"
 
 // CP1251.
@@ -15,12 +14,6 @@ const char OPEN_FILTER[] = "\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xFB "
                            "*.*\0";
 const unsigned OPEN_FILTER_SIZE = sizeof OPEN_FILTER;
 
-// CP866.
-const char STATUS_FORMAT[] = "\x91\xE2\xE0\xAE\xAA\xA0: %u";                 // Строка: %u
-const char FOOTER_FORMAT[] = "%d \xA8\xA7 %d";                               // %d из %d
-const char LOAD_STATUS_FORMAT[] = "\x87\xA0\xA3\xE0\xE3\xA7\xAA\xA0: %u %%"; // Загрузка: %u %%
-
-// CP1251.
 const char MESSAGE_CAPTION[] = "Pisarel Viewer";
 const char OUT_OF_MEMORY_FORMAT[] =
     // Не хватило памяти, чтобы загрузить документ целиком.

@@ -1,7 +1,7 @@
 // The screen view: the repaint, and moving the top line by scroll bar, keyboard and wheel.
 #include "render/line_renderer.h"
 #include "viewer/gdi_target.h"
-#include "viewer/page_drawing.h"
+#include "page/page_drawing.h"
 #include "viewer/viewer_state.h"
 
 void measure_screen(ViewerState& state, HDC dc) {

@@ -1,5 +1,5 @@
 // The print arithmetic and the pagination, from the printer's and the screen's metrics.
-#include "viewer/print_layout.h"
+#include "page/print_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The printed page on the software raster: which lines each page takes, the footer, and what
 // a printed page leaves out.
-#include "viewer/print_page.h"
-#include "viewer/print_layout.h"
+#include "page/print_page.h"
+#include "page/print_layout.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
 

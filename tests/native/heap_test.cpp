@@ -5,7 +5,7 @@
 #include "document/line_list.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
-#include "viewer/page_drawing.h"
+#include "page/page_drawing.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "render/software_raster.h"
-#include "viewer/print_layout.h"
+#include "page/print_layout.h"
 
 #include <string>
 

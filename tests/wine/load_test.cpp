@@ -7,7 +7,7 @@
 #include "support/test_files.h"
 #include "render/line_renderer.h"
 #include "support/test_font.h"
-#include "viewer/page_drawing.h"
+#include "page/page_drawing.h"
 #include "viewer/ui_texts.h"
 
 #include <gtest/gtest.h>

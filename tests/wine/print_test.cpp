@@ -6,8 +6,8 @@
 
 #include "support/page_compare.h"
 #include "support/test_font.h"
-#include "viewer/print_layout.h"
-#include "viewer/print_page.h"
+#include "page/print_layout.h"
+#include "page/print_page.h"
 
 #include <gtest/gtest.h>
 #include <winspool.h>

@@ -8,7 +8,7 @@
 #include "render/line_renderer.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
-#include "viewer/page_drawing.h"
+#include "page/page_drawing.h"
 
 #include <gtest/gtest.h>
 

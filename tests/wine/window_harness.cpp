@@ -3,7 +3,7 @@
 
 #include "support/test_files.h"
 #include "support/test_font.h"
-#include "viewer/page_drawing.h"
+#include "page/page_drawing.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The printed page.
-#include "viewer/print_page.h"
+#include "page/print_page.h"
 
-#include "viewer/page_drawing.h"
-#include "viewer/ui_texts.h"
+#include "page/page_drawing.h"
+#include "page/page_texts.h"
 
 #include <cstdio>
 

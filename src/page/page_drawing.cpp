@@ -1,9 +1,9 @@
 // The view page, the shape it shares with the printed page, and the status band that stands
 // for the view while a document loads.
-#include "viewer/page_drawing.h"
+#include "page/page_drawing.h"
 
+#include "page/page_texts.h"
 #include "render/line_renderer.h"
-#include "viewer/ui_texts.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The print arithmetic and the pagination.
-#include "viewer/print_layout.h"
+#include "page/print_layout.h"
 
 #include "render/line_renderer.h"
 
