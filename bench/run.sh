@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 build=build/bench
 mkdir -p "$build"
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPISAREL_TESTS=OFF &&
+if ! { cmake --preset bench &&
        cmake --build "$build" -j "$(nproc)" \
            --target bench_documents bench_peak_memory pisarel_bench; } >"$build/build.log" 2>&1
 then

@@ -8,6 +8,7 @@
 // bit 6 the progress callback stops the load after a chosen number of reads, which must keep a
 // prefix of the lines.
 #include "document/line_list.h"
+#include "document/test_knobs.h"
 #include "fuzz_support.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 # everything is there already.
 set -eu
 packages=(
-    cmake g++ make libgtest-dev googletest libbenchmark-dev python3
+    cmake g++ make libgtest-dev googletest python3
     clang libclang-rt-14-dev clang-format
     g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
     wine wine32:i386 wine64 xvfb xauth x11-utils locales
@@ -12,7 +12,7 @@ packages=(
     console-setup-linux unifont
     pkg-config libqpdf-dev libcli11-dev libpng-dev qpdf ghostscript cups-filters
     nsis zip dpkg-dev lintian desktop-file-utils shared-mime-info hicolor-icon-theme xdg-utils
-    libfile-mimeinfo-perl locales
+    libfile-mimeinfo-perl
 )
 missing=()
 for p in "${packages[@]}"; do

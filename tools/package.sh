@@ -27,14 +27,10 @@ cmake --build --preset windows --target PisarelViewer
 program=build/windows/src/viewer
 python3 tools/check_imports.py i686-w64-mingw32-objdump "$program/PisarelViewer.exe" >/dev/null
 
-# The converter, with its man page, when the tree has it.
-convert=
-if [ -f src/convert/CMakeLists.txt ]; then
-    echo "== package: build the converter (native preset)"
-    cmake --preset native >/dev/null
-    cmake --build --preset native --target pisarel-convert pisarel-convert-pdf
-    convert=build/native/src/convert/pisarel-convert
-fi
+echo "== package: build the converter (native preset)"
+cmake --preset native >/dev/null
+cmake --build --preset native --target pisarel-convert pisarel-convert-pdf
+convert=build/native/src/convert/pisarel-convert
 
 # Text from the packaging sources with the version filled in.
 fill() {
@@ -91,24 +87,22 @@ printf 'pisarel-viewer (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %
     "$version" "$version" "$maintainer" "$date" | gzip -9n >"$doc/changelog.gz"
 
 depends="wine, wine32, locales"
-if [ -n "$convert" ]; then
-    install -m 0755 "$convert" "$root/usr/bin/pisarel-convert"
-    strip --remove-section=.comment --remove-section=.note --strip-unneeded \
-        "$root/usr/bin/pisarel-convert"
-    # Its PDF writer, a module it loads from ../lib/pisarel-viewer beside its own folder.
-    install -m 0644 "$(dirname "$convert")/pisarel-convert-pdf.so" "$lib/"
-    strip --remove-section=.comment --remove-section=.note --strip-unneeded \
-        "$lib/pisarel-convert-pdf.so"
-    gzip -9n <src/convert/pisarel-convert.1 >"$man/pisarel-convert.1.gz"
-    # The converter's libraries, as dpkg-shlibdeps finds them for a package build.
-    mkdir -p "$stage/shlibs/debian"
-    printf 'Source: pisarel-viewer\n\nPackage: pisarel-viewer\nArchitecture: any\n' \
-        >"$stage/shlibs/debian/control"
-    shlibs=$(cd "$stage/shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/pisarel-convert" \
-        -e "$lib/pisarel-convert-pdf.so" 2>/dev/null |
-        sed -n 's/^shlibs:Depends=//p')
-    depends="$depends, $shlibs"
-fi
+install -m 0755 "$convert" "$root/usr/bin/pisarel-convert"
+strip --remove-section=.comment --remove-section=.note --strip-unneeded \
+    "$root/usr/bin/pisarel-convert"
+# Its PDF writer, a module it loads from ../lib/pisarel-viewer beside its own folder.
+install -m 0644 "$(dirname "$convert")/pisarel-convert-pdf.so" "$lib/"
+strip --remove-section=.comment --remove-section=.note --strip-unneeded \
+    "$lib/pisarel-convert-pdf.so"
+gzip -9n <src/convert/pisarel-convert.1 >"$man/pisarel-convert.1.gz"
+# The converter's libraries, as dpkg-shlibdeps finds them for a package build.
+mkdir -p "$stage/shlibs/debian"
+printf 'Source: pisarel-viewer\n\nPackage: pisarel-viewer\nArchitecture: any\n' \
+    >"$stage/shlibs/debian/control"
+shlibs=$(cd "$stage/shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/pisarel-convert" \
+    -e "$lib/pisarel-convert-pdf.so" 2>/dev/null |
+    sed -n 's/^shlibs:Depends=//p')
+depends="$depends, $shlibs"
 size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
 fill packaging/debian/control | sed -e "s/@INSTALLED_SIZE@/$size/" -e "s/@DEPENDS@/$depends/" \
     >"$root/DEBIAN/control"

@@ -8,6 +8,7 @@
 #include "../bench_support.h"
 #include "document/line_blocks.h"
 #include "document/line_list.h"
+#include "document/test_knobs.h"
 
 #include <windows.h>
 

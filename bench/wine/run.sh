@@ -14,7 +14,7 @@ cd "$(dirname "$0")/../.."
 runs=${1:-7}
 native=build/bench
 mkdir -p "$native"
-if ! { cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DPISAREL_TESTS=OFF &&
+if ! { cmake --preset bench &&
        cmake --build "$native" -j "$(nproc)" --target bench_documents pisarel_bench &&
        cmake --preset windows &&
        cmake --build --preset windows --target pisarel_gdi_bench pisarel_wine_load_bench; } \

@@ -13,6 +13,7 @@
 // memory.
 #include "document/document_file.h"
 #include "document/line_blocks.h"
+#include "document/test_knobs.h"
 
 #include <cstring>
 #if defined(__SSE2__) || (defined(__GNUC__) && defined(__i386__))

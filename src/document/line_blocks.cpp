@@ -5,6 +5,7 @@
 // size of address space and no more (an aligned allocation from the heap costs twice that), and
 // the granule table finds it.
 #include "document/line_blocks.h"
+#include "document/test_knobs.h"
 
 #include <cstdlib>
 #if defined(_WIN32)

@@ -67,15 +67,3 @@ LineNode* line_at(const LineList* list, int32_t index);
 // (m > 0, no NUL among them), or -1. Gives exactly what a byte-by-byte comparison at every
 // offset of every such line would give.
 int32_t find_line(const LineList* list, int32_t first, const char* needle, size_t m);
-
-// For tests of exhausted memory: after this many more successful storage allocations, every
-// further one fails. A negative limit removes the limit.
-void set_document_allocation_limit(int32_t blocks);
-
-// For tests of the loader's scans: the widest vector instructions they may use, 0 for none, 1
-// for SSE2, 2 (the default) for AVX2, each only where the processor has it.
-void set_loader_vector_limit(int widest);
-
-// For tests of releasing: the storage blocks that loaded lists hold and free_lines has not yet
-// released.
-int32_t document_blocks_in_use();

@@ -3,6 +3,7 @@
 #include "convert_support.h"
 
 #include "render/cp866_unicode.h"
+#include "document/test_knobs.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // large-address-aware) and an address space used up while loading. Windows only, under Wine.
 #include "document/line_blocks.h"
 #include "document/line_list.h"
+#include "document/test_knobs.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Hostile input: what the loader and the font set make of files no one meant for them. Each case
 // has one expected outcome, and none may crash or hang. Runs natively and under Wine.
 #include "document/line_list.h"
+#include "document/test_knobs.h"
 #include "render/font_set.h"
 #include "render/line_renderer.h"
 #include "support/test_files.h"

@@ -3,6 +3,7 @@
 // leaks with LeakSanitizer instead. And the memory a small document's storage takes.
 #include "document/line_blocks.h"
 #include "document/line_list.h"
+#include "document/test_knobs.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
 #include "page/page_drawing.h"

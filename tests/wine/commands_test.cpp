@@ -5,6 +5,7 @@
 #include "window_harness.h"
 
 #include "support/test_files.h"
+#include "document/test_knobs.h"
 
 #include <gtest/gtest.h>
 #include <winspool.h>

@@ -9,6 +9,7 @@
 #include "support/test_font.h"
 #include "page/page_drawing.h"
 #include "viewer/ui_texts.h"
+#include "document/test_knobs.h"
 
 #include <gtest/gtest.h>
 
