@@ -7,6 +7,7 @@
 // Usage: pisarel_gdi_bench DOCUMENT [RUNS]
 #include "../bench_support.h"
 #include "viewer/viewer_state.h"
+#include "window_harness.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,15 +32,6 @@ void run_queued_messages() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&message);
-}
-
-void set_client_size(HWND window, int width, int height) {
-    RECT frame{0, 0, width, height};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), TRUE,
-                       static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
-    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    run_queued_messages();
 }
 
 // Seconds per repaint at position top.

@@ -77,3 +77,18 @@ void release_gdi_target(GdiTarget* gdi) {
 DrawTarget gdi_draw_target(GdiTarget& gdi) {
     return DrawTarget{&gdi, fill_dc, and_cell_on_dc, line_on_dc};
 }
+
+void make_gdi_page(GdiPage* page, HDC dc, const FontSet& fonts, int32_t width, int32_t height) {
+    page->page = make_offscreen_page(dc, width, height);
+    page->glyphs = GlyphSurfaces{};
+    make_glyph_surfaces(&page->glyphs, fonts);
+    page->gdi = GdiTarget{};
+    make_gdi_target(&page->gdi, page->page.dc, page->glyphs);
+    page->target = gdi_draw_target(page->gdi);
+}
+
+void release_gdi_page(GdiPage* page) {
+    release_gdi_target(&page->gdi);
+    release_glyph_surfaces(&page->glyphs);
+    release_offscreen_page(&page->page);
+}

@@ -35,3 +35,17 @@ void release_gdi_target(GdiTarget* gdi);
 
 // The target as the renderer sees it; gdi must outlive it.
 DrawTarget gdi_draw_target(GdiTarget& gdi);
+
+// An off-screen page with the fonts' glyph surfaces and a target drawing on it: what the
+// repaint, the load band and each printed page draw on before it is copied or stretched out.
+struct GdiPage {
+    OffscreenPage page;
+    GlyphSurfaces glyphs;
+    GdiTarget gdi;
+    DrawTarget target; // draws on page through gdi
+};
+
+// Makes a width x height page compatible with dc, ready to draw with fonts; its pixels are not
+// set. The page must stay where it is until it is released.
+void make_gdi_page(GdiPage* page, HDC dc, const FontSet& fonts, int32_t width, int32_t height);
+void release_gdi_page(GdiPage* page);

@@ -57,18 +57,13 @@ void show_share(LoadWatch& watch, uint32_t share) {
     GetClientRect(watch.window, &client);
     int32_t width = client.right - client.left, height = client.bottom - client.top;
     HDC dc = GetDC(watch.window);
-    OffscreenPage band = make_offscreen_page(dc, width, LINE_HEIGHT);
+    GdiPage band;
+    make_gdi_page(&band, dc, watch.state->fonts, width, LINE_HEIGHT);
     RECT area{0, 0, width, LINE_HEIGHT};
-    FillRect(band.dc, &area, GetSysColorBrush(COLOR_WINDOW));
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, watch.state->fonts);
-    GdiTarget target{};
-    make_gdi_target(&target, band.dc, glyphs);
-    draw_load_band(gdi_draw_target(target), glyphs, share, width);
-    release_gdi_target(&target);
-    release_glyph_surfaces(&glyphs);
-    BitBlt(dc, 0, height - LINE_HEIGHT, width, LINE_HEIGHT, band.dc, 0, 0, SRCCOPY);
-    release_offscreen_page(&band);
+    FillRect(band.page.dc, &area, GetSysColorBrush(COLOR_WINDOW));
+    draw_load_band(band.target, band.glyphs, share, width);
+    BitBlt(dc, 0, height - LINE_HEIGHT, width, LINE_HEIGHT, band.page.dc, 0, 0, SRCCOPY);
+    release_gdi_page(&band);
     ReleaseDC(watch.window, dc);
     watch.shown_share = share;
 }

@@ -94,27 +94,21 @@ void measure_screen_once(ViewerState& state) {
 const LineNode* print_page(HDC printer, const ViewerState& state, const PrintLayout& layout,
                            const LineNode* first, int32_t number, int32_t total) {
     StartPage(printer);
-    OffscreenPage page = make_offscreen_page(printer, layout.width, layout.height);
+    GdiPage page;
+    make_gdi_page(&page, printer, state.fonts, layout.width, layout.height);
 
     LOGBRUSH white{BS_SOLID, 0xFFFFFF, 0};
     HBRUSH brush = CreateBrushIndirect(&white);
-    HGDIOBJ previous_brush = SelectObject(page.dc, brush);
-    PatBlt(page.dc, 0, 0, layout.width, layout.height, PATCOPY);
-    SelectObject(page.dc, previous_brush);
+    HGDIOBJ previous_brush = SelectObject(page.page.dc, brush);
+    PatBlt(page.page.dc, 0, 0, layout.width, layout.height, PATCOPY);
+    SelectObject(page.page.dc, previous_brush);
     DeleteObject(brush);
 
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, state.fonts);
-    GdiTarget target{};
-    make_gdi_target(&target, page.dc, glyphs);
-    const LineNode* next = draw_print_page(gdi_draw_target(target), glyphs, first, layout.width,
+    const LineNode* next = draw_print_page(page.target, page.glyphs, first, layout.width,
                                            layout.height, layout.lines_per_page, number, total);
-    release_gdi_target(&target);
-    release_glyph_surfaces(&glyphs);
-
     StretchBlt(printer, layout.dest.x, layout.dest.y, layout.dest.width, layout.dest.height,
-               page.dc, 0, 0, layout.width, layout.height, SRCCOPY);
-    release_offscreen_page(&page);
+               page.page.dc, 0, 0, layout.width, layout.height, SRCCOPY);
+    release_gdi_page(&page);
     EndPage(printer);
     return next;
 }

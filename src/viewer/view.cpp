@@ -21,19 +21,12 @@ void on_paint(ViewerState& state, HWND window) {
     measure_screen(state, dc);
 
     // Drawn off screen and copied in one step, so the window never shows a half-drawn page.
-    OffscreenPage page = make_offscreen_page(dc, width, height);
-    FillRect(page.dc, &client, GetSysColorBrush(COLOR_WINDOW));
-
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, state.fonts);
-    GdiTarget target{};
-    make_gdi_target(&target, page.dc, glyphs);
-    draw_view(gdi_draw_target(target), glyphs, state.document, top, width, height);
-    release_gdi_target(&target);
-    release_glyph_surfaces(&glyphs);
-
-    BitBlt(dc, 0, 0, width, height, page.dc, 0, 0, SRCCOPY);
-    release_offscreen_page(&page);
+    GdiPage page;
+    make_gdi_page(&page, dc, state.fonts, width, height);
+    FillRect(page.page.dc, &client, GetSysColorBrush(COLOR_WINDOW));
+    draw_view(page.target, page.glyphs, state.document, top, width, height);
+    BitBlt(dc, 0, 0, width, height, page.page.dc, 0, 0, SRCCOPY);
+    release_gdi_page(&page);
     EndPaint(window, &paint);
 }
 

@@ -11,30 +11,6 @@
 #include <sys/wait.h>
 #include <vector>
 
-TempFolder::TempFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pisarel_convert_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    path = mkdtemp(name.data()) ? name.data() : "";
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
 CommandResult run_command(const std::string& command) {
     TempFolder folder;
     std::string err_path = folder / "stderr";
@@ -120,15 +96,4 @@ Raster render_pdf_page(const std::string& pdf, int page, double x_dpi, double y_
                 std::string(resolution) + " -dFirstPage=" + number + " -dLastPage=" + number +
                 " -sOutputFile='" + out + "' -c '0 0 .setfilladjust2' -f '" + pdf + "'");
     return read_pgm(out);
-}
-
-std::string first_difference(const Raster& actual, const Raster& expected) {
-    if (actual.width != expected.width || actual.height != expected.height)
-        return std::to_string(actual.width) + "x" + std::to_string(actual.height) + ", expected " +
-               std::to_string(expected.width) + "x" + std::to_string(expected.height);
-    for (size_t i = 0; i < actual.pixels.size(); ++i)
-        if (actual.pixels[i] != expected.pixels[i])
-            return "pixel (" + std::to_string(i % size_t(actual.width)) + ", " +
-                   std::to_string(i / size_t(actual.width)) + ")";
-    return "";
 }

@@ -1,22 +1,13 @@
-// What the converter's tests share: a private folder, running a command, and reading back the
+// What the converter's tests share: running a command, and reading back the
 // pictures the converter and poppler write.
 #pragma once
 
 #include "convert/convert_format.h"
 #include "render/software_raster.h"
+#include "support/page_compare.h"
+#include "support/test_files.h"
 
 #include <string>
-
-// A fresh folder of its own for one test, removed with everything in it when it goes.
-struct TempFolder {
-    std::string path;
-    TempFolder();
-    ~TempFolder();
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
 
 struct CommandResult {
     int status; // the exit status, or -1 when the command did not end normally
@@ -43,6 +34,3 @@ Raster read_png(const std::string& path);
 // a pixel) and without its glyph cache: cached glyphs are placed only to the nearest dot
 // (poppler's pdftoppm does the same and has no switch for it); drawn afresh they land exactly.
 Raster render_pdf_page(const std::string& pdf, int page, double x_dpi, double y_dpi);
-
-// "" when the rasters are equal, else where they first differ.
-std::string first_difference(const Raster& actual, const Raster& expected);

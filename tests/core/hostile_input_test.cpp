@@ -31,16 +31,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string write_file(const std::string& path, const std::string& contents) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(file, nullptr) << path;
-    if (file) {
-        std::fwrite(contents.data(), 1, contents.size(), file);
-        std::fclose(file);
-    }
-    return path;
-}
-
 Lines load_lines(const std::string& path) {
     LineList list{nullptr};
     load_document(&list, path.c_str());
@@ -262,7 +252,7 @@ TEST(HostileCommandLine, A259ByteNameLoads) {
     ASSERT_LT(prefix.size(), 250u) << "the temporary directory's path is too long for this test";
     std::string path = prefix + std::string(259 - prefix.size() - 4, 'n') + ".txt";
     ASSERT_EQ(path.size(), 259u);
-    write_file(path, "first\r\nsecond\r\n");
+    EXPECT_TRUE(write_file(path, "first\r\nsecond\r\n")) << path;
     std::string name = startup_name_of("viewer.exe \"" + path + "\"");
     EXPECT_EQ(name, path);
     EXPECT_EQ(load_lines(name), (Lines{"first", "second"}));
@@ -314,8 +304,11 @@ TEST(HostileFonts, DirectoryNamedLikeAFontCountsAsMissing) {
     std::filesystem::create_directory(directory);
     fonts_dir.made.push_back(directory);
     const std::string glyphs(FONT_BYTES, '\x81');
-    for (int n = 1; n < FONT_COUNT; ++n)
-        fonts_dir.made.push_back(write_file(font_path(fonts_dir, n), glyphs));
+    for (int n = 1; n < FONT_COUNT; ++n) {
+        std::string path = font_path(fonts_dir, n);
+        EXPECT_TRUE(write_file(path, glyphs)) << path;
+        fonts_dir.made.push_back(path);
+    }
 
     FontSet fonts{};
     load_fonts(&fonts, fonts_dir.executable.c_str());

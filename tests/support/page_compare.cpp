@@ -1,8 +1,9 @@
-// The stretched-page comparison of the printing and converter tests.
+// The picture comparisons of the page, printing and converter tests.
 #include "support/page_compare.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 std::string stretch_difference_at(const Raster& printed, const PrintArea& d, int ox, int oy,
                                   const Raster& bitmap, double edge_tolerance) {
@@ -28,5 +29,23 @@ std::string stretch_difference_at(const Raster& printed, const PrintArea& d, int
                 return "dot (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
                        std::to_string(got) + ", expected " + std::to_string(want);
         }
+    return "";
+}
+
+std::string first_difference(const Raster& actual, const Raster& expected) {
+    char text[160];
+    if (actual.width != expected.width || actual.height != expected.height) {
+        std::snprintf(text, sizeof text, "size %dx%d, expected %dx%d", actual.width, actual.height,
+                      expected.width, expected.height);
+        return text;
+    }
+    for (size_t i = 0; i < actual.pixels.size(); ++i) {
+        if (actual.pixels[i] != expected.pixels[i]) {
+            std::snprintf(text, sizeof text, "pixel (%d, %d) is %06X, expected %06X",
+                          static_cast<int>(i % actual.width), static_cast<int>(i / actual.width),
+                          actual.pixels[i], expected.pixels[i]);
+            return text;
+        }
+    }
     return "";
 }

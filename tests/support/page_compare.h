@@ -1,5 +1,6 @@
-// Comparing a page rendered at the printer's resolution with the page bitmap stretched onto its
-// area on the paper, as printing and the converter's PDF place it.
+// Comparing pictures: two rasters pixel for pixel, and a page rendered at the printer's resolution
+// with the page bitmap stretched onto its area on the paper, as printing and the converter's PDF
+// place it.
 #pragma once
 
 #include "render/software_raster.h"
@@ -12,3 +13,7 @@
 // within edge_tolerance dots of a pixel's edge may show either neighbour. "" when none does.
 std::string stretch_difference_at(const Raster& printed, const PrintArea& d, int ox, int oy,
                                   const Raster& bitmap, double edge_tolerance);
+
+// The first pixel where actual differs from expected, or their sizes, in words; "" when they
+// are the same picture.
+std::string first_difference(const Raster& actual, const Raster& expected);

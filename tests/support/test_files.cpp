@@ -1,8 +1,41 @@
-// Temporary files, and the lines of documents, for tests.
+// Temporary files and folders, whole files, and the lines of documents, for tests.
 #include "support/test_files.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#ifndef _WIN32
+TempFolder::TempFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/pisarel_convert_XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    path = mkdtemp(name.data()) ? name.data() : "";
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+}
+#endif
+
+bool write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file << bytes;
+    file.close();
+    return bool(file);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
 
 std::string temp_path(const std::string& name) {
     const char* dir = std::getenv("TEST_TMPDIR");
@@ -19,11 +52,7 @@ std::string temp_path(const std::string& name) {
 
 std::string write_temp_file(const std::string& name, const std::string& bytes) {
     std::string path = temp_path(name);
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
+    write_file(path, bytes);
     return path;
 }
 

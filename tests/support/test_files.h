@@ -1,4 +1,5 @@
-// Temporary files, and the bytes and lines of documents, for tests.
+// Temporary files and folders, whole files read and written, and the bytes and lines of
+// documents, for tests.
 #pragma once
 
 #include "document/line_list.h"
@@ -6,6 +7,20 @@
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+// A fresh folder of its own for one test, removed with everything in it when it goes.
+struct TempFolder {
+    std::string path;
+    TempFolder();
+    ~TempFolder();
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+#endif
+
+// Whether the file could be written whole.
+bool write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
 
 // A fresh file in the test's temporary directory holding exactly these bytes.
 std::string write_temp_file(const std::string& name, const std::string& bytes);

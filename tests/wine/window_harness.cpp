@@ -191,24 +191,6 @@ int scroll_maximum(HWND window) {
     return maximum;
 }
 
-std::string first_difference(const Raster& actual, const Raster& expected) {
-    char text[160];
-    if (actual.width != expected.width || actual.height != expected.height) {
-        std::snprintf(text, sizeof text, "size %dx%d, expected %dx%d", actual.width, actual.height,
-                      expected.width, expected.height);
-        return text;
-    }
-    for (size_t i = 0; i < actual.pixels.size(); ++i) {
-        if (actual.pixels[i] != expected.pixels[i]) {
-            std::snprintf(text, sizeof text, "pixel (%d, %d) is %06X, expected %06X",
-                          static_cast<int>(i % actual.width), static_cast<int>(i / actual.width),
-                          actual.pixels[i], expected.pixels[i]);
-            return text;
-        }
-    }
-    return "";
-}
-
 std::string write_document(const std::string& name, int line_count) {
     std::string text;
     for (int i = 0; i < line_count; ++i) {

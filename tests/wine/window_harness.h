@@ -4,6 +4,7 @@
 
 #include "document/line_list.h"
 #include "render/software_raster.h"
+#include "support/page_compare.h"
 #include "viewer/viewer_state.h"
 
 #include <functional>
@@ -57,9 +58,6 @@ void press_with_ctrl(BYTE key);
 // The scroll bar's position and range.
 int scroll_position(HWND window);
 int scroll_maximum(HWND window);
-
-// Where the first pixel of two pictures differs, or "" when they are equal.
-std::string first_difference(const Raster& actual, const Raster& expected);
 
 // A document of line_count lines in the test's temporary directory (CP866, markup, tabs,
 // CR LF ends); returns its path.
