@@ -10,7 +10,7 @@
 #include "child_process.h"
 #include "documents.h"
 
-#include "convert/convert_format.h"
+#include "convert/txt/convert_txt.h"
 #include "document/line_list.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // converter's PNG writer (libpng).
 //
 //     font_sheet FONTS_DIRECTORY OUTPUT.png
-#include "convert/png_file.h"
+#include "convert/png/png_file.h"
 #include "render/cp866_unicode.h"
 #include "render/font_set.h"
 #include "render/glyph_surfaces.h"

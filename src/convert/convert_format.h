@@ -1,11 +1,13 @@
-// The converter's one interface to its output formats: what a conversion gets (the loaded
-// document, the fonts, the options) and how a format asks for the files it writes.
+// The converter's one interface to its output formats: what a conversion gets (the document
+// to load, the fonts, the options), how a format asks for the files it writes, and the table
+// of the formats (convert/formats.cpp).
 #pragma once
 
 #include "document/line_list.h"
 #include "render/font_set.h"
 #include "page/print_layout.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -29,58 +31,33 @@ struct OutputFiles;
 // index for png), or null with the reason in *error.
 FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error);
 
+// One document to convert: the format loads it into *document (which the caller frees) and
+// sets *loaded to how the load ended (left as it is when the output could not be opened).
 struct ConvertSource {
-    const LineList* document;
+    const char* path;
+    LineList* document;
+    LoadResult* loaded;
     const FontSet* fonts;
     std::string title; // UTF-8, for the document information
 };
 
-// Writes the document through outputs; returns "" or why it failed.
+// Loads the document and writes it through outputs, as its lines come or once it is whole;
+// returns "" or why writing failed.
 typedef std::string (*ConvertFunction)(const ConvertSource& source, const ConvertOptions& options,
                                        OutputFiles* outputs);
 
-// Loads the document at path into *document (which the caller frees) and writes it through
-// outputs meanwhile, as its lines come; *loaded tells how the load ended (untouched when the
-// output could not be opened). Returns "" or why writing failed.
-typedef std::string (*LoadingConvertFunction)(const char* path, LineList* document,
-                                              LoadResult* loaded, const ConvertOptions& options,
-                                              OutputFiles* outputs);
-
 struct OutputFormat {
-    const char* name;                             // as given to --to
-    const char* extension;                        // of the output files, with its dot
-    bool file_per_page;                           // name-0001.png, name-0002.png, ...
-    bool to_stdout;                               // whether -o - can take it
-    ConvertFunction convert;                      // given the loaded document, or null
-    LoadingConvertFunction convert_while_loading; // or null: loaded first, then converted
+    const char* name;      // as given to --to
+    const char* extension; // of the output files, with its dot
+    bool file_per_page;    // name-0001.png, name-0002.png, ...
+    bool to_stdout;        // whether -o - can take it
+    bool paged;            // laid out on the printer's pages: the margins must leave room
+    // What the format needs loaded once, before a batch's workers are forked so that they
+    // share it; or null.
+    void (*prepare)();
+    ConvertFunction convert;
 };
 
-std::string convert_txt_while_loading(const char* path, LineList* document, LoadResult* loaded,
-                                      const ConvertOptions& options, OutputFiles* outputs);
-std::string convert_pdf(const ConvertSource& source, const ConvertOptions& options,
-                        OutputFiles* outputs);
-std::string convert_png(const ConvertSource& source, const ConvertOptions& options,
-                        OutputFiles* outputs);
-
-// The print layout of the options' virtual printer: the paper's pixels rounded to the nearest.
-PrinterMetrics converter_printer(const ConvertOptions& options);
-PrintLayout converter_layout(const ConvertOptions& options);
-
-// The text of every line of the document in UTF-8, each ended by LF (or CR LF): the cells the
-// renderer would draw, by the fonts' table, and each tab as a tab or as the spaces to the next
-// 8-column stop. False when writing failed.
-bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs);
-
-// The same while the document loads from path into *document: the lines each read brings are
-// converted and written while the next reads go on, and a large document's lines are released
-// once written, so *document keeps only its last lines (free_lines releases them). *loaded
-// tells how the load ended; the text is whole only when it completed.
-bool write_text_while_loading(FILE* out, LineList* document, const char* path, bool crlf,
-                              bool expand_tabs, LoadResult* loaded);
-
-// The page bitmap of page number of total, from *cursor on, on the software raster; *cursor
-// moves to the first line of the next page.
-struct GlyphSurfaces;
-struct Raster;
-Raster converter_page(const GlyphSurfaces& glyphs, const PrintLayout& layout,
-                      const LineNode** cursor, int32_t number, int32_t total);
+// Every format, in the order the help names them.
+extern const OutputFormat OUTPUT_FORMATS[];
+extern const size_t OUTPUT_FORMAT_COUNT;

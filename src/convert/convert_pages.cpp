@@ -1,6 +1,6 @@
 // The virtual printer of the page formats: its metrics as a printer context would report
 // them, and the print layout the viewer computes from them.
-#include "convert/convert_format.h"
+#include "convert/convert_pages.h"
 
 #include <cstdint>
 
@@ -22,4 +22,14 @@ PrinterMetrics converter_printer(const ConvertOptions& options) {
 PrintLayout converter_layout(const ConvertOptions& options) {
     return compute_print_layout(converter_printer(options), options.margins, options.screen_ppmm_x,
                                 options.screen_ppmm_y);
+}
+
+std::string convert_pages(const ConvertSource& source, const ConvertOptions& options,
+                          OutputFiles* outputs, PagesFunction write_pages) {
+    *source.loaded = load_document(source.document, source.path);
+    if (*source.loaded != LOAD_COMPLETE) return "";
+    PrintLayout layout = converter_layout(options);
+    if (!layout.printable) return "the margins leave no room on the paper";
+    int32_t total = page_count(count_lines(source.document), layout.lines_per_page);
+    return write_pages(source, options, layout, total, outputs);
 }

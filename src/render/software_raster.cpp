@@ -2,6 +2,7 @@
 #include "render/software_raster.h"
 
 #include "render/font_set.h"
+#include "render/pixel_rect.h"
 
 #include <algorithm>
 
@@ -35,15 +36,12 @@ DrawTarget raster_target(Raster& raster) {
 
 void raster_fill(Raster& raster, int32_t left, int32_t top, int32_t right, int32_t bottom,
                  uint32_t colour) {
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, raster.width);
-    bottom = std::min(bottom, raster.height);
-    // Nothing of it inside (or an empty rectangle): GDI draws nothing either.
-    if (left >= right || top >= bottom) return;
-    for (int32_t y = top; y < bottom; ++y)
-        std::fill(raster.pixels.begin() + static_cast<ptrdiff_t>(y) * raster.width + left,
-                  raster.pixels.begin() + static_cast<ptrdiff_t>(y) * raster.width + right, colour);
+    PixelRect r{left, top, right, bottom};
+    if (!clip_to_surface(&r, raster.width, raster.height)) return;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        std::fill(raster.pixels.begin() + static_cast<ptrdiff_t>(y) * raster.width + r.left,
+                  raster.pixels.begin() + static_cast<ptrdiff_t>(y) * raster.width + r.right,
+                  colour);
 }
 
 void raster_and_cell(Raster& raster, const unsigned char* rows, int32_t x, int32_t y) {
@@ -62,16 +60,7 @@ void raster_and_cell(Raster& raster, const unsigned char* rows, int32_t x, int32
 }
 
 void raster_line(Raster& raster, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    if (y0 == y1) {
-        if (y0 < 0 || y0 >= raster.height) return;
-        // GDI leaves out the end point, whichever way the line runs.
-        int32_t from = x0 <= x1 ? x0 : x1 + 1;
-        int32_t to = x0 <= x1 ? x1 : x0 + 1;
-        raster_fill(raster, from, y0, to, y0 + 1, COLOUR_BLACK);
-    } else if (x0 == x1) {
-        if (x0 < 0 || x0 >= raster.width) return;
-        int32_t from = y0 <= y1 ? y0 : y1 + 1;
-        int32_t to = y0 <= y1 ? y1 : y0 + 1;
-        raster_fill(raster, x0, from, x0 + 1, to, COLOUR_BLACK);
-    }
+    PixelRect r;
+    if (line_pixels(x0, y0, x1, y1, &r))
+        raster_fill(raster, r.left, r.top, r.right, r.bottom, COLOUR_BLACK);
 }

@@ -2,7 +2,9 @@
 // pictures the converter and poppler write.
 #pragma once
 
-#include "convert/convert_format.h"
+#include "convert/convert_pages.h"
+#include "convert/png/convert_png.h"
+#include "convert/txt/convert_txt.h"
 #include "render/software_raster.h"
 #include "support/page_compare.h"
 #include "support/test_files.h"

@@ -1,6 +1,6 @@
-// pdf: the file built from a document's parts and written by qpdf (convert/pdf_document.h).
+// pdf: the file built from a document's parts and written by qpdf (convert/pdf/pdf_document.h).
 // Compiled into the module pisarel-convert-pdf.so, and into the writer library the tests link.
-#include "convert/pdf_document.h"
+#include "convert/pdf/pdf_document.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>

@@ -2,7 +2,7 @@
 // The module is looked for beside the program (the build tree) and then where the package
 // puts it, ../lib/pisarel-viewer beside the program's folder: only there, never on a search
 // path or a path from outside, so that no other file can be loaded for it.
-#include "convert/pdf_document.h"
+#include "convert/pdf/pdf_document.h"
 
 #include <cstring>
 #include <dlfcn.h>

@@ -1,8 +1,9 @@
 // The PDF page's drawing target: glyph cells gathered into strings of one font along a line,
 // written as Tj, and rectangles for fills and lines.
-#include "convert/pdf_page_content.h"
+#include "convert/pdf/pdf_page_content.h"
 
 #include "render/line_renderer.h"
+#include "render/pixel_rect.h"
 
 #include <algorithm>
 #include <charconv>
@@ -68,11 +69,8 @@ void append_code(std::string& out, unsigned char code) {
 void fill_pdf(void* context, int32_t left, int32_t top, int32_t right, int32_t bottom,
               uint32_t colour) {
     PdfPageContent& page = *static_cast<PdfPageContent*>(context);
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, page.width);
-    bottom = std::min(bottom, page.height);
-    if (left >= right || top >= bottom) return;
+    PixelRect r{left, top, right, bottom};
+    if (!clip_to_surface(&r, page.width, page.height)) return;
     // A fill covers what was drawn before it: the waiting rectangles go first.
     fill_shapes(page);
     close_text(page);
@@ -80,7 +78,7 @@ void fill_pdf(void* context, int32_t left, int32_t top, int32_t right, int32_t b
     std::snprintf(rgb, sizeof rgb, "%.4g %.4g %.4g rg\n", (colour & 0xFF) / 255.0,
                   ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0);
     page.stream += rgb;
-    append_numbers(page.stream, {left, top, right - left, bottom - top});
+    append_numbers(page.stream, {r.left, r.top, r.right - r.left, r.bottom - r.top});
     page.stream += "re f\n0 g\n";
 }
 
@@ -125,23 +123,11 @@ void and_cell_pdf(void* context, int font, unsigned char glyph, const unsigned c
 
 void line_pdf(void* context, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     PdfPageContent& page = *static_cast<PdfPageContent*>(context);
-    // The pixels the raster's line takes: the end point left out, whichever way it runs, and
-    // only those on the page.
-    int32_t left = x0, top = y0, right = x0 + 1, bottom = y0 + 1;
-    if (y0 == y1) {
-        left = x0 <= x1 ? x0 : x1 + 1;
-        right = x0 <= x1 ? x1 : x0 + 1;
-    } else if (x0 == x1) {
-        top = y0 <= y1 ? y0 : y1 + 1;
-        bottom = y0 <= y1 ? y1 : y0 + 1;
-    } else {
+    // The pixels the raster's line takes, and only those on the page.
+    PixelRect line;
+    if (!line_pixels(x0, y0, x1, y1, &line) || !clip_to_surface(&line, page.width, page.height))
         return;
-    }
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, page.width);
-    bottom = std::min(bottom, page.height);
-    if (left >= right || top >= bottom) return;
+    int32_t left = line.left, top = line.top, right = line.right, bottom = line.bottom;
     int32_t* r = page.rectangle;
     // An underline is drawn cell by cell: a piece that carries on the last one joins it.
     if (page.rectangle_pending && r[1] == top && r[3] == bottom && r[2] == left) {

@@ -1,5 +1,5 @@
 // The PNG writer, on libpng.
-#include "convert/png_file.h"
+#include "convert/png/png_file.h"
 
 #include <png.h>
 

@@ -3,8 +3,8 @@
 // be searched and copied.
 #pragma once
 
-#include "convert/pdf_document.h"
-#include "convert/pdf_page_content.h"
+#include "convert/pdf/pdf_document.h"
+#include "convert/pdf/pdf_page_content.h"
 
 #include <string>
 

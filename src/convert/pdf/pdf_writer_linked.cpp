@@ -1,5 +1,5 @@
 // pdf: the writer linked in, for the tests and benchmarks that link the formats.
-#include "convert/pdf_document.h"
+#include "convert/pdf/pdf_document.h"
 
 PdfDocumentWriter pdf_document_writer(std::string*) {
     return write_pdf_document;

@@ -1,14 +1,15 @@
 // pdf: the printed pages as vector pages. Each page is drawn by the one page drawing onto the
-// PDF target (convert/pdf_page_content.h), its content stream flate-compressed; pages are
+// PDF target (convert/pdf/pdf_page_content.h), its content stream flate-compressed; pages are
 // drawn and compressed on several threads at once. The fonts are Type 3 fonts of the glyphs
-// the pages use (convert/pdf_type3_fonts.h). The page sits where printing stretches the page
+// the pages use (convert/pdf/pdf_type3_fonts.h). The page sits where printing stretches the page
 // bitmap: on the area inside the margins. The document is built and written from these parts
-// by the writer (convert/pdf_document.h).
-#include "convert/convert_format.h"
+// by the writer (convert/pdf/pdf_document.h).
+#include "convert/pdf/convert_pdf.h"
 
-#include "convert/pdf_document.h"
-#include "convert/pdf_page_content.h"
-#include "convert/pdf_type3_fonts.h"
+#include "convert/convert_pages.h"
+#include "convert/pdf/pdf_document.h"
+#include "convert/pdf/pdf_page_content.h"
+#include "convert/pdf/pdf_type3_fonts.h"
 #include "render/glyph_surfaces.h"
 #include "page/print_page.h"
 
@@ -95,9 +96,8 @@ void draw_pages(const PageJob& job, std::vector<DrawnPage>* pages) {
 }
 
 std::string write_pdf(const ConvertSource& source, const ConvertOptions& options,
-                      const PrintLayout& layout, FILE* file) {
+                      const PrintLayout& layout, int32_t total, FILE* file) {
     std::vector<const LineNode*> firsts;
-    int32_t total = page_count(count_lines(source.document), layout.lines_per_page);
     const LineNode* node = source.document->head;
     for (int32_t page = 0; page < total; ++page) {
         firsts.push_back(node);
@@ -147,20 +147,29 @@ std::string write_pdf(const ConvertSource& source, const ConvertOptions& options
     return writer ? writer(parts, file) : error;
 }
 
-} // namespace
-
-std::string convert_pdf(const ConvertSource& source, const ConvertOptions& options,
-                        OutputFiles* outputs) {
-    PrintLayout layout = converter_layout(options);
-    if (!layout.printable) return "the margins leave no room on the paper";
+std::string write_pdf_file(const ConvertSource& source, const ConvertOptions& options,
+                           const PrintLayout& layout, int32_t total, OutputFiles* outputs) {
     std::string error;
     FILE* file = open_output(outputs, 0, &error);
     if (!file) return error;
     try {
-        return write_pdf(source, options, layout, file);
+        return write_pdf(source, options, layout, total, file);
     } catch (const std::bad_alloc&) {
         return "out of memory";
     } catch (const std::exception& failure) {
         return failure.what();
     }
+}
+
+} // namespace
+
+std::string convert_pdf(const ConvertSource& source, const ConvertOptions& options,
+                        OutputFiles* outputs) {
+    return convert_pages(source, options, outputs, write_pdf_file);
+}
+
+void prepare_pdf() {
+    // If the writer cannot be loaded, every file says why.
+    std::string error;
+    pdf_document_writer(&error);
 }

@@ -1,6 +1,6 @@
 // The Type 3 fonts: glyph procedures from the bitmaps, the ToUnicode CMap, the font
 // dictionaries.
-#include "convert/pdf_type3_fonts.h"
+#include "convert/pdf/pdf_type3_fonts.h"
 
 #include "render/cp866_unicode.h"
 #include "render/line_renderer.h"

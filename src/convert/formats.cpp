@@ -1,0 +1,15 @@
+// The table of the output formats: the only place that knows which there are.
+#include "convert/convert_format.h"
+
+#include "convert/pdf/convert_pdf.h"
+#include "convert/png/convert_png.h"
+#include "convert/txt/convert_txt.h"
+
+const OutputFormat OUTPUT_FORMATS[] = {
+    // name, extension, file per page, to stdout, paged, prepare, convert
+    {"txt", ".txt", false, true, false, nullptr, convert_txt},
+    {"pdf", ".pdf", false, true, true, prepare_pdf, convert_pdf},
+    {"png", ".png", true, false, true, nullptr, convert_png},
+};
+
+const size_t OUTPUT_FORMAT_COUNT = sizeof OUTPUT_FORMATS / sizeof OUTPUT_FORMATS[0];

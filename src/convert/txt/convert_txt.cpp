@@ -1,0 +1,141 @@
+// txt: the document as UTF-8 text, its markup removed by the same walk the renderer draws by;
+// a large document is converted on several threads and written while it loads.
+#include "convert/txt/convert_txt.h"
+
+#include "convert/txt/text_pipeline.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Blocks of written lines kept for the loader: the lines of a ring of batches span about six.
+constexpr int32_t KEPT_BLOCKS = 8;
+
+// A document being written while it loads: the threads start once a few megabytes are read,
+// and every progress call of the loader hands over the lines loaded since the last one.
+constexpr uint64_t STREAM_AFTER_BYTES = uint64_t(2) << 20;
+
+struct LoadingText {
+    LineList* document;
+    FILE* out;
+    TextSink sink; // once the threads start
+    TextPipeline pipeline;
+    std::vector<std::thread> helpers;
+    std::thread writer;
+    bool written; // what the writer returned
+    BatchCutter cutter;
+};
+
+// The lines written are done with: their blocks go back, to be filled again by the loader.
+// The loader waits while it is more than two rings of batches ahead of the writer, so the text
+// of a document of any size is written from a few blocks' worth of memory (for the 100 MB
+// benchmark document the peak fell from 157 MB to 50-100), and the loader finds most of its
+// blocks there and written rather than fresh pages the system must first clear, which after a
+// pause (as between the benchmark's runs) cost up to twice the whole conversion.
+void release_written_lines(LoadingText* loading) {
+    const LineNode* keep;
+    {
+        std::unique_lock<std::mutex> held(loading->pipeline.lock);
+        TextPipeline& pipeline = loading->pipeline;
+        pipeline.written_one.wait(held, [&] {
+            return pipeline.stopped ||
+                   pipeline.batches.size() - pipeline.written <= 2 * pipeline.ring.size();
+        });
+        if (pipeline.written < pipeline.batches.size())
+            keep = pipeline.batches[pipeline.written].first;
+        else
+            keep = loading->cutter.first ? loading->cutter.first : loading->cutter.last;
+    }
+    if (keep) release_lines_before(loading->document, keep);
+}
+
+bool hand_over_lines(void* context, uint64_t bytes_read, uint64_t) {
+    auto* loading = static_cast<LoadingText*>(context);
+    if (loading->helpers.empty()) {
+        // A small document is loaded whole first: threads cost more than they gain there.
+        if (bytes_read < STREAM_AFTER_BYTES) return true;
+        loading->sink = start_sink(loading->out);
+        start_pipeline(&loading->pipeline, &loading->helpers);
+        loading->writer = std::thread(
+            [loading] { loading->written = write_batches(&loading->pipeline, &loading->sink); });
+    }
+    std::vector<TextBatch> batches;
+    cut_batches(&loading->cutter, loading->document, &batches);
+    // A failed write ends the load too, at the next batch.
+    if (!batches.empty() && !add_batches(&loading->pipeline, batches, false)) return false;
+    release_written_lines(loading);
+    return true;
+}
+
+} // namespace
+
+bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs) {
+    if (std::fflush(out) != 0) return false;
+    BatchCutter cutter{};
+    std::vector<TextBatch> batches;
+    cut_batches(&cutter, document, &batches);
+    cut_last_batch(&cutter, &batches);
+    TextSink sink = start_sink(out);
+    bool ok = true;
+    if (batches.size() < 4 || conversion_threads() < 2) {
+        TextBuffer text{};
+        for (size_t b = 0; ok && b < batches.size(); ++b) {
+            batch_text(&text, batches[b].first, batches[b].count, crlf, expand_tabs);
+            ok = put_text(&sink, text.bytes.get(), text.size);
+        }
+    } else {
+        TextPipeline pipeline{};
+        pipeline.crlf = crlf;
+        pipeline.expand_tabs = expand_tabs;
+        std::vector<std::thread> helpers;
+        start_pipeline(&pipeline, &helpers);
+        add_batches(&pipeline, batches, true);
+        ok = write_batches(&pipeline, &sink);
+        join_helpers(&helpers);
+        if (!ok) errno = pipeline.write_error;
+    }
+    return finish_text(&sink, ok);
+}
+
+bool write_text_while_loading(FILE* out, LineList* document, const char* path, bool crlf,
+                              bool expand_tabs, LoadResult* loaded) {
+    if (std::fflush(out) != 0) return false;
+    LoadingText loading{};
+    loading.document = document;
+    loading.out = out;
+    loading.pipeline.crlf = crlf;
+    loading.pipeline.expand_tabs = expand_tabs;
+    int32_t kept_before = keep_released_blocks(KEPT_BLOCKS);
+    *loaded = load_document(document, path, hand_over_lines, &loading);
+    keep_released_blocks(kept_before);
+    if (loading.helpers.empty()) {
+        // Read in one go: written as a loaded document.
+        return *loaded != LOAD_COMPLETE || write_text(out, document, crlf, expand_tabs);
+    }
+    std::vector<TextBatch> batches;
+    if (*loaded == LOAD_COMPLETE) {
+        cut_batches(&loading.cutter, document, &batches);
+        cut_last_batch(&loading.cutter, &batches);
+    }
+    add_batches(&loading.pipeline, batches, true);
+    loading.writer.join();
+    join_helpers(&loading.helpers);
+    if (!loading.written) errno = loading.pipeline.write_error;
+    return finish_text(&loading.sink, loading.written);
+}
+
+std::string convert_txt(const ConvertSource& source, const ConvertOptions& options,
+                        OutputFiles* outputs) {
+    std::string error;
+    FILE* out = open_output(outputs, 0, &error);
+    if (!out) return error;
+    errno = 0;
+    if (!write_text_while_loading(out, source.document, source.path, options.crlf,
+                                  options.expand_tabs, source.loaded))
+        return std::strerror(errno ? errno : EIO);
+    return "";
+}

@@ -1,0 +1,22 @@
+// txt: the document's text in UTF-8, written while the document loads.
+#pragma once
+
+#include "convert/convert_format.h"
+
+#include <cstdio>
+
+// The text of every line of the document in UTF-8, each ended by LF (or CR LF): the cells the
+// renderer would draw, by the fonts' table, and each tab as a tab or as the spaces to the next
+// 8-column stop. False when writing failed.
+bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs);
+
+// The same while the document loads from path into *document: the lines each read brings are
+// converted and written while the next reads go on, and a large document's lines are released
+// once written, so *document keeps only its last lines (free_lines releases them). *loaded
+// tells how the load ended; the text is whole only when it completed.
+bool write_text_while_loading(FILE* out, LineList* document, const char* path, bool crlf,
+                              bool expand_tabs, LoadResult* loaded);
+
+// The format: the output opened first, then the document loaded and written as its lines come.
+std::string convert_txt(const ConvertSource& source, const ConvertOptions& options,
+                        OutputFiles* outputs);

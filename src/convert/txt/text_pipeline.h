@@ -1,0 +1,65 @@
+// txt: the pipeline that converts a large document's batches of lines on several threads
+// while one thread writes them in order, and the cutting of the document into batches.
+#pragma once
+
+#include "convert/txt/text_buffer.h"
+#include "convert/txt/text_sink.h"
+#include "document/line_list.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct TextBatch {
+    const LineNode* first;
+    size_t count;
+};
+
+// The batches of a large document are converted by several threads, each batch into one of a
+// ring of buffers, while one thread writes the converted ones in order: writing the text into
+// the file, which alone costs about what converting it does, overlaps the conversion. Batches
+// may be added while the threads run, as the document loads. Each side is woken only for what
+// it waits for, one thread a batch: waking every thread for every batch cost the loading
+// thread, which adds them, more than it saved.
+struct TextPipeline {
+    std::mutex lock;
+    std::condition_variable work;          // the conversion threads: a batch added, a buffer free
+    std::condition_variable converted_one; // the writer
+    std::condition_variable written_one;   // the loading thread, when it is far ahead
+    std::vector<TextBatch> batches;
+    bool all_batches; // no more will be added
+    std::vector<TextBuffer> ring;
+    std::vector<bool> converted; // per batch
+    size_t next;                 // the next batch a thread takes
+    size_t written;              // the batches written so far
+    bool stopped;                // writing failed: the threads stop
+    int write_error;             // its errno, for the thread that reports it
+    bool crlf, expand_tabs;
+};
+
+// Writes the converted batches in order until the last; false when writing failed.
+bool write_batches(TextPipeline* pipeline, TextSink* sink);
+
+// Adds batches to the pipeline; the last may be the final, shorter one. Returns false when
+// writing has failed.
+bool add_batches(TextPipeline* pipeline, const std::vector<TextBatch>& batches, bool last);
+
+// The threads a pipeline converts on: one a core, at most eight.
+size_t conversion_threads();
+
+// Starts the conversion threads of a pipeline whose text options are set.
+void start_pipeline(TextPipeline* pipeline, std::vector<std::thread>* helpers);
+void join_helpers(std::vector<std::thread>* helpers);
+
+// The document's lines cut into batches, from after the line last (or from the head).
+struct BatchCutter {
+    const LineNode* last;  // the last line put into a batch
+    const LineNode* first; // the first line of the batch being gathered, or null
+    size_t count;          // its lines so far
+};
+
+void cut_batches(BatchCutter* cutter, const LineList* document, std::vector<TextBatch>* batches);
+// The lines gathered since the last whole batch, as a last, shorter one.
+void cut_last_batch(BatchCutter* cutter, std::vector<TextBatch>* batches);
