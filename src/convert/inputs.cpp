@@ -134,9 +134,8 @@ void check_outputs(const ConvertRequest& request, std::vector<ConvertJob>& jobs)
 std::string document_patterns(const char* conjunction) {
     std::string patterns;
     for (size_t i = 0; i < DOCUMENT_EXTENSION_COUNT; ++i) {
-        if (i > 0)
-            patterns +=
-                i + 1 < DOCUMENT_EXTENSION_COUNT ? ", " : std::string(" ") + conjunction + " ";
+        bool last = i + 1 == DOCUMENT_EXTENSION_COUNT;
+        if (i > 0) patterns += last ? std::string(" ") + conjunction + " " : std::string(", ");
         patterns += std::string("*") + DOCUMENT_EXTENSIONS[i];
     }
     return patterns;
