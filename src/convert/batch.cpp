@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -56,27 +57,17 @@ void take_reports(const Batch& batch, Progress& progress, Worker& worker) {
     }
 }
 
-} // namespace
+// Every job, one after the other, in this process.
+void run_here(const Batch& batch, Progress& progress) {
+    for (size_t i = 0; i < batch.jobs.size(); ++i) {
+        if (progress.on_terminal) draw_bar(progress, batch.jobs.size());
+        job_done(progress, i, batch.jobs[i].bytes, convert_job(batch, batch.jobs[i]));
+    }
+    clear_bar(progress);
+}
 
-// The jobs run in worker processes rather than threads: a file that crashes a worker costs
-// only that file, and the workers share no heap or stdio locks. One file, or -j 1, runs here.
-void run_batch(const Batch& batch, int32_t processes, Progress& progress) {
-    size_t count = std::min<size_t>(static_cast<size_t>(processes), batch.jobs.size());
-    if (count <= 1) {
-        for (size_t i = 0; i < batch.jobs.size(); ++i) {
-            if (progress.on_terminal) draw_bar(progress, batch.jobs.size());
-            job_done(progress, i, batch.jobs[i].bytes, convert_job(batch, batch.jobs[i]));
-        }
-        clear_bar(progress);
-        return;
-    }
-    void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) {
-        run_batch(batch, 1, progress);
-        return;
-    }
-    auto* next = new (shared) std::atomic<size_t>(0);
+// Forks up to count workers, each with its report pipe; fewer when the system refuses more.
+std::vector<Worker> start_workers(const Batch& batch, std::atomic<size_t>* next, size_t count) {
     std::fflush(nullptr);
     std::vector<Worker> workers;
     for (size_t w = 0; w < count; ++w) {
@@ -96,12 +87,12 @@ void run_batch(const Batch& batch, int32_t processes, Progress& progress) {
         }
         workers.push_back(Worker{pid, ends[0], ""});
     }
-    // Without a single worker the jobs still run, here.
-    if (workers.empty()) {
-        munmap(shared, sizeof(std::atomic<size_t>));
-        run_batch(batch, 1, progress);
-        return;
-    }
+    return workers;
+}
+
+// Reads the workers' reports until every pipe is closed, each worker waited for as its pipe
+// closes.
+void collect_reports(const Batch& batch, Progress& progress, std::vector<Worker>& workers) {
     std::vector<pollfd> open_reports;
     for (;;) {
         open_reports.clear();
@@ -129,6 +120,33 @@ void run_batch(const Batch& batch, int32_t processes, Progress& progress) {
             waitpid(worker.pid, nullptr, 0);
         }
     }
+}
+
+} // namespace
+
+// The jobs run in worker processes rather than threads: a file that crashes a worker costs
+// only that file, and the workers share no heap or stdio locks. One file, or -j 1, runs here.
+void run_batch(const Batch& batch, int32_t processes, Progress& progress) {
+    size_t count = std::min<size_t>(static_cast<size_t>(processes), batch.jobs.size());
+    if (count <= 1) {
+        run_here(batch, progress);
+        return;
+    }
+    void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+        run_here(batch, progress);
+        return;
+    }
+    auto* next = new (shared) std::atomic<size_t>(0);
+    std::vector<Worker> workers = start_workers(batch, next, count);
+    // Without a single worker the jobs still run, here.
+    if (workers.empty()) {
+        munmap(shared, sizeof(std::atomic<size_t>));
+        run_here(batch, progress);
+        return;
+    }
+    collect_reports(batch, progress, workers);
     // A job a worker took but never reported ended with the worker.
     for (size_t i = 0; i < batch.jobs.size(); ++i)
         if (!progress.done[i])
