@@ -10,7 +10,8 @@
 
 #ifndef _WIN32
 TempFolder::TempFolder() {
-    const char* base = std::getenv("TMPDIR");
+    const char* base = std::getenv("TEST_TMPDIR");
+    if (!base || !*base) base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/pisarel_convert_XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
