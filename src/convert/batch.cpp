@@ -3,6 +3,8 @@
 #include "convert/batch.h"
 
 #include "convert/convert_job.h"
+#include "convert/interrupt.h"
+#include "convert/quoted_name.h"
 #include "convert/write_all.h"
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <cstring>
 #include <new>
 #include <poll.h>
+#include <sched.h>
+#include <thread>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +23,11 @@
 
 namespace {
 
-// A worker's report of one job: its index, the length of its error, then the error's bytes.
+// A worker's report of one job: its index, whether it was skipped, the length of its error,
+// then the error's bytes.
 struct JobReport {
     uint64_t index;
+    uint64_t skipped;
     uint64_t error_length;
 };
 
@@ -29,8 +35,9 @@ struct JobReport {
 // reports each on its pipe.
 [[noreturn]] void run_worker(const Batch& batch, std::atomic<size_t>* next, int report) {
     for (size_t i = next->fetch_add(1); i < batch.jobs.size(); i = next->fetch_add(1)) {
-        std::string error = convert_job(batch, batch.jobs[i]);
-        JobReport header{i, error.size()};
+        JobResult result = convert_job(batch, batch.jobs[i]);
+        const std::string& error = result.error;
+        JobReport header{i, result.skipped, error.size()};
         if (write_all(report, &header, sizeof header) != sizeof header ||
             write_all(report, error.data(), error.size()) != error.size())
             break;
@@ -52,7 +59,8 @@ void take_reports(const Batch& batch, Progress& progress, Worker& worker) {
         if (worker.received.size() < sizeof header + header.error_length) return;
         if (header.index < batch.jobs.size() && !progress.done[header.index])
             job_done(progress, header.index, batch.jobs[header.index].bytes,
-                     worker.received.substr(sizeof header, header.error_length));
+                     JobResult{worker.received.substr(sizeof header, header.error_length),
+                               header.skipped != 0});
         worker.received.erase(0, sizeof header + header.error_length);
     }
 }
@@ -75,6 +83,7 @@ std::vector<Worker> start_workers(const Batch& batch, std::atomic<size_t>* next,
         if (pipe(ends) != 0) break;
         pid_t pid = fork();
         if (pid == 0) {
+            forget_workers();
             close(ends[0]);
             for (const Worker& other : workers)
                 close(other.report);
@@ -85,6 +94,7 @@ std::vector<Worker> start_workers(const Batch& batch, std::atomic<size_t>* next,
             close(ends[0]);
             break;
         }
+        record_worker(pid);
         workers.push_back(Worker{pid, ends[0], ""});
     }
     return workers;
@@ -117,6 +127,7 @@ void collect_reports(const Batch& batch, Progress& progress, std::vector<Worker>
             }
             close(worker.report);
             worker.report = -1;
+            forget_worker(worker.pid);
             waitpid(worker.pid, nullptr, 0);
         }
     }
@@ -124,10 +135,20 @@ void collect_reports(const Batch& batch, Progress& progress, std::vector<Worker>
 
 } // namespace
 
+int32_t usable_cpus() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+    return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 // The jobs run in worker processes rather than threads: a file that crashes a worker costs
 // only that file, and the workers share no heap or stdio locks. One file, or -j 1, runs here.
 void run_batch(const Batch& batch, int32_t processes, Progress& progress) {
     size_t count = std::min<size_t>(static_cast<size_t>(processes), batch.jobs.size());
+    if (progress.verbose)
+        std::fprintf(stderr, "%s: %zu file%s, %zu at a time\n", PROGRAM, batch.jobs.size(),
+                     batch.jobs.size() == 1 ? "" : "s", std::max<size_t>(count, 1));
     if (count <= 1) {
         run_here(batch, progress);
         return;
@@ -150,8 +171,9 @@ void run_batch(const Batch& batch, int32_t processes, Progress& progress) {
     // A job a worker took but never reported ended with the worker.
     for (size_t i = 0; i < batch.jobs.size(); ++i)
         if (!progress.done[i])
-            job_done(progress, i, batch.jobs[i].bytes,
-                     batch.jobs[i].input + ": the conversion crashed");
+            job_done(
+                progress, i, batch.jobs[i].bytes,
+                JobResult{quoted_name(batch.jobs[i].input) + ": the conversion crashed", false});
     munmap(shared, sizeof(std::atomic<size_t>));
     clear_bar(progress);
 }

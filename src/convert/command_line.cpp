@@ -2,6 +2,7 @@
 // and turned into the request.
 #include "convert/command_line.h"
 
+#include "convert/batch.h"
 #include "convert/convert_pages.h"
 #include "convert/inputs.h"
 
@@ -12,7 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <string>
 
 namespace {
 
@@ -23,7 +24,7 @@ struct OptionTexts {
     std::string to;
     std::string paper = "a4";
     std::string margins = "15";
-    std::vector<int32_t> screen_ppmm{3};
+    std::string screen_ppmm = "3";
 };
 
 std::string lower(std::string text) {
@@ -76,6 +77,21 @@ bool parse_margins(const std::string& text, PageMargins* margins) {
            parse_millimetres(parts[3], &margins->bottom);
 }
 
+// X or X,Y, each a whole number from 1 to 100. Taken as one text: an option whose values CLI11
+// gathered itself would also take the input that follows it on the command line.
+bool parse_screen_ppmm(const std::string& text, int32_t* x, int32_t* y) {
+    size_t comma = text.find(',');
+    auto number = [](const std::string& part, int32_t* value) {
+        if (part.empty() || part.size() > 3 ||
+            part.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        *value = static_cast<int32_t>(std::stoi(part));
+        return *value >= 1 && *value <= 100;
+    };
+    if (comma == std::string::npos) return number(text, x) && number(text, y);
+    return number(text.substr(0, comma), x) && number(text.substr(comma + 1), y);
+}
+
 // The names of the formats that have the property, "pdf, png".
 std::string format_names(bool OutputFormat::*property) {
     std::string names;
@@ -95,16 +111,33 @@ void declare_options(CLI::App& app, ConvertRequest* request, OptionTexts* texts)
     ConvertOptions& options = request->options;
     app.set_version_flag("--version", std::string(PROGRAM) + " " + VERSION);
     app.add_option("--to", texts->to, "output format")->required()->check(CLI::IsMember(names));
-    app.add_option("inputs", request->inputs, "documents, or with -r folders")->required();
+    app.add_option("inputs", request->inputs,
+                   "documents, or with -r folders; - is standard input (" +
+                       format_names(&OutputFormat::from_stdin) + ")");
     app.add_option("-o,--output", request->output,
                    "output file (one input) or folder; - is standard output (" +
                        format_names(&OutputFormat::to_stdout) + ")");
     app.add_flag("-r,--recursive", request->recursive,
                  "walk folders for " + document_patterns("and") + " files (any letter case)");
-    app.add_flag("-f,--force", request->force, "overwrite existing output files");
+    CLI::Option* force =
+        app.add_flag("-f,--force", request->force, "overwrite existing output files");
+    app.add_flag("--skip-existing", request->skip_existing,
+                 "leave existing outputs as they are, counted as skipped (resumes a batch)")
+        ->excludes(force);
+    app.add_option("--files-from", request->files_from,
+                   "also convert the files named in FILE, one a line; - is standard input");
+    app.add_flag("-0,--null", request->null_separated,
+                 "the --files-from names end with NUL bytes (find -print0)");
+    app.add_option("--base", request->base,
+                   "outputs mirror the inputs' paths relative to DIR under the output folder");
     app.add_option("-j,--jobs", request->processes,
-                   "files converted at the same time (default: the cores)")
+                   "files converted at the same time (default: the CPUs it may run on)")
         ->check(CLI::Range(1, 1024));
+    CLI::Option* quiet =
+        app.add_flag("-q,--quiet", request->quiet, "errors only: no progress bar, no summary");
+    app.add_flag("-v,--verbose", request->verbose,
+                 "say how many files run at a time and each output written")
+        ->excludes(quiet);
     app.add_flag("--crlf", options.crlf, "txt: end lines with CR LF");
     app.add_flag("--expand-tabs", options.expand_tabs,
                  "txt: spaces to the next 8-column stop for tabs");
@@ -113,10 +146,7 @@ void declare_options(CLI::App& app, ConvertRequest* request, OptionTexts* texts)
     app.add_option("--dpi", options.dpi, paged + "the printer's resolution (default 300)")
         ->check(CLI::Range(10, 2400));
     app.add_option("--screen-ppmm", texts->screen_ppmm,
-                   paged + "screen pixels per mm, X or X,Y (default 3)")
-        ->delimiter(',')
-        ->expected(1, 2)
-        ->check(CLI::Range(1, 100));
+                   paged + "screen pixels per mm, X or X,Y from 1 to 100 (default 3)");
     app.add_option("--scale", options.png_scale,
                    "png: every page pixel an N x N square (default 1)")
         ->check(CLI::Range(1, 16));
@@ -133,11 +163,13 @@ std::string take_option_texts(const OptionTexts& texts, ConvertRequest* request)
         return "--paper " + texts.paper + ": a4, letter or WIDTHxHEIGHTmm";
     if (!parse_margins(texts.margins, &options.margins))
         return "--margins " + texts.margins + ": four sizes in mm, L,T,R,B";
-    options.screen_ppmm_x = texts.screen_ppmm[0];
-    options.screen_ppmm_y =
-        texts.screen_ppmm.size() > 1 ? texts.screen_ppmm[1] : texts.screen_ppmm[0];
+    if (!parse_screen_ppmm(texts.screen_ppmm, &options.screen_ppmm_x, &options.screen_ppmm_y))
+        return "--screen-ppmm " + texts.screen_ppmm + ": X or X,Y, whole numbers from 1 to 100";
     if (request->format->paged && !converter_layout(options).printable)
         return "the margins leave no room on the paper";
+    if (request->inputs.empty() && request->files_from.empty())
+        return "inputs is required: documents, folders with -r, or --files-from";
+    if (request->null_separated && request->files_from.empty()) return "-0 reads --files-from";
     return "";
 }
 
@@ -157,7 +189,7 @@ bool parse_command_line(int argc, char** argv, ConvertRequest* request, int* sta
     *request = ConvertRequest{};
     request->options.dpi = 300;
     request->options.png_scale = 1;
-    request->processes = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    request->processes = usable_cpus();
     OptionTexts texts;
     declare_options(app, request, &texts);
     try {

@@ -51,6 +51,7 @@ struct OutputFormat {
     const char* extension; // of the output files, with its dot
     bool file_per_page;    // name-0001.png, name-0002.png, ...
     bool to_stdout;        // whether -o - can take it
+    bool from_stdin;       // whether - (standard input) can be its input
     bool paged;            // laid out on the printer's pages: the margins must leave room
     // What the format needs loaded once, before a batch's workers are forked so that they
     // share it; or null.

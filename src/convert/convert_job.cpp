@@ -3,14 +3,19 @@
 #include "convert/convert_job.h"
 
 #include "convert/output_files.h"
+#include "convert/quoted_name.h"
+#include "convert/temporary_files.h"
+#include "convert/write_all.h"
 #include "render/cp866_unicode.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -38,34 +43,126 @@ std::string title_of(const std::string& input) {
     return title;
 }
 
-} // namespace
-
-std::string convert_job(const Batch& batch, const ConvertJob& job) {
-    if (!job.error.empty()) return job.error;
+// Why the input cannot be converted, or "". It is opened first, without waiting for a writer,
+// and what was opened is checked: checking the name first and opening it after would let a
+// FIFO put there in between block the worker for good.
+std::string check_input(const std::string& input) {
+    int descriptor = open(input.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return quoted_name(input) + ": " + std::strerror(errno);
     struct stat info;
-    if (stat(job.input.c_str(), &info) != 0) return job.input + ": " + std::strerror(errno);
-    if (!S_ISREG(info.st_mode)) return job.input + ": not a regular file";
-    // The loader says only that a file did not open; opening it first gives the reason.
-    int probe = open(job.input.c_str(), O_RDONLY);
-    if (probe < 0) return job.input + ": " + std::strerror(errno);
-    close(probe);
-    if (!batch.force && job.output != "-" && path_taken(first_output_path(job, *batch.format)))
-        return first_output_path(job, *batch.format) + ": exists (--force overwrites it)";
+    std::string error;
+    if (fstat(descriptor, &info) != 0)
+        error = quoted_name(input) + ": " + std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        error = quoted_name(input) + ": not a regular file";
+    close(descriptor);
+    return error;
+}
 
+// Standard input, when it is not a regular file the loader can open, copied into a temporary
+// file under TMPDIR, recorded in *record so that a signal removes it too; its path, or "" with
+// the reason in *error.
+std::string spool_standard_input(TemporaryRecord** record, std::string* error) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(folder && *folder ? folder : "/tmp") + "/pisarel-stdin.XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int descriptor = mkstemp(name.data());
+    if (descriptor < 0) {
+        *error = "standard input: " + quoted_name(pattern) + ": " + std::strerror(errno);
+        return "";
+    }
+    *record = record_temporary(name.data());
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) break;
+        if (got < 0 ||
+            write_all(descriptor, buffer, static_cast<size_t>(got)) != static_cast<size_t>(got)) {
+            *error = std::string("standard input: ") + std::strerror(errno ? errno : EIO);
+            close(descriptor);
+            unlink(name.data());
+            forget_temporary(*record);
+            *record = nullptr;
+            return "";
+        }
+    }
+    close(descriptor);
+    return name.data();
+}
+
+// Where the loader reads standard input from: the file it was redirected from, or a copy of
+// what a pipe brings, which *record then holds for removal.
+std::string standard_input_path(TemporaryRecord** record, std::string* error) {
+    struct stat info;
+    *record = nullptr;
+    if (fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && access("/dev/stdin", R_OK) == 0)
+        return "/dev/stdin";
+    return spool_standard_input(record, error);
+}
+
+JobResult failed(const std::string& error) {
+    return JobResult{error, false};
+}
+
+// The existing output's verdict: "" when the job goes on.
+std::string check_existing_output(const Batch& batch, const ConvertJob& job, bool* skip) {
+    *skip = false;
+    if (job.output == "-") return "";
+    std::string first = first_output_path(job, *batch.format);
+    struct stat info;
+    if (lstat(first.c_str(), &info) != 0) return "";
+    if (!S_ISREG(info.st_mode))
+        return quoted_name(first) + ": not a regular file (an output replaces only a regular file)";
+    if (batch.skip_existing)
+        *skip = true;
+    else if (!batch.force)
+        return quoted_name(first) + ": exists (--force overwrites it)";
+    return "";
+}
+
+// Loads and writes the document at path; "" or the reason it failed.
+std::string write_outputs(const Batch& batch, const ConvertJob& job, const std::string& path) {
     LineList document{nullptr};
     OutputFiles outputs{job.output, batch.format->file_per_page, batch.force, {}};
     LoadResult loaded = LOAD_COMPLETE;
-    ConvertSource source{job.input.c_str(), &document, &loaded, &batch.fonts, title_of(job.input)};
+    ConvertSource source{path.c_str(), &document, &loaded, &batch.fonts, title_of(job.input)};
     std::string error = batch.format->convert(source, batch.options, &outputs);
     if (loaded == LOAD_NOT_OPENED)
-        error = job.input + ": cannot be opened";
+        error = quoted_name(job.input) + ": cannot be opened";
     else if (loaded == LOAD_OUT_OF_MEMORY)
-        error = job.input + ": out of memory";
+        error = quoted_name(job.input) + ": out of memory";
     else if (!error.empty() && error.find(": ") == std::string::npos)
-        error = job.input + ": " + error;
+        error = quoted_name(job.input) + ": " + error;
     std::string finish_error;
     if (!finish_outputs(&outputs, error.empty(), &finish_error) && error.empty())
         error = finish_error;
     free_lines(&document);
     return error;
+}
+
+} // namespace
+
+JobResult convert_job(const Batch& batch, const ConvertJob& job) {
+    if (!job.error.empty()) return failed(job.error);
+    bool reads_standard_input = job.input == "-";
+    if (!reads_standard_input) {
+        std::string error = check_input(job.input);
+        if (!error.empty()) return failed(error);
+    }
+    bool skip = false;
+    std::string error = check_existing_output(batch, job, &skip);
+    if (!error.empty()) return failed(error);
+    if (skip) return JobResult{"", true};
+    if (!reads_standard_input) return failed(write_outputs(batch, job, job.input));
+
+    TemporaryRecord* spooled = nullptr;
+    std::string path = standard_input_path(&spooled, &error);
+    if (path.empty()) return failed(error);
+    error = write_outputs(batch, job, path);
+    if (path != "/dev/stdin") unlink(path.c_str());
+    forget_temporary(spooled);
+    return failed(error);
 }

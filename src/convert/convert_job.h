@@ -5,5 +5,5 @@
 
 #include <string>
 
-// Converts one job; returns "" or the reason it failed, naming the path.
-std::string convert_job(const Batch& batch, const ConvertJob& job);
+// Converts one job: converted, skipped, or failed with the reason, naming the path.
+JobResult convert_job(const Batch& batch, const ConvertJob& job);

@@ -19,7 +19,13 @@ struct ConvertRequest {
     std::vector<std::string> inputs; // documents, or with recursive folders
     std::string output;              // -o as given: a file, a folder, "-" or ""
     std::string fonts_folder;        // "" for the built-in fonts
+    std::string files_from;          // --files-from: a list of inputs, "-" for standard input
+    std::string base;                // --base: outputs mirror the inputs' paths below it
+    bool null_separated;             // -0: the list's names end with NUL, not a line end
     bool recursive;
     bool force;
-    int32_t processes; // the files converted at the same time
+    bool skip_existing; // an output already there counts as skipped
+    bool quiet;         // errors only: no progress bar, no summary
+    bool verbose;       // the workers and every output written
+    int32_t processes;  // the files converted at the same time
 };

@@ -6,10 +6,10 @@
 #include "convert/txt/convert_txt.h"
 
 const OutputFormat OUTPUT_FORMATS[] = {
-    // name, extension, file per page, to stdout, paged, prepare, convert
-    {"txt", ".txt", false, true, false, nullptr, convert_txt},
-    {"pdf", ".pdf", false, true, true, prepare_pdf, convert_pdf},
-    {"png", ".png", true, false, true, nullptr, convert_png},
+    // name, extension, file per page, to stdout, from stdin, paged, prepare, convert
+    {"txt", ".txt", false, true, true, false, nullptr, convert_txt},
+    {"pdf", ".pdf", false, true, true, true, prepare_pdf, convert_pdf},
+    {"png", ".png", true, false, false, true, nullptr, convert_png},
 };
 
 const size_t OUTPUT_FORMAT_COUNT = sizeof OUTPUT_FORMATS / sizeof OUTPUT_FORMATS[0];

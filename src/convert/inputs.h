@@ -24,11 +24,21 @@ struct ConvertJob {
     uint64_t bytes;
 };
 
+// How a job ended: converted, skipped (its output was there and the batch skips those), or
+// failed with the reason, naming the path.
+struct JobResult {
+    std::string error;
+    bool skipped;
+};
+
 // Where the outputs go: into a folder (the working folder when -o is not given), or one file.
 struct OutputPlan {
     std::filesystem::path root;
     std::string file; // "" unless -o names the one output file (or "-")
 };
+
+// Adds the names of the request's --files-from list to its inputs; "" or the usage error.
+std::string read_input_list(ConvertRequest* request);
 
 // The plan of the request's -o; "" or the usage error that forbids it.
 std::string plan_outputs(const ConvertRequest& request, OutputPlan* plan);

@@ -3,6 +3,7 @@
 #include "convert/batch.h"
 #include "convert/command_line.h"
 #include "convert/convert_fonts.h"
+#include "convert/interrupt.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -17,16 +18,21 @@ int main(int argc, char** argv) {
     ConvertRequest request;
     int status = EXIT_CONVERTED;
     if (!parse_command_line(argc, argv, &request, &status)) return status;
+    std::string error = read_input_list(&request);
+    if (!error.empty()) return usage_error(error);
     OutputPlan plan;
-    std::string error = plan_outputs(request, &plan);
+    error = plan_outputs(request, &plan);
     if (!error.empty()) return usage_error(error);
 
-    Batch batch{request.format, request.options, {}, request.force, {}};
+    Batch batch{request.format, request.options, {}, request.force, request.skip_existing, {}};
     error = load_converter_fonts(&batch.fonts, request.fonts_folder);
     if (!error.empty()) return usage_error(error);
     batch.jobs = find_jobs(request, plan);
 
-    Progress progress = start_progress(batch.jobs, isatty(STDERR_FILENO) && request.output != "-");
+    install_interrupt_handlers();
+    bool to_stdout = batch.jobs.size() == 1 && batch.jobs[0].output == "-";
+    bool bar = isatty(STDERR_FILENO) && !to_stdout;
+    Progress progress = start_progress(batch.jobs, {bar, request.quiet, request.verbose});
     if (batch.format->prepare && !batch.jobs.empty()) batch.format->prepare();
     run_batch(batch, request.processes, progress);
     free_fonts(&batch.fonts);

@@ -2,12 +2,15 @@
 #include "convert/output_files.h"
 
 #include "convert/convert_format.h"
+#include "convert/quoted_name.h"
+#include "convert/temporary_files.h"
+#include "convert/test_knobs.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <stdlib.h>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,19 +19,40 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string exists_message(const std::string& path) {
-    return path + ": exists (--force overwrites it)";
+    return quoted_name(path) + ": exists (--force overwrites it)";
+}
+
+std::string not_regular_message(const std::string& path) {
+    return quoted_name(path) + ": not a regular file (an output replaces only a regular file)";
+}
+
+std::string system_message(const std::string& path) {
+    return quoted_name(path) + ": " + std::strerror(errno);
+}
+
+// What is at path may be replaced: nothing, or a regular file. A device, a folder, a FIFO or a
+// symbolic link (/dev/stdout) is never replaced, forced or not.
+bool replaceable(const std::string& path, std::string* error) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return true;
+    *error = not_regular_message(path);
+    return false;
+}
+
+// Renames temporary over the final name, which still holds only a regular file or nothing.
+bool replace_with(const std::string& temporary, const std::string& final_path, std::string* error) {
+    if (!replaceable(final_path, error)) return false;
+    if (std::rename(temporary.c_str(), final_path.c_str()) == 0) return true;
+    *error = system_message(final_path);
+    return false;
 }
 
 // Without force, link() refuses an existing name, so a file that appeared meanwhile is not
 // replaced either.
 bool commit_part(const OutputPart& part, bool force, std::string* error) {
-    if (force) {
-        if (std::rename(part.temporary.c_str(), part.final_path.c_str()) == 0) return true;
-    } else if (link(part.temporary.c_str(), part.final_path.c_str()) == 0) {
-        return true;
-    }
-    *error = errno == EEXIST ? exists_message(part.final_path)
-                             : part.final_path + ": " + std::strerror(errno);
+    if (force) return replace_with(part.temporary, part.final_path, error);
+    if (link(part.temporary.c_str(), part.final_path.c_str()) == 0) return true;
+    *error = errno == EEXIST ? exists_message(part.final_path) : system_message(part.final_path);
     return false;
 }
 
@@ -36,7 +60,7 @@ bool make_folders(const fs::path& folder, std::string* error) {
     if (folder.empty()) return true;
     std::error_code code;
     fs::create_directories(folder, code);
-    if (code) *error = folder.string() + ": " + code.message();
+    if (code) *error = quoted_name(folder.string()) + ": " + code.message();
     return !code;
 }
 
@@ -50,7 +74,7 @@ mode_t file_mode() {
 // none. It is named later by linking its /proc/self/fd entry, so without /proc it is not made.
 int open_unnamed(const std::string& folder) {
 #if defined(O_TMPFILE)
-    if (access("/proc/self/fd", X_OK) != 0) return -1;
+    if (named_temporaries_only() || access("/proc/self/fd", X_OK) != 0) return -1;
     return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 #else
     (void)folder;
@@ -67,8 +91,8 @@ bool name_unnamed(const OutputPart& part, bool force, std::string* error) {
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, part.final_path.c_str(), AT_SYMLINK_FOLLOW) ==
             0)
             return true;
-        *error = errno == EEXIST ? exists_message(part.final_path)
-                                 : part.final_path + ": " + std::strerror(errno);
+        *error =
+            errno == EEXIST ? exists_message(part.final_path) : system_message(part.final_path);
         return false;
     }
     fs::path final_path(part.final_path);
@@ -81,13 +105,13 @@ bool name_unnamed(const OutputPart& part, bool force, std::string* error) {
             if (errno == EEXIST) continue;
             break;
         }
-        if (std::rename(temporary.c_str(), part.final_path.c_str()) == 0) return true;
-        int failure = errno;
-        unlink(temporary.c_str());
-        errno = failure;
-        break;
+        TemporaryRecord* record = record_temporary(temporary.c_str());
+        bool replaced = replace_with(temporary, part.final_path, error);
+        if (!replaced) unlink(temporary.c_str());
+        forget_temporary(record);
+        return replaced;
     }
-    *error = part.final_path + ": " + std::strerror(errno);
+    *error = system_message(part.final_path);
     return false;
 }
 
@@ -105,6 +129,14 @@ std::string output_path(const OutputFiles& outputs, int32_t index) {
     return outputs.file_per_page ? page_path(outputs.output, index) : outputs.output;
 }
 
+bool named_temporaries_only() {
+    static const bool only = [] {
+        const char* value = std::getenv("PISAREL_TEST_NAMED_TEMPORARIES");
+        return value && *value && std::strcmp(value, "0") != 0;
+    }();
+    return only;
+}
+
 bool path_taken(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
@@ -117,6 +149,7 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
         outputs->parts.push_back(part);
         return stdout;
     }
+    if (!replaceable(part.final_path, error)) return nullptr;
     if (!outputs->force && path_taken(part.final_path)) {
         *error = exists_message(part.final_path);
         return nullptr;
@@ -130,7 +163,7 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
         part.unnamed = true;
         part.file = fdopen(unnamed, "wb");
         if (!part.file) {
-            *error = part.final_path + ": " + std::strerror(errno);
+            *error = system_message(part.final_path);
             close(unnamed);
             return nullptr;
         }
@@ -143,17 +176,19 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
     name.push_back('\0');
     int descriptor = mkstemp(name.data());
     if (descriptor < 0) {
-        *error = part.final_path + ": " + std::strerror(errno);
+        *error = system_message(part.final_path);
         return nullptr;
     }
+    part.record = record_temporary(name.data());
     // mkstemp makes the file private; the output gets the mode any new file would.
     fchmod(descriptor, file_mode());
     part.temporary = name.data();
     part.file = fdopen(descriptor, "wb");
     if (!part.file) {
-        *error = part.final_path + ": " + std::strerror(errno);
+        *error = system_message(part.final_path);
         close(descriptor);
         unlink(part.temporary.c_str());
+        forget_temporary(part.record);
         return nullptr;
     }
     outputs->parts.push_back(part);
@@ -164,7 +199,7 @@ bool finish_outputs(OutputFiles* outputs, bool succeeded, std::string* error) {
     // An unnamed file must be named while it is open: its data goes to the file first, then it
     // is named, then closed. A named temporary is closed first and then renamed.
     auto fail = [&](const OutputPart& part) {
-        if (succeeded) *error = part.final_path + ": " + std::strerror(errno);
+        if (succeeded) *error = system_message(part.final_path);
         succeeded = false;
     };
     for (OutputPart& part : outputs->parts) {
@@ -187,6 +222,8 @@ bool finish_outputs(OutputFiles* outputs, bool succeeded, std::string* error) {
         if (part.temporary.empty()) continue;
         if (succeeded && !commit_part(part, outputs->force, error)) succeeded = false;
         unlink(part.temporary.c_str());
+        forget_temporary(part.record);
+        part.record = nullptr;
     }
     return succeeded;
 }

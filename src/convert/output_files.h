@@ -2,7 +2,8 @@
 // such files, under a temporary name) beside the final one, and given the final name only when
 // the whole conversion succeeded, never over an existing file unless forced. A failed
 // conversion so leaves nothing behind and touches nothing that was there; an interrupted one,
-// killed or stopped with Ctrl+C, leaves no temporary file either.
+// stopped with Ctrl+C or SIGTERM, leaves no temporary file either (killed with SIGKILL, only a
+// file under a temporary name stays).
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,14 @@
 #include <string>
 #include <vector>
 
+struct TemporaryRecord;
+
 struct OutputPart {
     std::string final_path;
     std::string temporary; // empty for standard output and for a file without a name
     FILE* file;
-    bool unnamed; // named only when committed; gone if closed before
+    bool unnamed;                      // named only when committed; gone if closed before
+    TemporaryRecord* record = nullptr; // the temporary's name, removed on SIGINT and SIGTERM
 };
 
 struct OutputFiles {

@@ -2,6 +2,8 @@
 #include "convert/progress.h"
 
 #include "convert/convert_request.h"
+#include "convert/interrupt.h"
+#include "convert/quoted_name.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,6 +30,13 @@ void report_done(Progress& progress) {
         if (!error.empty()) {
             clear_bar(progress);
             std::fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
+        } else if (progress.verbose) {
+            clear_bar(progress);
+            const ConvertJob& job = (*progress.jobs)[progress.reported];
+            std::fprintf(stderr, "%s: %s: %s %s\n", PROGRAM, quoted_name(job.input).c_str(),
+                         progress.skipped[progress.reported] ? "skipped, its output exists:"
+                                                             : "written to",
+                         quoted_name(job.output).c_str());
         }
         ++progress.reported;
     }
@@ -35,13 +44,17 @@ void report_done(Progress& progress) {
 
 } // namespace
 
-Progress start_progress(const std::vector<ConvertJob>& jobs, bool on_terminal) {
+Progress start_progress(const std::vector<ConvertJob>& jobs, ProgressShown shown) {
     Progress progress{};
+    progress.jobs = &jobs;
     progress.errors.assign(jobs.size(), "");
     progress.done.assign(jobs.size(), false);
+    progress.skipped.assign(jobs.size(), false);
     for (const ConvertJob& job : jobs)
         progress.bytes_total += job.bytes;
-    progress.on_terminal = on_terminal;
+    progress.on_terminal = shown.on_terminal && !shown.quiet;
+    progress.quiet = shown.quiet;
+    progress.verbose = shown.verbose;
     progress.start = std::chrono::steady_clock::now();
     return progress;
 }
@@ -49,7 +62,9 @@ Progress start_progress(const std::vector<ConvertJob>& jobs, bool on_terminal) {
 void clear_bar(Progress& progress) {
     if (!progress.bar_shown) return;
     std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
     progress.bar_shown = false;
+    set_progress_line_open(false);
 }
 
 void draw_bar(Progress& progress, size_t total_files) {
@@ -74,23 +89,30 @@ void draw_bar(Progress& progress, size_t total_files) {
                  megabytes(progress.bytes_total).c_str(), left.c_str());
     std::fflush(stderr);
     progress.bar_shown = true;
+    set_progress_line_open(true);
 }
 
-void job_done(Progress& progress, size_t index, uint64_t bytes, const std::string& error) {
-    progress.errors[index] = error;
+void job_done(Progress& progress, size_t index, uint64_t bytes, const JobResult& result) {
+    progress.errors[index] = result.error;
     progress.done[index] = true;
+    progress.skipped[index] = result.skipped;
     ++progress.files_done;
     progress.bytes_done += bytes;
-    if (!error.empty()) ++progress.failed;
+    if (!result.error.empty()) ++progress.failed;
+    if (result.skipped) ++progress.skipped_count;
     report_done(progress);
 }
 
 int report_batch(const Progress& progress, size_t total_files, const OutputFormat& format) {
-    size_t converted = total_files - progress.failed;
-    std::fprintf(stderr, "%s: %zu of %zu file%s converted to %s, %zu failed, %s in %.2f s\n",
-                 PROGRAM, converted, total_files, total_files == 1 ? "" : "s", format.name,
-                 progress.failed, megabytes(progress.bytes_total).c_str(),
-                 seconds_since(progress.start));
+    size_t converted = total_files - progress.failed - progress.skipped_count;
+    std::string skipped;
+    if (progress.skipped_count)
+        skipped = ", " + std::to_string(progress.skipped_count) + " skipped";
+    if (!progress.quiet)
+        std::fprintf(stderr, "%s: %zu of %zu file%s converted to %s%s, %zu failed, %s in %.2f s\n",
+                     PROGRAM, converted, total_files, total_files == 1 ? "" : "s", format.name,
+                     skipped.c_str(), progress.failed, megabytes(progress.bytes_total).c_str(),
+                     seconds_since(progress.start));
     if (total_files == 0) {
         std::fprintf(stderr, "%s: nothing to convert: no %s files\n", PROGRAM,
                      document_patterns("or").c_str());

@@ -107,25 +107,40 @@ TEST_F(Batch, BadInputsAreReportedInInputOrderAndTheOthersGoOn) {
         << result.err;
 }
 
-TEST_F(Batch, RefusesToWriteNextToItsInputOrOverItUnlessTold) {
-    CommandResult beside = convert("--to txt in/a.psr"); // from in/: the output would be in/
-    EXPECT_EQ(beside.status, 0) << beside.err;           // here, from the folder above: fine
-    EXPECT_EQ(read_file(folder / "a.txt"), "first\n");
+// A file given without -o is converted beside itself, as ps2pdf and pandoc do, from any
+// folder; an existing file there is kept unless forced, and an output never replaces its input.
+TEST_F(Batch, WritesBesideAFileInputButNeverOverIt) {
+    CommandResult beside = convert("--to txt in/a.psr");
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_EQ(read_file(in("a.txt")), "first\n");
+    EXPECT_FALSE(fs::exists(folder / "a.txt"));
 
-    CommandResult next_to =
-        run_command("cd '" + folder.path + "/in' && " + converter() + " --to txt a.psr");
-    EXPECT_EQ(next_to.status, 1);
-    EXPECT_NE(next_to.err.find("next to it"), std::string::npos) << next_to.err;
-    EXPECT_FALSE(fs::exists(in("a.txt")));
+    CommandResult in_its_folder =
+        run_command("cd '" + folder.path + "/in/sub' && " + converter() + " --to pdf c.Psr");
+    EXPECT_EQ(in_its_folder.status, 0) << in_its_folder.err;
+    EXPECT_EQ(read_file(in("sub/c.pdf")).compare(0, 5, "%PDF-"), 0);
 
-    CommandResult told = convert("--to txt in/a.psr -o in/a.txt");
+    write_file(in("a.txt"), "kept");
+    CommandResult again = convert("--to txt in/a.psr");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("in/a.txt: exists (--force overwrites it)"), std::string::npos)
+        << again.err;
+    EXPECT_EQ(read_file(in("a.txt")), "kept");
+
+    CommandResult told = convert("--to txt --force in/a.psr -o in/a.txt");
     EXPECT_EQ(told.status, 0) << told.err;
     EXPECT_EQ(read_file(in("a.txt")), "first\n");
 
-    CommandResult itself = convert("--to txt --force in/B.TXT -o in/B.TXT");
-    EXPECT_EQ(itself.status, 1);
-    EXPECT_NE(itself.err.find("would overwrite the input"), std::string::npos) << itself.err;
-    EXPECT_EQ(read_file(in("B.TXT")), "second\n");
+    for (const char* arguments :
+         {"--to txt --force in/B.TXT -o in/B.TXT", "--to txt --force in/sub/deeper/d.txt"}) {
+        CommandResult itself = convert(arguments);
+        EXPECT_EQ(itself.status, 1) << arguments;
+        EXPECT_NE(itself.err.find("would overwrite the input"), std::string::npos)
+            << arguments << "\n"
+            << itself.err;
+        EXPECT_EQ(read_file(in("B.TXT")), "second\n") << arguments;
+        EXPECT_EQ(read_file(in("sub/deeper/d.txt")), "fourth\n") << arguments;
+    }
 }
 
 TEST_F(Batch, StandardOutput) {

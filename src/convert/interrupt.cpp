@@ -1,0 +1,73 @@
+// The handler of SIGINT and SIGTERM. It does only what is async-signal-safe: unlink, kill,
+// waitpid and write, over records that are plain words set before they are needed.
+#include "convert/interrupt.h"
+
+#include "convert/temporary_files.h"
+
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int MOST_WORKERS = 1024; // what -j takes
+
+volatile sig_atomic_t workers[MOST_WORKERS]; // the pids, 0 for a free place
+volatile sig_atomic_t progress_line_open = 0;
+
+void on_interrupt(int signal_number) {
+    int saved = errno;
+    remove_recorded_temporaries();
+    for (int i = 0; i < MOST_WORKERS; ++i)
+        if (workers[i] > 0) kill(static_cast<pid_t>(workers[i]), SIGTERM);
+    for (int i = 0; i < MOST_WORKERS; ++i)
+        if (workers[i] > 0) waitpid(static_cast<pid_t>(workers[i]), nullptr, 0);
+    if (progress_line_open) {
+        static const char close_line[] = "\r\033[K";
+        ssize_t written = write(STDERR_FILENO, close_line, sizeof close_line - 1);
+        (void)written;
+    }
+    // Ended by the signal itself: the default action once the handler returns.
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    errno = saved;
+}
+
+void install(int signal_number) {
+    struct sigaction action {};
+    if (sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) return;
+    action = {};
+    action.sa_handler = on_interrupt;
+    sigfillset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+} // namespace
+
+void install_interrupt_handlers() {
+    install(SIGINT);
+    install(SIGTERM);
+}
+
+void record_worker(pid_t pid) {
+    for (int i = 0; i < MOST_WORKERS; ++i)
+        if (workers[i] == 0) {
+            workers[i] = pid;
+            return;
+        }
+}
+
+void forget_worker(pid_t pid) {
+    for (int i = 0; i < MOST_WORKERS; ++i)
+        if (workers[i] == pid) workers[i] = 0;
+}
+
+void forget_workers() {
+    for (int i = 0; i < MOST_WORKERS; ++i)
+        workers[i] = 0;
+}
+
+void set_progress_line_open(bool open) {
+    progress_line_open = open;
+}

@@ -1,0 +1,19 @@
+// Ctrl+C and SIGTERM: the batch ends at once, its workers with it, the progress line is closed
+// and no temporary file stays; the process then ends by the signal, so the shell sees 130 or
+// 143 as for any program stopped that way.
+#pragma once
+
+#include <sys/types.h>
+
+// Installs the handlers for SIGINT and SIGTERM, unless the signal is ignored (a job started in
+// the background by a shell without job control, or under nohup), which it stays.
+void install_interrupt_handlers();
+
+// The batch's workers, ended and waited for by the handler. A forked worker forgets those its
+// parent recorded: they are not its own.
+void record_worker(pid_t pid);
+void forget_worker(pid_t pid);
+void forget_workers();
+
+// Whether the progress line is on the terminal, so the handler closes it.
+void set_progress_line_open(bool open);
