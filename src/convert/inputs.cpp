@@ -311,7 +311,8 @@ std::string plan_outputs(const ConvertRequest& request, OutputPlan* plan) {
     }
     struct stat info;
     if (stat(output.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-        return quoted_name(output) + ": not a folder, and there are several inputs";
+        return quoted_name(output) +
+               ": not a folder (several inputs, a folder or --base put their outputs in one)";
     plan->root = output;
     return "";
 }

@@ -12,23 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Batch : public ::testing::Test {
-  protected:
-    TempFolder folder;
-    std::string in(const std::string& name) const { return folder / ("in/" + name); }
-    std::string out(const std::string& name) const { return folder / ("out/" + name); }
-    void SetUp() override {
-        fs::create_directories(in("sub/deeper"));
-        write_file(in("a.psr"), "first\n");
-        write_file(in("B.TXT"), "second\n");
-        write_file(in("sub/c.Psr"), "third\n");
-        write_file(in("sub/deeper/d.txt"), "fourth\n");
-        write_file(in("sub/notes.doc"), "not offered\n");
-    }
-    CommandResult convert(const std::string& arguments) const {
-        return run_command("cd '" + folder.path + "' && " + converter() + " " + arguments);
-    }
-};
+class Batch : public ConverterFolder {};
 
 TEST_F(Batch, FolderWalkMirrorsTheOfferedFilesUnderTheOutputFolder) {
     CommandResult result = convert("--to txt -r -j 3 in -o out");

@@ -33,6 +33,19 @@ std::string converter() {
     return std::string("'") + (path ? path : "pisarel-convert") + "'";
 }
 
+void ConverterFolder::SetUp() {
+    std::filesystem::create_directories(in("sub/deeper"));
+    write_file(in("a.psr"), "first\n");
+    write_file(in("B.TXT"), "second\n");
+    write_file(in("sub/c.Psr"), "third\n");
+    write_file(in("sub/deeper/d.txt"), "fourth\n");
+    write_file(in("sub/notes.doc"), "not offered\n");
+}
+
+CommandResult ConverterFolder::convert(const std::string& arguments) const {
+    return run_command("cd '" + folder.path + "' && " + converter() + " " + arguments);
+}
+
 ConvertOptions default_options() {
     ConvertOptions options{};
     options.paper_width_mm = 21000;

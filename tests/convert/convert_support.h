@@ -9,6 +9,8 @@
 #include "support/page_compare.h"
 #include "support/test_files.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 struct CommandResult {
@@ -36,3 +38,15 @@ Raster read_png(const std::string& path);
 // a pixel) and without its glyph cache: cached glyphs are placed only to the nearest dot
 // (poppler's pdftoppm does the same and has no switch for it); drawn afresh they land exactly.
 Raster render_pdf_page(const std::string& pdf, int page, double x_dpi, double y_dpi);
+
+// A folder of small documents, in/a.psr, in/B.TXT, in/sub/c.Psr, in/sub/deeper/d.txt (and
+// in/sub/notes.doc, not offered), and the converter run in it.
+class ConverterFolder : public ::testing::Test {
+  protected:
+    TempFolder folder;
+    std::string in(const std::string& name) const { return folder / ("in/" + name); }
+    std::string out(const std::string& name) const { return folder / ("out/" + name); }
+    void SetUp() override;
+    // Runs the converter with arguments (shell words) in the folder.
+    CommandResult convert(const std::string& arguments) const;
+};
