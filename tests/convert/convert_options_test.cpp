@@ -13,6 +13,13 @@ namespace {
 
 class Options : public ConverterFolder {};
 
+// A PDF's bytes but its file identifier, which may differ from run to run.
+std::string without_pdf_id(std::string bytes) {
+    size_t id = bytes.find("/ID [");
+    if (id != std::string::npos) bytes.erase(id, bytes.find(']', id) + 1 - id);
+    return bytes;
+}
+
 // Each option given as "--opt value" and as "--opt=value" right before the input: both
 // convert the input (nothing swallowed it) to the same bytes.
 TEST_F(Options, EveryOptionTakesExactlyItsValuesInBothForms) {
@@ -41,7 +48,7 @@ TEST_F(Options, EveryOptionTakesExactlyItsValuesInBothForms) {
             EXPECT_EQ(result.status, 0) << command << "\n" << result.err;
             std::string name = std::string("out/a") +
                                (std::string(c.format) == "png" ? "-0001" : "") + "." + c.format;
-            std::string bytes = read_file(folder / name);
+            std::string bytes = without_pdf_id(read_file(folder / name));
             EXPECT_FALSE(bytes.empty()) << command << "\n" << result.err;
             (first.empty() ? first : second) = bytes;
         }
@@ -57,8 +64,10 @@ TEST_F(Options, ScreenScaleTakesOneOrTwoValues) {
         CommandResult result = convert(std::string("--to pdf ") + arguments);
         EXPECT_EQ(result.status, 0) << arguments << "\n" << result.err;
     }
-    EXPECT_EQ(read_file(folder / "x3.pdf"), read_file(folder / "x33.pdf"));
-    EXPECT_NE(read_file(folder / "x3.pdf"), read_file(folder / "x35.pdf"));
+    EXPECT_EQ(without_pdf_id(read_file(folder / "x3.pdf")),
+              without_pdf_id(read_file(folder / "x33.pdf")));
+    EXPECT_NE(without_pdf_id(read_file(folder / "x3.pdf")),
+              without_pdf_id(read_file(folder / "x35.pdf")));
 }
 
 TEST_F(Options, RejectedValuesAndCombinations) {

@@ -141,12 +141,16 @@ TEST_F(Run, AnArchiveSplitByGnuParallelGivesTheOutputsOfOneRun) {
                    "document " + std::to_string(i) + "\n");
     }
     mkfifo((folder / "archive/part3/broken.psr").c_str(), 0600); // not a regular file
+    write_file(folder / "archive/part1/notes.doc", "not offered\n");
+    write_file(folder / "archive/part2/LOUD.TXT", "offered in any letter case\n");
     CommandResult one = convert("--to txt -r archive -o one");
     EXPECT_EQ(one.status, 1) << one.err;
-    CommandResult split = run_command("cd '" + folder.path +
-                                      "' && find archive \\( -type f -o -type p \\) -print0 | " +
-                                      "parallel --will-cite -0 -X -j 4 --joblog joblog " +
-                                      converter() + " --to txt -j 1 --base archive -o split");
+    // The README's command, with -type p to list the FIFO as the walk finds it.
+    CommandResult split = run_command(
+        "cd '" + folder.path +
+        "' && find archive \\( -type f -o -type p \\) \\( -iname '*.psr' -o -iname '*.txt' "
+        "\\) -print0 | parallel --will-cite -0 -X -j 4 --joblog joblog " +
+        converter() + " --to txt -j 1 --base archive -o split");
     EXPECT_EQ(split.status, 1) << split.err; // the shard with the folder failed
     EXPECT_EQ(tree(folder / "split"), tree(folder / "one"));
     EXPECT_EQ(error_lines(split.err), error_lines(one.err));
