@@ -222,4 +222,26 @@ TEST_F(Run, AnInterruptEndsTheWorkersAndLeavesNoTemporaryFiles) {
     }
 }
 
+// On a terminal (here the one script(1) gives), the progress bar is closed before the run
+// ends by the signal: the shell's prompt does not land in the middle of a bar.
+TEST_F(Run, AnInterruptClosesTheProgressLine) {
+    std::string large;
+    while (large.size() < 30000000)
+        large += "a line of a document that takes a while to convert\r\n";
+    write_file(in("large.psr"), large);
+    std::string inner = "env --default-signal=INT " + converter() +
+                        " --to pdf in/large.psr in/a.psr -j 2 -o out & p=$!; for i in $(seq 5000); "
+                        "do ls -A out 2>/dev/null | grep -q . && break; sleep 0.001; done; sleep "
+                        "0.3; kill -INT $p; wait $p; echo status $?";
+    write_file(folder / "inner.sh", inner);
+    CommandResult result =
+        run_command("cd '" + folder.path + "' && script -qfec 'sh inner.sh' /dev/null");
+    size_t bar = result.out.rfind("files, ");
+    ASSERT_NE(bar, std::string::npos) << result.out;
+    size_t status = result.out.find("status 130", bar);
+    ASSERT_NE(status, std::string::npos) << result.out;
+    EXPECT_NE(result.out.substr(bar, status - bar).find("\r\033[K"), std::string::npos)
+        << result.out;
+}
+
 } // namespace
