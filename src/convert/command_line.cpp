@@ -125,11 +125,13 @@ void declare_options(CLI::App& app, ConvertRequest* request, OptionTexts* texts)
                  "leave existing outputs as they are, counted as skipped (resumes a batch)")
         ->excludes(force);
     app.add_option("--files-from", request->files_from,
-                   "also convert the files named in FILE, one a line; - is standard input");
+                   "also convert the files named in FILE, one a line; - is standard input")
+        ->type_name("FILE");
     app.add_flag("-0,--null", request->null_separated,
                  "the --files-from names end with NUL bytes (find -print0)");
     app.add_option("--base", request->base,
-                   "outputs mirror the inputs' paths relative to DIR under the output folder");
+                   "outputs mirror the inputs' paths relative to DIR under the output folder")
+        ->type_name("DIR");
     app.add_option("-j,--jobs", request->processes,
                    "files converted at the same time (default: the CPUs it may run on)")
         ->check(CLI::Range(1, 1024));
@@ -146,7 +148,8 @@ void declare_options(CLI::App& app, ConvertRequest* request, OptionTexts* texts)
     app.add_option("--dpi", options.dpi, paged + "the printer's resolution (default 300)")
         ->check(CLI::Range(10, 2400));
     app.add_option("--screen-ppmm", texts->screen_ppmm,
-                   paged + "screen pixels per mm, X or X,Y from 1 to 100 (default 3)");
+                   paged + "screen pixels per mm, X or X,Y from 1 to 100 (default 3)")
+        ->type_name("X[,Y]");
     app.add_option("--scale", options.png_scale,
                    "png: every page pixel an N x N square (default 1)")
         ->check(CLI::Range(1, 16));
