@@ -51,8 +51,8 @@ bool is_folder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The absolute, lexically normal form of paths, the working folder asked for once: a batch of
-// thousands asks once.
+// What makes paths absolute and lexically normal: the working folder, asked for once rather
+// than by fs::absolute for each of a batch's thousands of paths.
 struct AbsolutePaths {
     fs::path cwd;
     bool known;
@@ -223,8 +223,7 @@ std::string walk_would_take(const WalkedFolders& walked, const fs::path& output)
 // same run (its own or another's, by device and inode, whatever the names), an output a walk
 // would take as an input.
 void check_outputs(const ConvertRequest& request, const OutputPlan& plan,
-                   std::vector<ConvertJob>& jobs) {
-    const AbsolutePaths paths = absolute_paths();
+                   const AbsolutePaths& paths, std::vector<ConvertJob>& jobs) {
     check_duplicate_outputs(paths, jobs);
     std::vector<std::pair<FileId, size_t>> inputs;
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -349,6 +348,6 @@ std::vector<ConvertJob> find_jobs(const ConvertRequest& request, const OutputPla
     const AbsolutePaths paths = absolute_paths();
     for (const std::string& input : request.inputs)
         add_input(request, input, plan, paths, jobs);
-    check_outputs(request, plan, jobs);
+    check_outputs(request, plan, paths, jobs);
     return jobs;
 }
