@@ -178,7 +178,8 @@ TEST_F(Run, DefaultWorkersAreTheCpusAllowed) {
     }
 }
 
-// Ctrl+C (SIGINT) or SIGTERM in the middle of a batch: the workers end at once, no output
+// Ctrl+C (SIGINT) or SIGTERM in the middle of a batch (PDFs of ten thousand pages, which take
+// a while): the workers end at once, no output
 // and no temporary stays, also where outputs have temporary names (the test knob forces what
 // NFS, CIFS and FAT give), and the run ends by the signal, 130 or 143 for the shell.
 TEST_F(Run, AnInterruptEndsTheWorkersAndLeavesNoTemporaryFiles) {
@@ -204,7 +205,7 @@ TEST_F(Run, AnInterruptEndsTheWorkersAndLeavesNoTemporaryFiles) {
         // with SIGINT ignored, which the converter keeps; env gives it back its default.
         CommandResult result = run_command(
             "cd '" + folder.path + "' && { PISAREL_TEST_NAMED_TEMPORARIES=1 env " +
-            "--default-signal=INT " + converter() + " --to txt " + c.jobs +
+            "--default-signal=INT " + converter() + " --to pdf " + c.jobs +
             " in/large1.psr in/large2.psr -o out & pid=$!; for i in $(seq 5000); do ls -A out | "
             "grep -q '^[.]' && break; sleep 0.001; done; ls -A out | grep -c '^[.]'; "
             "workers=$(pgrep -P $pid); kill -" +
