@@ -107,19 +107,18 @@ JobResult failed(const std::string& error) {
     return JobResult{error, false};
 }
 
-// The existing output's verdict: "" when the job goes on.
+// The existing output's verdict: "" when the job goes on, *skip when it is skipped.
 std::string check_existing_output(const Batch& batch, const ConvertJob& job, bool* skip) {
     *skip = false;
     if (job.output == "-") return "";
     std::string first = first_output_path(job, *batch.format);
-    struct stat info;
-    if (lstat(first.c_str(), &info) != 0) return "";
-    if (!S_ISREG(info.st_mode))
-        return quoted_name(first) + ": not a regular file (an output replaces only a regular file)";
+    std::string error;
+    if (!path_taken(first)) return "";
+    if (!replaceable(first, &error)) return error;
     if (batch.skip_existing)
         *skip = true;
     else if (!batch.force)
-        return quoted_name(first) + ": exists (--force overwrites it)";
+        return exists_message(first);
     return "";
 }
 

@@ -18,25 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string exists_message(const std::string& path) {
-    return quoted_name(path) + ": exists (--force overwrites it)";
-}
-
-std::string not_regular_message(const std::string& path) {
-    return quoted_name(path) + ": not a regular file (an output replaces only a regular file)";
-}
-
 std::string system_message(const std::string& path) {
     return quoted_name(path) + ": " + std::strerror(errno);
-}
-
-// What is at path may be replaced: nothing, or a regular file. A device, a folder, a FIFO or a
-// symbolic link (/dev/stdout) is never replaced, forced or not.
-bool replaceable(const std::string& path, std::string* error) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return true;
-    *error = not_regular_message(path);
-    return false;
 }
 
 // Renames temporary over the final name, which still holds only a regular file or nothing.
@@ -116,6 +99,17 @@ bool name_unnamed(const OutputPart& part, bool force, std::string* error) {
 }
 
 } // namespace
+
+std::string exists_message(const std::string& path) {
+    return quoted_name(path) + ": exists (--force overwrites it)";
+}
+
+bool replaceable(const std::string& path, std::string* error) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return true;
+    *error = quoted_name(path) + ": not a regular file (an output replaces only a regular file)";
+    return false;
+}
 
 std::string page_path(const std::string& output, int32_t index) {
     fs::path path(output);

@@ -40,3 +40,10 @@ bool finish_outputs(OutputFiles* outputs, bool succeeded, std::string* error);
 
 // Whether something, a dangling link included, is at path.
 bool path_taken(const std::string& path);
+
+// Whether what is at path may be replaced by an output: nothing or a regular file, never a
+// device, a folder, a FIFO or a symbolic link (/dev/stdout); false with the reason in *error.
+bool replaceable(const std::string& path, std::string* error);
+
+// The message for an output that is there and may not be written over.
+std::string exists_message(const std::string& path);
