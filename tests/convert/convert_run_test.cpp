@@ -156,6 +156,15 @@ TEST_F(Run, AnArchiveSplitByGnuParallelGivesTheOutputsOfOneRun) {
     EXPECT_EQ(error_lines(split.err), error_lines(one.err));
     std::string joblog = read_file(folder / "joblog");
     EXPECT_EQ(std::count(joblog.begin(), joblog.end(), '\n'), 5) << joblog; // a header, 4 runs
+
+    // A job array's way (Slurm, a Kubernetes indexed Job): task i of 4 takes every fourth name.
+    CommandResult array = run_command(
+        "cd '" + folder.path +
+        "' && find archive \\( -type f -o -type p \\) \\( -iname '*.psr' -o -iname '*.txt' "
+        "\\) > list && for i in 0 1 2 3; do awk -v n=4 -v i=$i 'NR % n == i' list | " +
+        converter() + " --to txt --files-from - --base archive -o array; done");
+    EXPECT_EQ(tree(folder / "array"), tree(folder / "one"));
+    EXPECT_EQ(error_lines(array.err), error_lines(one.err));
 }
 
 // The default worker count is the CPUs the process may run on, not the machine's.
