@@ -84,6 +84,7 @@ std::vector<Worker> start_workers(const Batch& batch, std::atomic<size_t>* next,
         pid_t pid = fork();
         if (pid == 0) {
             forget_workers();
+            set_progress_line_open(false);
             close(ends[0]);
             for (const Worker& other : workers)
                 close(other.report);

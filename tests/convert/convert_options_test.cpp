@@ -56,6 +56,30 @@ TEST_F(Options, EveryOptionTakesExactlyItsValuesInBothForms) {
     }
 }
 
+// The format and the output in both forms, and the flags, which take no value: the input
+// after each is still an input.
+TEST_F(Options, FormatOutputAndFlagsLeaveTheInputsAlone) {
+    const char* commands[] = {
+        "--to=txt in/a.psr --output=out/a.txt",
+        "--to txt in/a.psr --output out/a.txt",
+        "--to txt -o out/a.txt in/a.psr",
+        "--to txt --crlf in/a.psr -o out/a.txt",
+        "--to txt --expand-tabs in/a.psr -o out/a.txt",
+        "--to txt -f in/a.psr -o out/a.txt",
+        "--to txt --force in/a.psr -o out/a.txt",
+        "--to txt --skip-existing in/a.psr -o out/a.txt",
+        "--to txt -q in/a.psr -o out/a.txt",
+        "--to txt -v in/a.psr -o out/a.txt",
+        "--to txt -r in/a.psr -o out/a.txt",
+    };
+    for (const char* command : commands) {
+        fs::remove_all(folder / "out");
+        CommandResult result = convert(command);
+        EXPECT_EQ(result.status, 0) << command << "\n" << result.err;
+        EXPECT_TRUE(fs::exists(out("a.txt"))) << command << "\n" << result.err;
+    }
+}
+
 // The screen scale reaches the pages: X,Y differs from X alone.
 TEST_F(Options, ScreenScaleTakesOneOrTwoValues) {
     for (const char* arguments :
