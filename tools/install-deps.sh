@@ -10,7 +10,7 @@ packages=(
     cups cups-client printer-driver-cups-pdf libcups2:i386
     poppler-utils imagemagick xdotool
     console-setup-linux unifont
-    pkg-config libqpdf-dev libcli11-dev libpng-dev qpdf ghostscript cups-filters parallel
+    pkg-config libqpdf-dev libcli11-dev libpng-dev qpdf ghostscript cups-filters parallel procps
     nsis zip dpkg-dev lintian desktop-file-utils shared-mime-info hicolor-icon-theme xdg-utils
     libfile-mimeinfo-perl
 )
