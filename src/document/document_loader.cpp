@@ -14,21 +14,9 @@
 #include "document/document_file.h"
 #include "document/line_blocks.h"
 #include "document/test_knobs.h"
+#include "document/vector_scans.h"
 
 #include <cstring>
-#if defined(__SSE2__) || (defined(__GNUC__) && defined(__i386__))
-// The scans below use SSE2, or AVX2 where the processor has it (asked once per load): SSE2
-// always natively on x86-64; in the 32-bit Windows program when the processor has it (from the
-// Pentium 4 on).
-#define LOADER_SIMD 1
-#include <immintrin.h>
-#if defined(__SSE2__)
-#define SSE2_FUNCTION inline
-#else
-#define SSE2_FUNCTION __attribute__((target("sse2")))
-#endif
-#define AVX2_FUNCTION __attribute__((target("avx2")))
-#endif
 
 namespace {
 
@@ -39,9 +27,6 @@ constexpr unsigned char CTRL_Z = 0x1A;
 constexpr size_t SLACK = 64;
 // Below this much room a block takes no more reads: the few bytes left are not worth a call.
 constexpr size_t MIN_READ = 4096;
-
-// The vector instructions the scans may use.
-enum Simd { SIMD_NONE, SIMD_SSE2, SIMD_AVX2 };
 
 int vector_limit = SIMD_AVX2; // a test knob
 
@@ -123,7 +108,7 @@ struct WindowIndex {
     bool ctrl_z;  // a Ctrl+Z ended the text
 };
 
-#if defined(LOADER_SIMD)
+#if defined(DOCUMENT_SIMD)
 // A bit per byte of a word of the text: 64 bytes natively, 32 in the 32-bit program.
 typedef unsigned long ByteMask;
 constexpr size_t WORD_BYTES = sizeof(ByteMask) * 8;
@@ -267,7 +252,7 @@ AVX2_FUNCTION void index_window_avx2(const char* text, size_t size, WindowIndex*
 #endif
 
 void index_window(const LoadState& state, const char* text, size_t size, WindowIndex* index) {
-#if defined(LOADER_SIMD)
+#if defined(DOCUMENT_SIMD)
     if (state.simd == SIMD_AVX2) return index_window_avx2(text, size, index);
     if (state.simd == SIMD_SSE2) return index_window_sse2(text, size, index);
 #endif
@@ -399,12 +384,7 @@ LoadResult load_lines(LineList* list, ByteSource& source, LoadProgress progress,
     void* headroom = hold_headroom();
     LoadState state{};
     state.list = list;
-#if defined(LOADER_SIMD)
-    if (__builtin_cpu_supports("avx2") && vector_limit >= SIMD_AVX2)
-        state.simd = SIMD_AVX2;
-    else if (__builtin_cpu_supports("sse2") && vector_limit >= SIMD_SSE2)
-        state.simd = SIMD_SSE2;
-#endif
+    state.simd = usable_simd(vector_limit);
     bool text_ends = false;
     bool stopped = false;
     uint64_t bytes_read = 0;

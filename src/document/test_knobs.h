@@ -13,6 +13,9 @@ void set_document_allocation_limit(int32_t blocks);
 // for SSE2, 2 (the default) for AVX2, each only where the processor has it.
 void set_loader_vector_limit(int widest);
 
+// The same for the search's scan (find_line).
+void set_find_vector_limit(int widest);
+
 // For tests of releasing: the storage blocks that loaded lists hold and free_lines has not yet
 // released.
 int32_t document_blocks_in_use();

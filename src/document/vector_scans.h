@@ -1,0 +1,28 @@
+// The vector instructions the document's scans (the loader's and the search's) may use, chosen
+// at run time: SSE2, always there natively on x86-64 and in the 32-bit Windows program where
+// the processor has it (from the Pentium 4 on), and AVX2 where the processor has it.
+#pragma once
+
+#if defined(__SSE2__) || (defined(__GNUC__) && defined(__i386__))
+#define DOCUMENT_SIMD 1
+#include <immintrin.h>
+#if defined(__SSE2__)
+#define SSE2_FUNCTION inline
+#else
+#define SSE2_FUNCTION __attribute__((target("sse2")))
+#endif
+#define AVX2_FUNCTION __attribute__((target("avx2")))
+#endif
+
+enum Simd { SIMD_NONE, SIMD_SSE2, SIMD_AVX2 };
+
+// The widest the processor has, no wider than widest (a test knob's value, SIMD_AVX2 unless a
+// test asks for less).
+inline Simd usable_simd(int widest) {
+#if defined(DOCUMENT_SIMD)
+    if (widest >= SIMD_AVX2 && __builtin_cpu_supports("avx2")) return SIMD_AVX2;
+    if (widest >= SIMD_SSE2 && __builtin_cpu_supports("sse2")) return SIMD_SSE2;
+#endif
+    (void)widest;
+    return SIMD_NONE;
+}
