@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_check(line_at(&list, n) == nullptr && line_at(&list, -1) == nullptr,
                "line_at out of range");
 
-    // A needle out of the file's own bytes, searched from a line around the list's range.
+    // A needle out of the file's own bytes, searched from a line around the list's range on
+    // each of the scan's vector paths.
     if (!file.empty()) {
         size_t at = p1 % file.size();
         std::string needle = file.substr(at, 1 + (mode >> 3) % 8);
@@ -104,8 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int32_t want = -1;
             for (int32_t k = first < 0 ? 0 : first; k < n && want < 0; ++k)
                 if (std::strstr(nodes[k]->text, needle.c_str())) want = k;
-            fuzz_check(find_line(&list, first, needle.data(), needle.size()) == want,
-                       "find_line differs from a plain scan");
+            for (int widest = 2; widest >= 0; --widest) { // AVX2, SSE2, none
+                set_find_vector_limit(widest);
+                fuzz_check(find_line(&list, first, needle.data(), needle.size()) == want,
+                           "find_line differs from a plain scan");
+            }
         }
     }
 

@@ -2,10 +2,12 @@
 // offset of every line at or after the first line searched, on random CP866-like documents.
 #include "document/line_blocks.h"
 #include "document/line_list.h"
+#include "document/test_knobs.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -185,6 +187,124 @@ TEST(FindLine, EqualsThePlainScanAcrossStorageBlocks) {
     }
     expect_plain_results(random, document, alphabet, 20, "several blocks");
     release(document);
+}
+
+// The scan's paths: none, SSE2 and AVX2, each where the processor has it (a path the processor
+// lacks falls back to the next narrower one, which then runs twice).
+const int VECTOR_PATHS[] = {0, 1, 2};
+
+// Restores the widest scan when a test ends, whichever way it ends.
+struct FindVectorLimit {
+    explicit FindVectorLimit(int widest) { set_find_vector_limit(widest); }
+    ~FindVectorLimit() { set_find_vector_limit(2); }
+};
+
+// Lines loaded from memory, each ended by CR LF or LF in turn.
+LineList load_lines(const Lines& lines) {
+    std::string bytes;
+    for (size_t i = 0; i < lines.size(); ++i)
+        bytes += lines[i] + (i % 2 ? "\r\n" : "\n");
+    LineList list{nullptr};
+    load_document_bytes(&list, bytes.data(), bytes.size(), 0);
+    return list;
+}
+
+// Random documents whose bytes the scan's table of CP866 text holds to be rare (so the pair of
+// rare bytes it looks for is at nearly every place and the whole needle is compared there),
+// documents of one byte, ordinary text, and documents shorter than one vector step, on every
+// path.
+TEST(FindLine, EqualsThePlainScanOnEveryVectorPath) {
+    const RandomDocumentCase cases[] = {
+        // ъ Ъ ф and a space: rare in Russian text, common here
+        {"bytes the table calls rare", "\xEA\x9A\xE4 ", 2000, 90, false},
+        {"one byte", "\xA0", 2000, 70, false},
+        // а е и н о т с р г ф, space, comma, markup escape
+        {"Cyrillic text", "\xA0\xA5\xA8\xAD\xAE\xE2\xE1\xE0\xA3\xE4 ,\xFF", 3000, 100, true},
+        {"a document shorter than a step", "\xA0\xE4 ", 3, 12, false},
+        {"lines of about a step", "\xAE\xE4\xA3", 1500, 140, false},
+    };
+    std::mt19937 random(1999);
+    for (int widest : VECTOR_PATHS) {
+        FindVectorLimit limit(widest);
+        for (const RandomDocumentCase& c : cases) {
+            Document document = load_random_document(random, c.alphabet, c.lines, c.max_length,
+                                                     "find-paths.psr", c.dropped);
+            ASSERT_FALSE(document.lines.empty()) << c.name;
+            std::string name = std::string(c.name) + ", vector path " + std::to_string(widest);
+            expect_plain_results(random, document, c.alphabet, 300, name.c_str());
+            release(document);
+        }
+    }
+}
+
+// The vector loop stops a little before the end of a block's text and the rest is scanned
+// without it: a needle at every place near that end, and near the start of the text searched,
+// in a line of every length around the loop's step, with lines of near matches around it.
+TEST(FindLine, FindsTheNeedleAtEveryPlaceAroundTheEndsOfTheText) {
+    // "переподготовка": its rarest letter, г, is at offset 7; then ф, a needle of one byte;
+    // then 70 bytes, longer than a step, with its rare bytes 60 apart.
+    const std::string needles[] = {
+        "\xAF\xA5\xE0\xA5\xAF\xAE\xA4\xA3\xAE\xE2\xAE\xA2\xAA\xA0",
+        "\xE4",
+        std::string(5, '\xAE') + "\xE4" + std::string(59, '\xAE') + "\x9A" + "\xAE\xAE\xAE\xAE",
+    };
+    for (int widest : VECTOR_PATHS) {
+        FindVectorLimit limit(widest);
+        for (const std::string& needle : needles) {
+            // The needle with its last byte changed: it has the rare bytes, never a match.
+            std::string near = needle;
+            near.back() = near.back() == '\xAE' ? '\xA0' : '\xAE';
+            for (size_t before = 0; before <= 80; ++before) {
+                for (size_t after : {size_t(0), size_t(1), size_t(31), size_t(63), size_t(64),
+                                     size_t(65), size_t(130)}) {
+                    std::string filler(std::max(before, after), '\xAE');
+                    for (size_t k = 0; k < filler.size(); k += 7)
+                        filler[k] = near[k % near.size()];
+                    const Lines lines = {
+                        near + filler.substr(0, before),
+                        filler.substr(0, before) + needle + filler.substr(0, after),
+                        near + filler.substr(0, after) + near,
+                    };
+                    LineList list = load_lines(lines);
+                    ASSERT_EQ(line_texts(list), lines);
+                    for (int32_t first : {0, 1, 2}) {
+                        ASSERT_EQ(find_line(&list, first, needle.data(), needle.size()),
+                                  plain_find(lines, first, needle))
+                            << "needle of " << needle.size() << " bytes, " << before
+                            << " before it and " << after << " after, from line " << first
+                            << ", vector path " << widest;
+                    }
+                    free_lines(&list);
+                }
+            }
+        }
+    }
+}
+
+// Storage blocks released and kept for the next load still hold their earlier bytes past the
+// new text's end. Filled with copies of the needle, they must never give a match, wherever in
+// a vector step the text ends.
+TEST(FindLine, NeverFindsBytesPastTheEndOfTheText) {
+    const std::string needle = "\xA3\xAE\xE2\xAE\xA2\xAA\xA0"; // готовка
+    keep_released_blocks(2);
+    for (int widest : VECTOR_PATHS) {
+        FindVectorLimit limit(widest);
+        LineBlock* block = allocate_line_block(true);
+        ASSERT_NE(block, nullptr);
+        char* bytes = reinterpret_cast<char*>(block);
+        for (size_t at = 0; at + needle.size() <= LINE_BLOCK_SIZE; at += needle.size())
+            std::memcpy(bytes + at, needle.data(), needle.size());
+        release_line_block(block);
+        for (size_t length = 0; length < 140; ++length) {
+            const Lines lines = {"\xA0\xA5", std::string(length, '\xAE')};
+            LineList list = load_lines(lines);
+            ASSERT_EQ(line_texts(list), lines);
+            EXPECT_EQ(find_line(&list, 0, needle.data(), needle.size()), -1)
+                << "last line of " << lines[1].size() << " bytes, vector path " << widest;
+            free_lines(&list);
+        }
+    }
+    keep_released_blocks(0);
 }
 
 } // namespace
