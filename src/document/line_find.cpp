@@ -3,11 +3,13 @@
 // A block's text is its lines one after another, each ended by one NUL or two (a CR LF), and
 // nothing else: hidden lines and dropped chunks never reach it. The needle holds no NUL, so it
 // is looked for in the whole text of a block at once and a match never spans two lines. The
-// scan looks for two of the needle's bytes, those rarest in CP866 text, each at its offset in
+// scan looks for three of the needle's bytes, those rarest in CP866 text, each at its offset in
 // the needle, at 64 starting places at a time with vector compares, and compares the whole
-// needle only where both are. Which bytes are rare comes from a fixed table, not from the
+// needle only where all three are. Which bytes are rare comes from a fixed table, not from the
 // needle's ends: in Russian text any letter recurs every few dozen bytes, and a scan keyed on a
-// common first or last letter stops at nearly every word.
+// common first or last letter stops at nearly every word. Two bytes still let a word of common
+// letters through at about one place in a thousand, each a mispredicted branch and a compare:
+// "пераона" took half as long again as a rarer word; the third byte makes such places rare.
 #include "document/byte_frequency.h"
 #include "document/line_blocks.h"
 #include "document/test_knobs.h"
@@ -20,48 +22,67 @@ namespace {
 
 int vector_limit = SIMD_AVX2; // a test knob
 
-// Two offsets into the needle: of its rarest byte, and of the rarest at another offset, of
-// another value where the needle has one (a second byte equal to the first tells less).
-struct NeedlePair {
+// Three offsets into the needle: of its rarest byte, and of the two rarest at other offsets, of
+// other values where the needle has them (a byte equal to one already chosen tells less). A
+// needle of fewer bytes repeats its offsets.
+struct NeedleKeys {
     size_t rare;
     size_t other;
+    size_t third;
 };
 
-NeedlePair choose_pair(const char* needle, size_t m) {
-    auto frequency = [needle](size_t k) {
-        return cp866_text_frequency(static_cast<unsigned char>(needle[k]));
-    };
-    NeedlePair pair{0, 0};
-    for (size_t k = 1; k < m; ++k)
-        if (frequency(k) < frequency(pair.rare)) pair.rare = k;
-    bool chosen = false, other_differs = false;
+// The offset not in taken[0..count) whose byte is rarest, preferring bytes unlike theirs;
+// taken[0] when every offset is taken.
+size_t next_key(const char* needle, size_t m, const size_t* taken, size_t count) {
+    size_t best = taken[0];
+    bool best_unlike = false;
+    uint32_t best_frequency = 0;
+    bool chosen = false;
     for (size_t k = 0; k < m; ++k) {
-        if (k == pair.rare) continue;
-        bool differs = needle[k] != needle[pair.rare];
-        if (!chosen || (differs && !other_differs) ||
-            (differs == other_differs && frequency(k) < frequency(pair.other))) {
-            pair.other = k;
-            other_differs = differs;
+        bool is_taken = false, unlike = true;
+        for (size_t t = 0; t < count; ++t) {
+            is_taken = is_taken || taken[t] == k;
+            unlike = unlike && needle[taken[t]] != needle[k];
+        }
+        if (is_taken) continue;
+        uint32_t frequency = cp866_text_frequency(static_cast<unsigned char>(needle[k]));
+        if (!chosen || (unlike && !best_unlike) ||
+            (unlike == best_unlike && frequency < best_frequency)) {
+            best = k;
+            best_unlike = unlike;
+            best_frequency = frequency;
             chosen = true;
         }
     }
-    return pair;
+    return best;
+}
+
+NeedleKeys choose_keys(const char* needle, size_t m) {
+    size_t taken[3] = {0, 0, 0};
+    for (size_t k = 1; k < m; ++k)
+        if (cp866_text_frequency(static_cast<unsigned char>(needle[k])) <
+            cp866_text_frequency(static_cast<unsigned char>(needle[taken[0]])))
+            taken[0] = k;
+    taken[1] = next_key(needle, m, taken, 1);
+    taken[2] = m > 2 ? next_key(needle, m, taken, 2) : taken[1];
+    return NeedleKeys{taken[0], taken[1], taken[2]};
 }
 
 // First occurrence of needle[0..m) in [begin, end), or null, without vector instructions: the
-// rare byte found with memchr, then the other tested, then the whole needle compared.
+// rare byte found with memchr, then the other two tested, then the whole needle compared.
 const char* find_plain(const char* begin, const char* end, const char* needle, size_t m,
-                       NeedlePair pair) {
+                       NeedleKeys keys) {
     if (static_cast<size_t>(end - begin) < m) return nullptr;
-    const int wanted = static_cast<unsigned char>(needle[pair.rare]);
-    const char* scan = begin + pair.rare;
-    const char* last = end - m + pair.rare; // the rare byte of the last place the needle fits
+    const int wanted = static_cast<unsigned char>(needle[keys.rare]);
+    const char* scan = begin + keys.rare;
+    const char* last = end - m + keys.rare; // the rare byte of the last place the needle fits
     while (scan <= last) {
         const char* hit = static_cast<const char*>(
             std::memchr(scan, wanted, static_cast<size_t>(last - scan) + 1));
         if (!hit) return nullptr;
-        const char* start = hit - pair.rare;
-        if (start[pair.other] == needle[pair.other] && std::memcmp(start, needle, m) == 0)
+        const char* start = hit - keys.rare;
+        if (start[keys.other] == needle[keys.other] && start[keys.third] == needle[keys.third] &&
+            std::memcmp(start, needle, m) == 0)
             return start;
         scan = hit + 1;
     }
@@ -81,12 +102,14 @@ const char* first_match(const char* at, uint32_t mask, const char* needle, size_
     return nullptr;
 }
 
-// A byte of all ones for each of the 16 places from at where the needle's pair of bytes is.
-SSE2_FUNCTION __m128i pair_places_sse2(const char* at, NeedlePair pair, __m128i rare,
-                                       __m128i other) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + pair.rare));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + pair.other));
-    return _mm_and_si128(_mm_cmpeq_epi8(a, rare), _mm_cmpeq_epi8(b, other));
+// A byte of all ones for each of the 16 places from at where the needle's three key bytes are;
+// wanted holds each key byte in every lane.
+SSE2_FUNCTION __m128i key_places_sse2(const char* at, NeedleKeys keys, const __m128i* wanted) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + keys.rare));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + keys.other));
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + keys.third));
+    return _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, wanted[0]), _mm_cmpeq_epi8(b, wanted[1])),
+                         _mm_cmpeq_epi8(c, wanted[2]));
 }
 
 SSE2_FUNCTION uint32_t places_mask_sse2(__m128i low, __m128i high) {
@@ -97,15 +120,15 @@ SSE2_FUNCTION uint32_t places_mask_sse2(__m128i low, __m128i high) {
 // The scan, 16 bytes a vector. The loop takes STEP places while a needle at the last of them
 // ends by end, so its loads never pass end; the rest goes to the plain scan.
 SSE2_FUNCTION const char* find_sse2(const char* begin, const char* end, const char* needle,
-                                    size_t m, NeedlePair pair) {
-    const __m128i rare = _mm_set1_epi8(needle[pair.rare]);
-    const __m128i other = _mm_set1_epi8(needle[pair.other]);
+                                    size_t m, NeedleKeys keys) {
+    const __m128i wanted[3] = {_mm_set1_epi8(needle[keys.rare]), _mm_set1_epi8(needle[keys.other]),
+                               _mm_set1_epi8(needle[keys.third])};
     const char* at = begin;
     while (static_cast<size_t>(end - at) >= STEP + m - 1) {
-        __m128i p0 = pair_places_sse2(at, pair, rare, other);
-        __m128i p1 = pair_places_sse2(at + 16, pair, rare, other);
-        __m128i p2 = pair_places_sse2(at + 32, pair, rare, other);
-        __m128i p3 = pair_places_sse2(at + 48, pair, rare, other);
+        __m128i p0 = key_places_sse2(at, keys, wanted);
+        __m128i p1 = key_places_sse2(at + 16, keys, wanted);
+        __m128i p2 = key_places_sse2(at + 32, keys, wanted);
+        __m128i p3 = key_places_sse2(at + 48, keys, wanted);
         if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(p0, p1), _mm_or_si128(p2, p3)))) {
             if (const char* hit = first_match(at, places_mask_sse2(p0, p1), needle, m)) return hit;
             if (const char* hit = first_match(at + 32, places_mask_sse2(p2, p3), needle, m))
@@ -113,26 +136,30 @@ SSE2_FUNCTION const char* find_sse2(const char* begin, const char* end, const ch
         }
         at += STEP;
     }
-    return find_plain(at, end, needle, m, pair);
+    return find_plain(at, end, needle, m, keys);
 }
 
 // The same, 32 bytes a vector.
-AVX2_FUNCTION __m256i pair_places_avx2(const char* at, NeedlePair pair, __m256i rare,
-                                       __m256i other) {
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + pair.rare));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + pair.other));
-    return _mm256_and_si256(_mm256_cmpeq_epi8(a, rare), _mm256_cmpeq_epi8(b, other));
+AVX2_FUNCTION __m256i key_places_avx2(const char* at, NeedleKeys keys, const __m256i* wanted) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + keys.rare));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + keys.other));
+    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + keys.third));
+    return _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(a, wanted[0]), _mm256_cmpeq_epi8(b, wanted[1])),
+        _mm256_cmpeq_epi8(c, wanted[2]));
 }
 
 AVX2_FUNCTION const char* find_avx2(const char* begin, const char* end, const char* needle,
-                                    size_t m, NeedlePair pair) {
-    const __m256i rare = _mm256_set1_epi8(needle[pair.rare]);
-    const __m256i other = _mm256_set1_epi8(needle[pair.other]);
+                                    size_t m, NeedleKeys keys) {
+    const __m256i wanted[3] = {_mm256_set1_epi8(needle[keys.rare]),
+                               _mm256_set1_epi8(needle[keys.other]),
+                               _mm256_set1_epi8(needle[keys.third])};
     const char* at = begin;
     while (static_cast<size_t>(end - at) >= STEP + m - 1) {
-        __m256i low = pair_places_avx2(at, pair, rare, other);
-        __m256i high = pair_places_avx2(at + 32, pair, rare, other);
-        if (!_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high))) {
+        __m256i low = key_places_avx2(at, keys, wanted);
+        __m256i high = key_places_avx2(at + 32, keys, wanted);
+        __m256i any = _mm256_or_si256(low, high);
+        if (!_mm256_testz_si256(any, any)) {
             uint32_t low_mask = static_cast<uint32_t>(_mm256_movemask_epi8(low));
             if (const char* hit = first_match(at, low_mask, needle, m)) return hit;
             uint32_t high_mask = static_cast<uint32_t>(_mm256_movemask_epi8(high));
@@ -140,18 +167,18 @@ AVX2_FUNCTION const char* find_avx2(const char* begin, const char* end, const ch
         }
         at += STEP;
     }
-    return find_plain(at, end, needle, m, pair);
+    return find_plain(at, end, needle, m, keys);
 }
 #endif
 
 const char* find_in_text(Simd simd, const char* begin, const char* end, const char* needle,
-                         size_t m, NeedlePair pair) {
+                         size_t m, NeedleKeys keys) {
 #if defined(DOCUMENT_SIMD)
-    if (simd == SIMD_AVX2) return find_avx2(begin, end, needle, m, pair);
-    if (simd == SIMD_SSE2) return find_sse2(begin, end, needle, m, pair);
+    if (simd == SIMD_AVX2) return find_avx2(begin, end, needle, m, keys);
+    if (simd == SIMD_SSE2) return find_sse2(begin, end, needle, m, keys);
 #endif
     (void)simd;
-    return find_plain(begin, end, needle, m, pair);
+    return find_plain(begin, end, needle, m, keys);
 }
 
 // Index within the block of the line whose text holds position at.
@@ -175,7 +202,7 @@ void set_find_vector_limit(int widest) {
 
 int32_t find_line(const LineList* list, int32_t first, const char* needle, size_t m) {
     if (first < 0) first = 0;
-    const NeedlePair pair = choose_pair(needle, m);
+    const NeedleKeys keys = choose_keys(needle, m);
     const Simd simd = usable_simd(vector_limit);
     int32_t base = 0;
     for (LineNode* node = list->head; node; node = block_of(node)->last->next) {
@@ -184,7 +211,7 @@ int32_t find_line(const LineList* list, int32_t first, const char* needle, size_
         if (first < base + count) {
             uint32_t start = static_cast<uint32_t>(first > base ? first - base : 0);
             const char* hit = find_in_text(simd, block_node(block, start)->text, block->text_end,
-                                           needle, m, pair);
+                                           needle, m, keys);
             if (hit) return base + static_cast<int32_t>(line_holding(block, hit));
         }
         base += count;
