@@ -1,7 +1,8 @@
-// The converter's figures: txt of the large document against iconv and loading, pdf of a
-// document of 1,000 pages against cups-filters' texttopdf, and a batch of 1,000 small documents
-// on every core against converting them one at a time. Each is the median of several runs,
-// measured beside its floor in the same run.
+// The converter's figures: txt of the large document against writing its text (cat) and
+// loading, with iconv beside it; pdf of a document of 1,000 pages against cups-filters'
+// texttopdf; and a batch of 1,000 small documents on every CPU the process may use against
+// converting them one at a time. Each is the median of several rounds, each round measuring the
+// figure and its floor in turn, and the table gives the spread of the rounds' ratios.
 //
 // Usage: pisarel_convert_bench DATA_DIRECTORY CONVERTER [RUNS]
 // The data directory holds what bench_documents wrote; the inputs of the pdf and batch figures
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -75,24 +77,38 @@ void make_inputs(const std::string& data) {
     }
 }
 
-// The whole command (load, convert, write the file) against iconv and against loading; and the
-// conversion alone, of the loaded document to /dev/null, against loading.
+// The whole command (load, convert, write the file) against the floor of writing its output
+// (cat of the same UTF-8 text into a new file), with iconv beside it as a peer; the command
+// against loading; and the conversion alone, of the loaded document to /dev/null, against
+// loading. Every round measures each of them once, in turn.
 void txt_figures(const std::string& data, const std::string& converter, int runs,
                  std::vector<Figure>& figures) {
     std::string large = data + "/" + LARGE_DOCUMENT;
     std::string out = data + "/large.txt";
     std::string convert = shell_quoted(converter) + " --to txt --force -o " + shell_quoted(out) +
                           " " + shell_quoted(large) + " 2>/dev/null";
+    std::string utf8 = data + "/large.utf8";
+    std::string cat_out = data + "/large.cat";
+    std::string cat = "cat " + shell_quoted(utf8) + " > " + shell_quoted(cat_out);
     std::string iconv_out = data + "/large.iconv";
     std::string iconv =
         "iconv -f CP866 -t UTF-8 " + shell_quoted(large) + " > " + shell_quoted(iconv_out);
     bool ok = true;
-    time_shell(convert, &ok); // the file in the page cache
+    // The command's own output is the text cat copies: the same bytes the command writes.
+    time_shell(convert, &ok);
+    if (std::rename(out.c_str(), utf8.c_str()) != 0) ok = false;
+    time_shell(cat, &ok); // cat's and iconv's own files into the page cache
+    time_shell(iconv, &ok);
     FILE* null = std::fopen("/dev/null", "wb");
-    std::vector<double> commands, iconvs, loads, conversions;
-    // Loading first, in a loop of its own: measured between the commands, it ran while the
-    // kernel was still writing out their 180 MB files and varied up to threefold.
+    std::vector<double> commands, cats, iconvs, loads, conversions;
     for (int run = 0; run < runs; ++run) {
+        // A load that is not timed comes first. The memory the last round freed the host may
+        // have taken back meanwhile (this kind of virtual machine gives freed memory back every
+        // two seconds), and touching such memory again made a load 5-10 times as slow; the
+        // timed load gets memory touched just before.
+        LineList warm{nullptr};
+        load_document(&warm, large.c_str());
+        free_lines(&warm);
         LineList list{nullptr};
         auto start = Clock::now();
         load_document(&list, large.c_str());
@@ -101,24 +117,29 @@ void txt_figures(const std::string& data, const std::string& converter, int runs
         if (!null || !write_text(null, &list, false, false)) ok = false;
         conversions.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         free_lines(&list);
-    }
-    for (int run = 0; run < runs; ++run) {
-        // Both write a new file: the previous run's output is removed outside the timing, so
-        // neither side pays for freeing 180 MB of an old file.
+        // Each command writes a new file: its last output is removed just before it, outside
+        // the timing, so that no side pays for freeing 180 MB of an old file.
         std::remove(out.c_str());
         commands.push_back(time_shell(convert, &ok));
+        std::remove(cat_out.c_str());
+        cats.push_back(time_shell(cat, &ok));
         std::remove(iconv_out.c_str());
         iconvs.push_back(time_shell(iconv, &ok));
     }
     if (null) std::fclose(null);
-    double t = median(commands), i = median(iconvs), l = median(loads), c = median(conversions);
+    double t = median(commands), f = median(cats), i = median(iconvs), l = median(loads),
+           c = median(conversions);
     std::string note = ok ? "" : "a command failed";
-    figures.push_back(Figure{"txt", format("command %.1f ms", t * 1e3),
-                             format("iconv %.1f ms", i * 1e3), t / i, 0.1, false, note});
-    figures.push_back(Figure{"txt/load", format("command %.1f ms", t * 1e3),
-                             format("load %.1f ms", l * 1e3), t / l, 2.0, false, note});
+    std::string command = format("command %.1f ms", t * 1e3);
+    figures.push_back(Figure{"txt", command, format("cat of its UTF-8 %.1f ms", f * 1e3), t / f,
+                             1.5, false, note, round_ratios(commands, cats)});
+    figures.push_back(Figure{"txt/iconv", command, format("iconv %.1f ms", i * 1e3), t / i, 0.0,
+                             false, note, round_ratios(commands, iconvs), true});
+    figures.push_back(Figure{"txt/load", command, format("load %.1f ms", l * 1e3), t / l, 2.0,
+                             false, note, round_ratios(commands, loads)});
     figures.push_back(Figure{"txt conv", format("write_text %.1f ms", c * 1e3),
-                             format("load %.1f ms", l * 1e3), c / l, 2.0, false, note});
+                             format("load %.1f ms", l * 1e3), c / l, 2.0, false, note,
+                             round_ratios(conversions, loads)});
 }
 
 Figure pdf_against_texttopdf(const std::string& data, const std::string& converter, int runs,
@@ -131,8 +152,10 @@ Figure pdf_against_texttopdf(const std::string& data, const std::string& convert
     time_shell("iconv -f CP866 -t UTF-8 " + shell_quoted(pages) + " > " + shell_quoted(utf8), &ok);
     std::string convert = shell_quoted(converter) + " --to pdf --force -o " + shell_quoted(ours) +
                           " " + shell_quoted(pages) + " 2>/dev/null";
-    std::string texttopdf = std::string(TEXTTOPDF) + " 1 bench pages 1 '' " + shell_quoted(utf8) +
-                            " > " + shell_quoted(theirs) + " 2>/dev/null";
+    // Without CHARSET texttopdf reads its input as Latin-1 and sets it in a Courier it does not
+    // embed: its pages are gibberish, made in half the time.
+    std::string texttopdf = "CHARSET=utf-8 " + std::string(TEXTTOPDF) + " 1 bench pages 1 '' " +
+                            shell_quoted(utf8) + " > " + shell_quoted(theirs) + " 2>/dev/null";
     std::vector<double> converts, references;
     for (int run = 0; run < runs; ++run) {
         converts.push_back(time_shell(convert, &ok));
@@ -154,12 +177,23 @@ Figure pdf_against_texttopdf(const std::string& data, const std::string& convert
                   t / r,
                   0.5,
                   false,
-                  note};
+                  note,
+                  round_ratios(converts, references)};
+}
+
+// The CPUs this process may run on: on a machine shared by pinning (taskset, a container's
+// cpuset) fewer than it has, and a batch on more workers than that only takes turns.
+int usable_cpus() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+        return CPU_COUNT(&cpus);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 Figure batch_against_one_at_a_time(const std::string& data, const std::string& converter,
                                    int runs) {
-    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int cores = usable_cpus();
     std::string out = data + "/small-pdf";
     auto command = [&](int jobs) {
         return shell_quoted(converter) + " --to pdf -j " + std::to_string(jobs) + " -r " +
@@ -179,14 +213,18 @@ Figure batch_against_one_at_a_time(const std::string& data, const std::string& c
     double one = median(ones), all = median(alls);
     // The rate on all cores against cores times the rate of one file at a time.
     double ratio = one / all / cores;
-    return Figure{"batch",
-                  format("%.0f files/s on all cores", SMALL_DOCUMENTS / all),
-                  format("one at a time %.0f files/s", SMALL_DOCUMENTS / one) + " x " +
-                      std::to_string(cores),
-                  ratio,
-                  0.7,
-                  true,
-                  ok ? "" : "a command failed"};
+    std::vector<double> rounds = round_ratios(ones, alls);
+    for (double& r : rounds)
+        r /= cores;
+    return Figure{
+        "batch",
+        format("%.0f files/s on ", SMALL_DOCUMENTS / all) + std::to_string(cores) + " CPUs",
+        format("one at a time %.0f files/s", SMALL_DOCUMENTS / one) + " x " + std::to_string(cores),
+        ratio,
+        0.7,
+        true,
+        ok ? "" : "a command failed",
+        rounds};
 }
 
 } // namespace

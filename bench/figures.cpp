@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -99,12 +100,13 @@ void measure_load_and_release(const std::string& path, int runs, std::vector<Fig
     double pass = median(passes), cat = median(cats), load = median(loads),
            release = median(releases);
     std::string load_text = format("%.1f ms", load * 1e3);
-    figures.push_back(
-        {"load", load_text, format("fgets loop %.1f ms", pass * 1e3), load / pass, 1.0, false, ""});
+    figures.push_back({"load", load_text, format("fgets loop %.1f ms", pass * 1e3), load / pass,
+                       1.0, false, "", round_ratios(loads, passes)});
     figures.push_back({"load-cat", load_text, format("cat %.1f ms", cat * 1e3), load / cat, 3.0,
-                       false, cat > 0 ? "" : "cat did not run"});
+                       false, cat > 0 ? "" : "cat did not run", round_ratios(loads, cats)});
     figures.push_back({"release", format("%.1f ms", release * 1e3),
-                       format("load %.1f ms", load * 1e3), release / load, 0.2, false, ""});
+                       format("load %.1f ms", load * 1e3), release / load, 0.2, false, "",
+                       round_ratios(releases, loads)});
 }
 
 void measure_memory(const std::string& program, const std::string& path, int runs,
@@ -124,7 +126,8 @@ void measure_memory(const std::string& program, const std::string& path, int run
     double size = static_cast<double>(file_size(path));
     double peak = median(peaks);
     figures.push_back({"memory", format("peak RSS %.1f MB", peak / 1e6),
-                       format("file %.1f MB", size / 1e6), peak / size, 1.25, false, note});
+                       format("file %.1f MB", size / 1e6), peak / size, 1.25, false, note,
+                       round_ratios(peaks, std::vector<double>(peaks.size(), size))});
 }
 
 // One whole repaint as the window does it, on our raster: a filled page, the glyph surfaces,
@@ -168,44 +171,103 @@ void measure_repaint(const std::string& path, const FontSet& fonts, int runs,
     std::snprintf(measured, sizeof measured, "%.3f ms at line %d", page * 1e3,
                   static_cast<int>(last_page));
     figures.push_back({"repaint", measured, format("%.3f ms at line 0", top * 1e3), page / top, 1.1,
-                       false, note});
+                       false, note, round_ratios(at_last_page, at_top)});
     // Past the last line: a blank page, kept to show the walk to the end costs nothing.
     std::snprintf(measured, sizeof measured, "%.3f ms at %d (blank)", end * 1e3,
                   static_cast<int>(last));
     figures.push_back({"repaint-end", measured, format("%.3f ms at line 0", top * 1e3), end / top,
-                       1.5, false, note});
+                       1.5, false, note, round_ratios(past_the_end, at_top)});
 }
 
-void measure_find(const std::string& path, int runs, std::vector<Figure>& figures) {
+// The searches of the find figures: the word near the end of the large document, and two
+// words whose first and last letters are common that the document searched does not hold, so
+// each is a scan of the whole document.
+struct FindCase {
+    const char* name;
+    const char* document;
+    std::string needle;
+};
+
+// "пераона" in CP866: common letters only, a word the large document happens not to hold.
+constexpr const char ABSENT_WORD[] = "\xAF\xA5\xE0\xA0\xAE\xAD\xA0";
+
+// rg takes its pattern as UTF-8: the CP866 bytes are written as escapes, with Unicode off so
+// that each escape is one byte.
+std::string rg_pattern(const std::string& bytes) {
+    std::string pattern = "(?-u:";
+    for (unsigned char c : bytes) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\x%02X", c);
+        pattern += escape;
+    }
+    return pattern + ")";
+}
+
+std::string file_bytes(const std::string& path) {
+    std::string bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return bytes;
+    char buffer[1 << 16];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    return bytes;
+}
+
+// The 1-based line of the first match of needle in bytes, or -1.
+long memmem_line(const std::string& bytes, const std::string& needle, double* seconds) {
+    auto start = Clock::now();
+    const void* hit = memmem(bytes.data(), bytes.size(), needle.data(), needle.size());
+    *seconds = seconds_since(start);
+    if (!hit) return -1;
+    const char* at = static_cast<const char*>(hit);
+    return 1 + static_cast<long>(std::count(bytes.data(), at, '\n'));
+}
+
+// find_line from line 1 (the line below the top) against rg -m1 -j1 on the file and against
+// memmem over the file's bytes in one buffer, the three in turn in every round. All three must
+// agree on the line: rg and memmem count the file's lines from 1, and the benchmark documents
+// have no line the loader leaves out.
+void measure_find(const std::string& data, const FindCase& search, int runs,
+                  std::vector<Figure>& figures) {
+    const std::string path = data + "/" + search.document;
+    const std::string& needle = search.needle;
     LineList list{nullptr};
     load_document(&list, path.c_str());
-    std::vector<std::string> grep = {"grep", "-F", "-m1", "-n", FIND_WORD, path};
-    // LC_ALL=C: in a UTF-8 locale grep is slower on these bytes and -n prints no line number.
-    const std::vector<std::string> environment = {"LC_ALL=C"};
-    run_child(grep, environment); // the file is in the page cache after the load; this settles
-                                  // grep's own start-up files too
-    std::vector<double> finds, greps;
-    int32_t found = -1;
-    long grep_line = -1;
+    const std::string bytes = file_bytes(path);
+    const std::vector<std::string> rg = {"rg", "--no-config",      "-m1", "-j1", "-n",
+                                         "-a", rg_pattern(needle), path};
+    run_child(rg, {}); // rg's own files into the page cache
+    std::vector<double> finds, rgs, memmems;
+    std::string note;
     for (int run = 0; run < runs; ++run) {
         auto start = Clock::now();
-        found = find_line(&list, 1, FIND_WORD, FIND_WORD_LENGTH);
+        int32_t found = find_line(&list, 1, needle.data(), needle.size());
         finds.push_back(seconds_since(start));
-        ChildResult child = run_child(grep, environment);
-        greps.push_back(child.seconds);
-        grep_line = child.exit_status == 0 ? std::atol(child.output.c_str()) : -1;
+        ChildResult child = run_child(rg, {});
+        rgs.push_back(child.seconds);
+        double memmem_seconds = 0;
+        long memmem_at = memmem_line(bytes, needle, &memmem_seconds);
+        memmems.push_back(memmem_seconds);
+        long rg_line = child.exit_status == 0 ? std::atol(child.output.c_str()) : -1;
+        if (!child.started || child.exit_status < 0 || child.exit_status > 1) {
+            note = "rg did not run";
+        } else if (rg_line != (found < 0 ? -1 : found + 1) || memmem_at != rg_line) {
+            char text[96];
+            std::snprintf(text, sizeof text, "lines differ: find_line %d, rg %ld, memmem %ld",
+                          found < 0 ? -1 : static_cast<int>(found) + 1, rg_line, memmem_at);
+            note = text;
+        }
     }
     free_lines(&list);
-    std::string note;
-    if (grep_line != static_cast<long>(found) + 1) {
-        char text[96];
-        std::snprintf(text, sizeof text, "grep says line %ld, find_line index %d", grep_line,
-                      static_cast<int>(found));
-        note = text;
-    }
-    double find = median(finds), floor = median(greps);
-    figures.push_back({"find", format("%.1f ms", find * 1e3),
-                       format("grep -F %.1f ms", floor * 1e3), find / floor, 1.0, false, note});
+    double find = median(finds), floor = median(rgs), peer = median(memmems);
+    std::string measured = format("%.1f ms", find * 1e3);
+    figures.push_back({search.name, measured, format("rg -m1 -j1 %.1f ms", floor * 1e3),
+                       find / floor, 0.5, false, note, round_ratios(finds, rgs)});
+    figures.push_back({std::string(search.name) + "/memmem", measured,
+                       format("memmem %.1f ms", peer * 1e3), find / peer, 0.0, false, note,
+                       round_ratios(finds, memmems), true});
 }
 
 void load_bench_fonts(FontSet* fonts, const std::string& source_directory) {
@@ -258,10 +320,16 @@ int main(int argc, char** argv) {
     measure_memory(directory_of_this_program() + "/bench_peak_memory", large, runs, memory);
     figures.insert(figures.begin() + 2, memory.begin(), memory.end());
     measure_repaint(million, fonts, runs, figures);
-    measure_find(large, runs, figures);
+    const FindCase searches[] = {
+        {"find", LARGE_DOCUMENT, FIND_WORD},
+        {"find-absent", MILLION_DOCUMENT, FIND_WORD},
+        {"find-absent2", LARGE_DOCUMENT, ABSENT_WORD},
+    };
+    for (const FindCase& search : searches)
+        measure_find(data, search, runs, figures);
     free_fonts(&fonts);
 
     std::printf("median of %d runs; repaint with %s\n\n", runs,
                 have_fonts ? "the fonts in FONTS/" : "blank fonts (no FONTS/)");
-    return print_figures(figures, FigureColumns{11, 26, 26}) ? 0 : 1;
+    return print_figures(figures, FigureColumns{19, 26, 26}) ? 0 : 1;
 }
