@@ -68,7 +68,7 @@ inline std::string spread_text(const Figure& f) {
 
 // Prints the figures as a table; true when every one passes (a peer passes when it ran).
 inline bool print_figures(const std::vector<Figure>& figures, FigureColumns columns) {
-    std::printf("%-*s  %-*s  %-*s  %6s  %9s  %7s  %s\n", columns.name, "figure", columns.measured,
+    std::printf("%-*s  %-*s  %-*s  %6s  %11s  %7s  %s\n", columns.name, "figure", columns.measured,
                 "measured", columns.floor, "floor", "ratio", "rounds", "target", "result");
     bool all_pass = true;
     for (const Figure& f : figures) {
@@ -79,7 +79,7 @@ inline bool print_figures(const std::vector<Figure>& figures, FigureColumns colu
             std::snprintf(target, sizeof target, "%7s", "peer");
         else
             std::snprintf(target, sizeof target, "%s %4.2f", f.at_least ? ">=" : "<=", f.target);
-        std::printf("%-*s  %-*s  %-*s  %6.2f  %9s  %s  %s%s%s\n", columns.name, f.name.c_str(),
+        std::printf("%-*s  %-*s  %-*s  %6.2f  %11s  %s  %s%s%s\n", columns.name, f.name.c_str(),
                     columns.measured, f.measured.c_str(), columns.floor, f.floor.c_str(), f.ratio,
                     spread_text(f).c_str(), target,
                     f.peer ? (pass ? "-" : "FAIL") : (pass ? "pass" : "FAIL"),
