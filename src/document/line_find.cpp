@@ -32,7 +32,7 @@ struct NeedleKeys {
 };
 
 // The offset not in taken[0..count) whose byte is rarest, preferring bytes unlike theirs;
-// taken[0] when every offset is taken.
+// taken[0] when every offset is taken (and the first offset when none is).
 size_t next_key(const char* needle, size_t m, const size_t* taken, size_t count) {
     size_t best = taken[0];
     bool best_unlike = false;
@@ -59,12 +59,8 @@ size_t next_key(const char* needle, size_t m, const size_t* taken, size_t count)
 
 NeedleKeys choose_keys(const char* needle, size_t m) {
     size_t taken[3] = {0, 0, 0};
-    for (size_t k = 1; k < m; ++k)
-        if (cp866_text_frequency(static_cast<unsigned char>(needle[k])) <
-            cp866_text_frequency(static_cast<unsigned char>(needle[taken[0]])))
-            taken[0] = k;
-    taken[1] = next_key(needle, m, taken, 1);
-    taken[2] = m > 2 ? next_key(needle, m, taken, 2) : taken[1];
+    for (size_t n = 0; n < 3; ++n)
+        taken[n] = next_key(needle, m, taken, n);
     return NeedleKeys{taken[0], taken[1], taken[2]};
 }
 

@@ -209,8 +209,8 @@ LineList load_lines(const Lines& lines) {
     return list;
 }
 
-// Random documents whose bytes the scan's table of CP866 text holds to be rare (so the pair of
-// rare bytes it looks for is at nearly every place and the whole needle is compared there),
+// Random documents whose bytes the scan's table of CP866 text holds to be rare (so the key bytes
+// it looks for are at nearly every place and the whole needle is compared there),
 // documents of one byte, ordinary text, and documents shorter than one vector step, on every
 // path.
 TEST(FindLine, EqualsThePlainScanOnEveryVectorPath) {
