@@ -10,6 +10,7 @@
 #include "child_process.h"
 #include "documents.h"
 
+#include "document/line_blocks.h"
 #include "document/line_list.h"
 #include "render/glyph_surfaces.h"
 #include "render/software_raster.h"
@@ -225,9 +226,21 @@ long memmem_line(const std::string& bytes, const std::string& needle, double* se
     return 1 + static_cast<long>(std::count(bytes.data(), at, '\n'));
 }
 
-// find_line from line 1 (the line below the top) against rg -m1 -j1 on the file and against
-// memmem over the file's bytes in one buffer, the three in turn in every round. All three must
-// agree on the line: rg and memmem count the file's lines from 1, and the benchmark documents
+// A bare read of the storage a search scans: memchr for a byte no line holds (Ctrl+A) over the
+// text of every storage block. What a search that reads each byte once cannot go below.
+double time_storage_pass(const LineList& list, bool* byte_found) {
+    auto start = Clock::now();
+    for (LineNode* node = list.head; node; node = block_of(node)->last->next) {
+        const LineBlock* block = block_of(node);
+        size_t size = static_cast<size_t>(block->text_end - block->text_begin);
+        if (std::memchr(block->text_begin, '\x01', size)) *byte_found = true;
+    }
+    return seconds_since(start);
+}
+
+// find_line from line 1 (the line below the top) against rg -m1 -j1 on the file, memmem over
+// the file's bytes in one buffer and a bare read of the storage, in turn in every round. All three
+// must agree on the line: rg and memmem count the file's lines from 1, and the benchmark documents
 // have no line the loader leaves out.
 void measure_find(const std::string& data, const FindCase& search, int runs,
                   std::vector<Figure>& figures) {
@@ -239,7 +252,8 @@ void measure_find(const std::string& data, const FindCase& search, int runs,
     const std::vector<std::string> rg = {"rg", "--no-config",      "-m1", "-j1", "-n",
                                          "-a", rg_pattern(needle), path};
     run_child(rg, {}); // rg's own files into the page cache
-    std::vector<double> finds, rgs, memmems;
+    std::vector<double> finds, rgs, memmems, passes;
+    bool byte_found = false;
     std::string note;
     for (int run = 0; run < runs; ++run) {
         auto start = Clock::now();
@@ -250,6 +264,7 @@ void measure_find(const std::string& data, const FindCase& search, int runs,
         double memmem_seconds = 0;
         long memmem_at = memmem_line(bytes, needle, &memmem_seconds);
         memmems.push_back(memmem_seconds);
+        passes.push_back(time_storage_pass(list, &byte_found));
         long rg_line = child.exit_status == 0 ? std::atol(child.output.c_str()) : -1;
         if (!child.started || child.exit_status < 0 || child.exit_status > 1) {
             note = "rg did not run";
@@ -261,13 +276,17 @@ void measure_find(const std::string& data, const FindCase& search, int runs,
         }
     }
     free_lines(&list);
-    double find = median(finds), floor = median(rgs), peer = median(memmems);
+    double find = median(finds), floor = median(rgs), peer = median(memmems), pass = median(passes);
     std::string measured = format("%.1f ms", find * 1e3);
     figures.push_back({search.name, measured, format("rg -m1 -j1 %.1f ms", floor * 1e3),
                        find / floor, 0.5, false, note, round_ratios(finds, rgs)});
     figures.push_back({std::string(search.name) + "/memmem", measured,
                        format("memmem %.1f ms", peer * 1e3), find / peer, 0.0, false, note,
                        round_ratios(finds, memmems), true});
+    figures.push_back({std::string(search.name) + "/read", measured,
+                       format("memchr over storage %.1f ms", pass * 1e3), find / pass, 0.0, false,
+                       byte_found ? "the storage holds the byte memchr looks for" : "",
+                       round_ratios(finds, passes), true});
 }
 
 void load_bench_fonts(FontSet* fonts, const std::string& source_directory) {
@@ -331,5 +350,5 @@ int main(int argc, char** argv) {
 
     std::printf("median of %d runs; repaint with %s\n\n", runs,
                 have_fonts ? "the fonts in FONTS/" : "blank fonts (no FONTS/)");
-    return print_figures(figures, FigureColumns{19, 26, 26}) ? 0 : 1;
+    return print_figures(figures, FigureColumns{19, 26, 28}) ? 0 : 1;
 }

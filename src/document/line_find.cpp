@@ -4,7 +4,7 @@
 // nothing else: hidden lines and dropped chunks never reach it. The needle holds no NUL, so it
 // is looked for in the whole text of a block at once and a match never spans two lines. The
 // scan looks for three of the needle's bytes, those rarest in CP866 text, each at its offset in
-// the needle, at 64 starting places at a time with vector compares, and compares the whole
+// the needle, at 64 or 128 starting places at a time with vector compares, and compares the whole
 // needle only where all three are. Which bytes are rare comes from a fixed table, not from the
 // needle's ends: in Russian text any letter recurs every few dozen bytes, and a scan keyed on a
 // common first or last letter stops at nearly every word. Two bytes still let a word of common
@@ -86,8 +86,11 @@ const char* find_plain(const char* begin, const char* end, const char* needle, s
 }
 
 #if defined(DOCUMENT_SIMD)
-// Starting places the vector scans test at a time.
-constexpr size_t STEP = 64;
+// Starting places the vector scans test at a time: four vectors each. With AVX2 four of 32
+// bytes measured 10–30 % faster than two, as close to a bare read of the storage as memchr is;
+// eight of SSE2's 16 bytes measured slower than four.
+constexpr size_t SSE2_STEP = 64;
+constexpr size_t AVX2_STEP = 128;
 
 // The first of the places at + k, for the bits k of mask, where the whole needle is.
 const char* first_match(const char* at, uint32_t mask, const char* needle, size_t m) {
@@ -113,14 +116,14 @@ SSE2_FUNCTION uint32_t places_mask_sse2(__m128i low, __m128i high) {
            static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
 }
 
-// The scan, 16 bytes a vector. The loop takes STEP places while a needle at the last of them
-// ends by end, so its loads never pass end; the rest goes to the plain scan.
+// The scan, 16 bytes a vector. The loop takes a step of places while a needle at the last of
+// them ends by end, so its loads never pass end; the rest goes to the plain scan.
 SSE2_FUNCTION const char* find_sse2(const char* begin, const char* end, const char* needle,
                                     size_t m, NeedleKeys keys) {
     const __m128i wanted[3] = {_mm_set1_epi8(needle[keys.rare]), _mm_set1_epi8(needle[keys.other]),
                                _mm_set1_epi8(needle[keys.third])};
     const char* at = begin;
-    while (static_cast<size_t>(end - at) >= STEP + m - 1) {
+    while (static_cast<size_t>(end - at) >= SSE2_STEP + m - 1) {
         __m128i p0 = key_places_sse2(at, keys, wanted);
         __m128i p1 = key_places_sse2(at + 16, keys, wanted);
         __m128i p2 = key_places_sse2(at + 32, keys, wanted);
@@ -130,7 +133,7 @@ SSE2_FUNCTION const char* find_sse2(const char* begin, const char* end, const ch
             if (const char* hit = first_match(at + 32, places_mask_sse2(p2, p3), needle, m))
                 return hit;
         }
-        at += STEP;
+        at += SSE2_STEP;
     }
     return find_plain(at, end, needle, m, keys);
 }
@@ -151,17 +154,19 @@ AVX2_FUNCTION const char* find_avx2(const char* begin, const char* end, const ch
                                _mm256_set1_epi8(needle[keys.other]),
                                _mm256_set1_epi8(needle[keys.third])};
     const char* at = begin;
-    while (static_cast<size_t>(end - at) >= STEP + m - 1) {
-        __m256i low = key_places_avx2(at, keys, wanted);
-        __m256i high = key_places_avx2(at + 32, keys, wanted);
-        __m256i any = _mm256_or_si256(low, high);
-        if (!_mm256_testz_si256(any, any)) {
-            uint32_t low_mask = static_cast<uint32_t>(_mm256_movemask_epi8(low));
-            if (const char* hit = first_match(at, low_mask, needle, m)) return hit;
-            uint32_t high_mask = static_cast<uint32_t>(_mm256_movemask_epi8(high));
-            if (const char* hit = first_match(at + 32, high_mask, needle, m)) return hit;
+    while (static_cast<size_t>(end - at) >= AVX2_STEP + m - 1) {
+        const __m256i places[4] = {
+            key_places_avx2(at, keys, wanted), key_places_avx2(at + 32, keys, wanted),
+            key_places_avx2(at + 64, keys, wanted), key_places_avx2(at + 96, keys, wanted)};
+        __m256i any = _mm256_or_si256(_mm256_or_si256(places[0], places[1]),
+                                      _mm256_or_si256(places[2], places[3]));
+        if (_mm256_movemask_epi8(any)) {
+            for (size_t q = 0; q < 4; ++q) {
+                uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(places[q]));
+                if (const char* hit = first_match(at + 32 * q, mask, needle, m)) return hit;
+            }
         }
-        at += STEP;
+        at += AVX2_STEP;
     }
     return find_plain(at, end, needle, m, keys);
 }

@@ -254,7 +254,7 @@ TEST(FindLine, FindsTheNeedleAtEveryPlaceAroundTheEndsOfTheText) {
             // The needle with its last byte changed: it has the rare bytes, never a match.
             std::string near = needle;
             near.back() = near.back() == '\xAE' ? '\xA0' : '\xAE';
-            for (size_t before = 0; before <= 80; ++before) {
+            for (size_t before = 0; before <= 140; ++before) {
                 for (size_t after : {size_t(0), size_t(1), size_t(31), size_t(63), size_t(64),
                                      size_t(65), size_t(130)}) {
                     std::string filler(std::max(before, after), '\xAE');
@@ -295,7 +295,7 @@ TEST(FindLine, NeverFindsBytesPastTheEndOfTheText) {
         for (size_t at = 0; at + needle.size() <= LINE_BLOCK_SIZE; at += needle.size())
             std::memcpy(bytes + at, needle.data(), needle.size());
         release_line_block(block);
-        for (size_t length = 0; length < 140; ++length) {
+        for (size_t length = 0; length < 270; ++length) {
             const Lines lines = {"\xA0\xA5", std::string(length, '\xAE')};
             LineList list = load_lines(lines);
             ASSERT_EQ(line_texts(list), lines);
