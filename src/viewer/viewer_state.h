@@ -24,7 +24,7 @@ struct ViewerState {
     FINDREPLACEA find_dialog;
     char* find_buffer; // FIND_BUFFER_SIZE bytes
     UINT find_message; // the registered "commdlg_FindReplace"
-    HWND find_window;  // the find dialog while it is open
+    HWND find_window;  // the find dialog while it is open, else null
     // The screen's pixels per millimetre, measured at every repaint, used to scale printing.
     int32_t ppmm_x;
     int32_t ppmm_y;
@@ -43,6 +43,11 @@ ViewerState& viewer_state();
 // EXIT_START_FAILED when the window class or the window could not be made.
 constexpr int EXIT_START_FAILED = 1;
 int run_viewer(HINSTANCE instance, const char* command_line);
+
+// One message of the loop. The accelerators come first, wherever the focus is (in the find
+// dialog too, where Ctrl+F brings it forward and Ctrl+O opens); then the open find dialog takes
+// the messages of its own controls, and the rest go to their windows.
+void route_message(ViewerState& state, HWND window, HACCEL accelerators, MSG* message);
 
 // Registers the window class; creates the main window with the start-up name (may be null)
 // as its creation data. Both return what the platform returned.
