@@ -198,6 +198,12 @@ TEST(FindDialog, AnswersItsKeysThroughTheProgramsOwnLoop) {
     press_with_ctrl('F');
     HWND dialog = wait_for_dialog(viewer, "find");
     ASSERT_NE(dialog, nullptr);
+    // Below the main window, so that the screen shows the whole view.
+    RECT main_frame{};
+    GetWindowRect(viewer.window, &main_frame);
+    SetWindowPos(viewer.window, nullptr, 0, 0, main_frame.right - main_frame.left, 300,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(dialog, nullptr, 0, 320, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_TRUE(wait_until([&] { return focused_control(dialog) == edt1; }));
     for (BYTE key : {'W', 'O', 'R', 'D'})
         press_key(key);
