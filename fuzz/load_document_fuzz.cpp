@@ -6,7 +6,12 @@
 // in reads of a size chosen by the input (1 to 1151 bytes, or its own read size), so a read
 // boundary can fall anywhere: in a CR LF pair, a chunk or the hidden-line code. With the mode's
 // bit 6 the progress callback stops the load after a chosen number of reads, which must keep a
-// prefix of the lines.
+// prefix of the lines. With bit 7 the lines before a chosen line's storage block are released,
+// as the converter does while it writes, which must keep the lines from that block's first.
+//
+// The fuzz build's storage blocks are small (8 KiB), so these inputs fill several and every
+// walk, count and search goes from block to block.
+#include "document/line_blocks.h"
 #include "document/line_list.h"
 #include "document/test_knobs.h"
 #include "fuzz_support.h"
@@ -107,6 +112,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz_check(find_line(&list, first, needle.data(), needle.size()) == want,
                        "find_line differs from a plain scan");
         }
+    }
+
+    if ((mode & 0x80) && n > 0) {
+        const size_t keep = p1 * static_cast<size_t>(n) / 256;
+        size_t first = keep;
+        while (first > 0 && block_of(nodes[first - 1]) == block_of(nodes[keep]))
+            --first;
+        int32_t blocks_before = 0;
+        for (size_t k = 0; k < first; ++k)
+            blocks_before += k == 0 || block_of(nodes[k]) != block_of(nodes[k - 1]);
+        const int32_t in_use = document_blocks_in_use();
+        release_lines_before(&list, nodes[keep]);
+        fuzz_check(document_blocks_in_use() == in_use - blocks_before,
+                   "released other blocks than those before the kept line's");
+        size_t k = first;
+        for (const LineNode* node = list.head; node; node = node->next, ++k)
+            fuzz_check(k < nodes.size() && node == nodes[k] && expected[k] == node->text,
+                       "the lines kept differ from those from the kept line's block on");
+        fuzz_check(k == nodes.size(), "lines lost after releasing");
     }
 
     free_lines(&list);
