@@ -7,7 +7,7 @@
 // the spaces to the next stop; bit 2: written while loading from a file, as the converter does,
 // else from a list loaded first; bit 3: into a file, else into a memory stream (which takes
 // the text through stdio).
-#include "convert/convert_format.h"
+#include "convert/txt/convert_txt.h"
 #include "document/line_list.h"
 #include "document/test_knobs.h"
 #include "fuzz_support.h"
