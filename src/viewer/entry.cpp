@@ -6,7 +6,8 @@
 
 void route_message(ViewerState& state, HWND window, HACCEL accelerators, MSG* message) {
     if (TranslateAcceleratorA(window, accelerators, message)) return;
-    // A modeless dialog has Tab, Enter and Esc only when the loop hands it its messages.
+    // A modeless dialog has Tab, Enter and Esc only when the loop hands it its messages. The
+    // handle is left behind when the dialog closes: one that names no window takes nothing.
     HWND find_window = state.find_window;
     if (find_window && IsDialogMessageA(find_window, message)) return;
     TranslateMessage(message);

@@ -39,8 +39,6 @@ void on_find_command(ViewerState& state) {
 
 LRESULT on_find_message(ViewerState& state, HWND window, UINT message, WPARAM wparam,
                         LPARAM lparam) {
-    // Closed, the dialog's handle must no longer take the loop's messages.
-    if (state.find_dialog.Flags & FR_DIALOGTERM) state.find_window = nullptr;
     char* text = state.find_buffer;
     // The dialog sends this message on closing too, without FR_FINDNEXT.
     if (!text || !(state.find_dialog.Flags & FR_FINDNEXT))

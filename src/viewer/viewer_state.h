@@ -24,7 +24,7 @@ struct ViewerState {
     FINDREPLACEA find_dialog;
     char* find_buffer; // FIND_BUFFER_SIZE bytes
     UINT find_message; // the registered "commdlg_FindReplace"
-    HWND find_window;  // the find dialog while it is open, else null
+    HWND find_window;  // the find dialog while it is open
     // The screen's pixels per millimetre, measured at every repaint, used to scale printing.
     int32_t ppmm_x;
     int32_t ppmm_y;
