@@ -8,6 +8,8 @@
 // bit 6 the progress callback stops the load after a chosen number of reads, which must keep a
 // prefix of the lines. With bit 7 the lines before a chosen line's storage block are released,
 // as the converter does while it writes, which must keep the lines from that block's first.
+// With bit 3 of the second parameter byte the storage blocks come from those earlier inputs
+// left, unclean.
 //
 // The fuzz build's storage blocks are small (8 KiB), so these inputs fill several and every
 // walk, count and search goes from block to block.
@@ -70,6 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0], p1 = data[1], p2 = data[2], r = data[3];
     const std::string file(reinterpret_cast<const char*>(data + 4), size - 4);
     const size_t read_size = r == 0 ? LOAD_READ_SIZE : r + (mode & 7) * 128u;
+
+    // With bit 3 of the second parameter the blocks released are kept for the next loads, as
+    // the converter keeps them: a load then fills blocks that still hold an earlier input's
+    // bytes (when the input before kept them too), which it must never show or search.
+    keep_released_blocks(p2 & 8 ? 8 : 0);
 
     LineList list{nullptr};
     Progress progress{file.size(), 0, 1 + p2 % 8, false};
