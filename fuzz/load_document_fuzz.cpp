@@ -6,7 +6,14 @@
 // in reads of a size chosen by the input (1 to 1151 bytes, or its own read size), so a read
 // boundary can fall anywhere: in a CR LF pair, a chunk or the hidden-line code. With the mode's
 // bit 6 the progress callback stops the load after a chosen number of reads, which must keep a
-// prefix of the lines.
+// prefix of the lines. With bit 7 the lines before a chosen line's storage block are released,
+// as the converter does while it writes, which must keep the lines from that block's first.
+// With bit 3 of the second parameter byte the storage blocks come from those earlier inputs
+// left, unclean.
+//
+// The fuzz build's storage blocks are small (8 KiB), so these inputs fill several and every
+// walk, count and search goes from block to block.
+#include "document/line_blocks.h"
 #include "document/line_list.h"
 #include "document/test_knobs.h"
 #include "fuzz_support.h"
@@ -66,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file(reinterpret_cast<const char*>(data + 4), size - 4);
     const size_t read_size = r == 0 ? LOAD_READ_SIZE : r + (mode & 7) * 128u;
 
+    // With bit 3 of the second parameter the blocks released are kept for the next loads, as
+    // the converter keeps them: a load then fills blocks that still hold an earlier input's
+    // bytes (when the input before kept them too), which it must never show or search.
+    keep_released_blocks(p2 & 8 ? 8 : 0);
+
     LineList list{nullptr};
     Progress progress{file.size(), 0, 1 + p2 % 8, false};
     const bool may_stop = mode & 0x40;
@@ -111,6 +123,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            "find_line differs from a plain scan");
             }
         }
+    }
+
+    if ((mode & 0x80) && n > 0) {
+        const size_t keep = p1 * static_cast<size_t>(n) / 256;
+        size_t first = keep;
+        while (first > 0 && block_of(nodes[first - 1]) == block_of(nodes[keep]))
+            --first;
+        int32_t blocks_before = 0;
+        for (size_t k = 0; k < first; ++k)
+            blocks_before += k == 0 || block_of(nodes[k]) != block_of(nodes[k - 1]);
+        const int32_t in_use = document_blocks_in_use();
+        release_lines_before(&list, nodes[keep]);
+        fuzz_check(document_blocks_in_use() == in_use - blocks_before,
+                   "released other blocks than those before the kept line's");
+        size_t k = first;
+        for (const LineNode* node = list.head; node; node = node->next, ++k)
+            fuzz_check(k < nodes.size() && node == nodes[k] && expected[k] == node->text,
+                       "the lines kept differ from those from the kept line's block on");
+        fuzz_check(k == nodes.size(), "lines lost after releasing");
     }
 
     free_lines(&list);

@@ -30,9 +30,14 @@ for t in $targets; do
     crashes=build/fuzz/crashes/$t
     mkdir -p "$work" "$crashes"
     log=build/fuzz/last-$t.log
+    # Documents may grow past a few of the fuzz build's 8 KiB storage blocks; the other
+    # targets keep libFuzzer's own limit (4 KiB, or the largest seed).
+    length_option=()
+    case $t in load_document | convert_text) length_option=(-max_len=20000) ;; esac
     if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "build/fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 ${seed_option[@]+"${seed_option[@]}"} -artifact_prefix="$crashes/" \
+        -print_final_stats=1 ${seed_option[@]+"${seed_option[@]}"} \
+        ${length_option[@]+"${length_option[@]}"} -artifact_prefix="$crashes/" \
         "$work" "fuzz/corpus/$t" \
         >"$log" 2>&1; then
         result=ok

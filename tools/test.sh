@@ -16,9 +16,10 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native
 
-echo "== fonts and sample documents match their generators"
+echo "== fonts, sample documents and fuzz seeds match their generators"
 python3 tools/make_fonts.py --check
 python3 tools/make_sample.py --check
+python3 fuzz/make_seeds.py --check
 
 echo "== sanitizer build and tests (address, undefined behaviour, leaks)"
 cmake --preset sanitize >/dev/null

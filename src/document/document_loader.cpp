@@ -26,7 +26,8 @@ constexpr unsigned char CTRL_Z = 0x1A;
 // (64 bytes natively) past it.
 constexpr size_t SLACK = 64;
 // Below this much room a block takes no more reads: the few bytes left are not worth a call.
-constexpr size_t MIN_READ = 4096;
+// (A block of a test build's small size takes smaller reads.)
+constexpr size_t MIN_READ = LINE_BLOCK_SIZE / 4 < 4096 ? LINE_BLOCK_SIZE / 4 : 4096;
 
 int vector_limit = SIMD_AVX2; // a test knob
 
@@ -98,7 +99,9 @@ bool move_to_new_block(LoadState& state) {
 // The text is cut a window at a time: first its line feeds are found in one pass, then its
 // lines are taken one after another. Finding each line's end with its own scan costs a
 // mispredicted branch per line, which is most of the time for lines of a few dozen bytes.
-constexpr size_t WINDOW = 4096;
+// A fresh block must hold the rest of a read (three quarters of a block at most) and the
+// nodes of one window, which a test build's small block bounds: an eighth of the block.
+constexpr size_t WINDOW = LINE_BLOCK_SIZE / 128 < 4096 ? LINE_BLOCK_SIZE / 128 : 4096;
 
 struct WindowIndex {
     uint16_t line_feeds[WINDOW + 2]; // offsets from the window's start; two spare entries

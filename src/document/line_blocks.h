@@ -10,11 +10,15 @@
 #pragma once
 
 #include "document/line_list.h"
+#include "document/test_knobs.h"
 
 #include <cstdint>
 
-// One huge page on x86, so a block can be backed by a single page natively.
-constexpr size_t LINE_BLOCK_SIZE = size_t(2) << 20;
+// One huge page on x86, so a block can be backed by a single page natively (a test build may
+// make it small).
+constexpr size_t LINE_BLOCK_SIZE = TEST_BLOCK_SIZE ? TEST_BLOCK_SIZE : size_t(2) << 20;
+static_assert(LINE_BLOCK_SIZE >= 4096 && (LINE_BLOCK_SIZE & (LINE_BLOCK_SIZE - 1)) == 0,
+              "blocks are whole pages, aligned to their size");
 
 struct LineBlock {
     LineNode* first;  // first node of this block in list order (the highest node address)
@@ -28,6 +32,7 @@ struct LineBlock {
 static_assert(sizeof(void*) == 4, "the granule table covers a 32-bit address space");
 constexpr unsigned BLOCK_GRANULE_SHIFT = 16; // 64 KiB, Windows' allocation granularity
 extern LineBlock* block_of_granule[size_t(1) << (32 - BLOCK_GRANULE_SHIFT)];
+static_assert(LINE_BLOCK_SIZE >> BLOCK_GRANULE_SHIFT >= 1, "a block is whole granules");
 
 inline LineBlock* block_of(const LineNode* node) {
     return block_of_granule[reinterpret_cast<uintptr_t>(node) >> BLOCK_GRANULE_SHIFT];

@@ -3,7 +3,17 @@
 // call them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// The size of the document's storage blocks in a build that defines PISAREL_TEST_BLOCK_SIZE (a
+// power of two from 4 KiB; the fuzz build does): inputs of a few kilobytes then fill blocks and
+// go on in the next, which with the real size only documents of megabytes reach. 0 elsewhere.
+#if defined(PISAREL_TEST_BLOCK_SIZE)
+constexpr size_t TEST_BLOCK_SIZE = PISAREL_TEST_BLOCK_SIZE;
+#else
+constexpr size_t TEST_BLOCK_SIZE = 0;
+#endif
 
 // For tests of exhausted memory: after this many more successful storage allocations, every
 // further one fails. A negative limit removes the limit.

@@ -4,6 +4,16 @@
 
 #include <cstdlib>
 
+void route_message(ViewerState& state, HWND window, HACCEL accelerators, MSG* message) {
+    if (TranslateAcceleratorA(window, accelerators, message)) return;
+    // A modeless dialog has Tab, Enter and Esc only when the loop hands it its messages. The
+    // handle is left behind when the dialog closes: one that names no window takes nothing.
+    HWND find_window = state.find_window;
+    if (find_window && IsDialogMessageA(find_window, message)) return;
+    TranslateMessage(message);
+    DispatchMessageA(message);
+}
+
 int run_viewer(HINSTANCE instance, const char* command_line) {
     // The tail is taken from the whole command line by our own rules rather than the
     // runtime's, which also skips tabs.
@@ -22,12 +32,8 @@ int run_viewer(HINSTANCE instance, const char* command_line) {
     HACCEL accelerators = LoadAcceleratorsA(instance, "MAINACCEL");
 
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (!TranslateAcceleratorA(window, accelerators, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
+    while (GetMessageA(&message, nullptr, 0, 0) > 0)
+        route_message(viewer_state(), window, accelerators, &message);
     std::free(startup_name);
     return static_cast<int>(message.wParam);
 }

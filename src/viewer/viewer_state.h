@@ -44,6 +44,11 @@ ViewerState& viewer_state();
 constexpr int EXIT_START_FAILED = 1;
 int run_viewer(HINSTANCE instance, const char* command_line);
 
+// One message of the loop. The accelerators come first, wherever the focus is (in the find
+// dialog too, where Ctrl+F brings it forward and Ctrl+O opens); then the open find dialog takes
+// the messages of its own controls, and the rest go to their windows.
+void route_message(ViewerState& state, HWND window, HACCEL accelerators, MSG* message);
+
 // Registers the window class; creates the main window with the start-up name (may be null)
 // as its creation data. Both return what the platform returned.
 ATOM register_main_window_class(HINSTANCE instance);

@@ -247,6 +247,68 @@ TEST_F(FindTest, ClosingTheDialogLeavesTheView) {
     }
 }
 
+// The id of the dialog's control that has the focus, or 0 when the focus is elsewhere.
+int focused_control(HWND dialog) {
+    HWND focus = GetFocus();
+    return focus && IsChild(dialog, focus) ? GetDlgCtrlID(focus) : 0;
+}
+
+// A user's session with the dialog in real key presses, through the message loop as the
+// program runs it: the text typed, Tab and Shift+Tab walking the visible controls, Enter in the
+// text box finding as Find Next does (the focus staying there for the next text), Esc closing
+// the dialog, and the keys going back to the view.
+TEST_F(FindTest, TheDialogAnswersItsKeys) {
+    show_document({"x", "word", "y", "a word", "z", "w"});
+    HWND dialog = open_find_dialog();
+    ASSERT_NE(dialog, nullptr);
+    SetForegroundWindow(dialog);
+    SetFocus(GetDlgItem(dialog, edt1));
+    ASSERT_TRUE(run_messages_until(window, [&] { return focused_control(dialog) == edt1; }));
+    for (BYTE key : {'W', 'O', 'R', 'D'})
+        press_key(key);
+    ASSERT_TRUE(run_messages_until(window, [&] { return edit_text(dialog) == "word"; }))
+        << "typed: \"" << edit_text(dialog) << "\"";
+
+    constexpr int VIEW = 0; // the focus in the main window, the dialog gone
+    struct KeyStep {
+        const char* what;
+        BYTE key;
+        BYTE modifier;
+        int focus;   // the control that has the focus afterwards, or VIEW
+        int top;     // the top line afterwards
+        DWORD reply; // the find message's flag the step brings, or 0 for no message
+    } steps[] = {
+        {"Tab to Find Next", VK_TAB, 0, IDOK, 0, 0},
+        {"Tab to Cancel", VK_TAB, 0, IDCANCEL, 0, 0},
+        {"Tab round to the text", VK_TAB, 0, edt1, 0, 0},
+        {"Shift+Tab to Cancel", VK_TAB, VK_SHIFT, IDCANCEL, 0, 0},
+        {"Shift+Tab to Find Next", VK_TAB, VK_SHIFT, IDOK, 0, 0},
+        {"Shift+Tab to the text", VK_TAB, VK_SHIFT, edt1, 0, 0},
+        {"Enter finds", VK_RETURN, 0, edt1, 1, FR_FINDNEXT},
+        {"Enter finds the next", VK_RETURN, 0, edt1, 3, FR_FINDNEXT},
+        {"Esc closes", VK_ESCAPE, 0, VIEW, 3, FR_DIALOGTERM},
+        {"Down scrolls the view", VK_DOWN, 0, VIEW, 4, 0},
+    };
+    for (const KeyStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        replies.clear();
+        press_key(step.key, step.modifier);
+        auto reached = [&] {
+            bool focus = step.focus == VIEW ? !IsWindow(dialog) && GetFocus() == window
+                                            : focused_control(dialog) == step.focus;
+            return focus && scroll_position(window) == step.top;
+        };
+        EXPECT_TRUE(run_messages_until(window, reached))
+            << "focus on control " << focused_control(dialog) << ", dialog "
+            << (IsWindow(dialog) ? "open" : "closed") << ", top line " << scroll_position(window);
+        ASSERT_EQ(replies.size(), step.reply ? 1u : 0u);
+        if (step.reply) {
+            EXPECT_TRUE(replies[0].flags & step.reply);
+        }
+    }
+    EXPECT_EQ(std::string(viewer_state().find_buffer), "word");
+}
+
 // While the dialog is open, the find command brings it forward with the focus instead of
 // opening another; once it is closed, the next one starts with the last search text.
 TEST_F(FindTest, TheFindCommandBringsTheOpenDialogForward) {

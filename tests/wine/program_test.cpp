@@ -7,6 +7,7 @@
 
 #include "support/test_files.h"
 
+#include <dlgs.h>
 #include <gtest/gtest.h>
 #include <winspool.h>
 
@@ -15,16 +16,16 @@
 
 namespace {
 
-// What the viewer's window should show for this document (none: the empty view), drawn with
-// the fonts the program itself loads.
-Raster expected_for(HWND window, const std::string& document) {
+// What the viewer's window should show for this document (none: the empty view) from line top,
+// drawn with the fonts the program itself loads.
+Raster expected_for(HWND window, const std::string& document, int32_t top = 0) {
     FontSet fonts{};
     load_fonts(&fonts, viewer_path().c_str());
     LineList list{nullptr};
     if (!document.empty()) load_document(&list, document.c_str());
     RECT client{};
     GetClientRect(window, &client);
-    Raster raster = expected_view(fonts, list, 0, client.right, client.bottom);
+    Raster raster = expected_view(fonts, list, top, client.right, client.bottom);
     free_lines(&list);
     free_fonts(&fonts);
     return raster;
@@ -182,6 +183,46 @@ TEST(Accelerators, OpenTheirDialogsThroughTheProgramsOwnLoop) {
         }
     }
     EXPECT_EQ(wait_for_view(viewer, ""), "");
+    EXPECT_EQ(end_viewer(viewer, WM_CLOSE, 0), 0u);
+}
+
+// The find dialog's keys through the program's own loop, as a user presses them: Ctrl+F opens
+// it, the typed text and Enter find, Tab leaves the text box for Find Next, Esc closes it.
+TEST(FindDialog, AnswersItsKeysThroughTheProgramsOwnLoop) {
+    std::string directory = test_directory("find_keys");
+    std::string path = windows_path(write_temp_file("find_keys.txt", "x\r\nword\r\ny\r\n"));
+    ViewerProcess viewer = start_viewer("\"" + path + "\"", directory);
+    ASSERT_NE(viewer.window, nullptr);
+    EXPECT_EQ(wait_for_view(viewer, path), "");
+    focus_viewer(viewer);
+    press_with_ctrl('F');
+    HWND dialog = wait_for_dialog(viewer, "find");
+    ASSERT_NE(dialog, nullptr);
+    // Below the main window, so that the screen shows the whole view.
+    RECT main_frame{};
+    GetWindowRect(viewer.window, &main_frame);
+    SetWindowPos(viewer.window, nullptr, 0, 0, main_frame.right - main_frame.left, 300,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(dialog, nullptr, 0, 320, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(wait_until([&] { return focused_control(dialog) == edt1; }));
+    for (BYTE key : {'W', 'O', 'R', 'D'})
+        press_key(key);
+    auto typed = [&] {
+        char text[16] = "";
+        GetDlgItemTextA(dialog, edt1, text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_TRUE(wait_until([&] { return typed() == "word"; })) << typed();
+
+    press_key(VK_RETURN);
+    EXPECT_EQ(wait_for_client(viewer.window, [&] { return expected_for(viewer.window, path, 1); }),
+              "")
+        << "Enter did not find";
+    press_key(VK_TAB);
+    EXPECT_TRUE(wait_until([&] { return focused_control(dialog) == IDOK; }))
+        << "Tab left the focus on control " << focused_control(dialog);
+    press_key(VK_ESCAPE);
+    EXPECT_TRUE(wait_until([&] { return !IsWindow(dialog); })) << "Esc left the dialog open";
     EXPECT_EQ(end_viewer(viewer, WM_CLOSE, 0), 0u);
 }
 

@@ -120,6 +120,23 @@ HWND wait_for_dialog(const ViewerProcess& viewer, const std::string& kind) {
     return wait_for_window(viewer.id, "#32770", kind.c_str());
 }
 
+bool wait_until(const std::function<bool()>& done) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= WAIT_MS) return false;
+        Sleep(POLL_MS);
+    }
+    return true;
+}
+
+int focused_control(HWND dialog) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) return 0;
+    if (!info.hwndFocus || !IsChild(dialog, info.hwndFocus)) return 0;
+    return GetDlgCtrlID(info.hwndFocus);
+}
+
 bool cancel_dialog(HWND dialog) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));

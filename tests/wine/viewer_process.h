@@ -40,6 +40,13 @@ std::string wait_for_client(HWND window, const std::function<Raster()>& expected
 // null when none came.
 HWND wait_for_dialog(const ViewerProcess& viewer, const std::string& kind);
 
+// Waits, a few seconds at most, until done() holds; false when it still does not.
+bool wait_until(const std::function<bool()>& done);
+
+// The identifier of the dialog's control that has the keyboard focus in the dialog's thread,
+// which may be another process's; 0 when the focus is elsewhere.
+int focused_control(HWND dialog);
+
 // Cancels the dialog box and waits until it is gone; false if it stayed.
 bool cancel_dialog(HWND dialog);
 

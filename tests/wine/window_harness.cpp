@@ -50,10 +50,7 @@ bool run_queued_messages(HWND window) {
             alive = false;
             continue;
         }
-        if (!TranslateAcceleratorA(window, accelerators(), &message)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
+        route_message(viewer_state(), window, accelerators(), &message);
     }
     return alive;
 }
@@ -170,15 +167,22 @@ Raster expected_view(const FontSet& fonts, const LineList& document, int32_t top
                           });
 }
 
-void press_with_ctrl(BYTE key) {
+void press_key(BYTE key, BYTE modifier) {
     INPUT input[4]{};
-    const WORD keys[4] = {VK_CONTROL, key, key, VK_CONTROL};
+    const WORD keys[4] = {modifier, key, key, modifier};
+    UINT count = 0;
     for (int i = 0; i < 4; ++i) {
-        input[i].type = INPUT_KEYBOARD;
-        input[i].ki.wVk = keys[i];
-        input[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+        if (keys[i] == 0) continue;
+        input[count].type = INPUT_KEYBOARD;
+        input[count].ki.wVk = keys[i];
+        input[count].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+        ++count;
     }
-    SendInput(4, input, sizeof(INPUT));
+    SendInput(count, input, sizeof(INPUT));
+}
+
+void press_with_ctrl(BYTE key) {
+    press_key(key, VK_CONTROL);
 }
 
 int scroll_position(HWND window) {

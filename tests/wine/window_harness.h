@@ -23,8 +23,8 @@ bool close_main_window(HWND window);
 // Gives the window a client area of exactly width x height pixels and repaints it.
 void set_client_size(HWND window, int width, int height);
 
-// Runs every queued message, accelerators translated as the program's loop does. Returns
-// false when a quit message was among them.
+// Runs every queued message through the program's own routing (accelerators, the find
+// dialog's keys). Returns false when a quit message was among them.
 bool run_queued_messages(HWND window);
 
 // Runs the window's messages, waiting for more as they come, until done() holds; false when
@@ -51,8 +51,10 @@ Raster expected_client(HWND window, int32_t top);
 Raster expected_view(const FontSet& fonts, const LineList& document, int32_t top, int width,
                      int height);
 
-// Presses key with Ctrl held, as real keyboard input: it goes to the focused window of the
-// foreground window's thread, in this process or another.
+// Presses key, with modifier (VK_CONTROL, VK_SHIFT) held unless it is 0, as real keyboard
+// input: it goes to the focused window of the foreground window's thread, in this process or
+// another.
+void press_key(BYTE key, BYTE modifier = 0);
 void press_with_ctrl(BYTE key);
 
 // The scroll bar's position and range.
