@@ -17,6 +17,7 @@
 #include "document/vector_scans.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -382,37 +383,77 @@ size_t read_room(const LoadState& state, size_t read_size) {
     return room < read_size ? room : read_size;
 }
 
-LoadResult load_lines(LineList* list, ByteSource& source, LoadProgress progress,
-                      void* progress_context) {
-    void* headroom = hold_headroom();
-    LoadState state{};
-    state.list = list;
-    state.simd = usable_simd(vector_limit);
-    bool text_ends = false;
-    bool stopped = false;
-    uint64_t bytes_read = 0;
-    state.unread = source.size;
-    while (!text_ends && !state.out_of_memory && !stopped) {
-        size_t room = read_room(state, source.read_size);
-        if (room == 0) {
-            move_to_new_block(state);
+} // namespace
+
+// A load between its reads: the state, what it holds for the rest of the program, and how far
+// it has got.
+struct LoadFeed {
+    LoadState state;
+    void* headroom;
+    uint64_t bytes_read;
+    bool text_ends;
+};
+
+namespace {
+
+void start_feed(LoadFeed& feed, LineList* list, uint64_t size) {
+    feed.headroom = hold_headroom();
+    feed.state = LoadState{};
+    feed.state.list = list;
+    feed.state.simd = usable_simd(vector_limit);
+    feed.state.unread = size;
+    feed.bytes_read = 0;
+    feed.text_ends = false;
+}
+
+// Where the next read goes and how much it may bring (up to read_size); null once the load
+// wants no more: the text ended or memory ran out.
+char* feed_room(LoadFeed& feed, size_t read_size, size_t* room) {
+    while (!feed.text_ends && !feed.state.out_of_memory) {
+        size_t free_room = read_room(feed.state, read_size);
+        if (free_room == 0) {
+            move_to_new_block(feed.state);
             continue;
         }
-        // A read error ends the file like its end: the lines read so far stay. Text mode ends
-        // the file at Ctrl+Z.
-        size_t got = read_source(source, state.end, room);
-        bytes_read += got;
-        state.unread -= got < state.unread ? got : state.unread;
-        text_ends = cut_read(state, got) || got == 0;
-        if (text_ends) state.pos = state.end; // the last line had no line feed
-        if (progress && got > 0 && !text_ends &&
-            !progress(progress_context, bytes_read, source.size))
+        *room = free_room;
+        return feed.state.end;
+    }
+    return nullptr;
+}
+
+void feed_took(LoadFeed& feed, size_t got) {
+    LoadState& state = feed.state;
+    feed.bytes_read += got;
+    state.unread -= got < state.unread ? got : state.unread;
+    // Text mode ends the file at Ctrl+Z; a read of nothing is the end of the file.
+    feed.text_ends = cut_read(state, got) || got == 0;
+    if (feed.text_ends) state.pos = state.end; // the last line had no line feed
+}
+
+LoadResult finish_feed(LoadFeed& feed, bool stopped) {
+    if (feed.state.block && feed.state.block->count == 0) release_line_block(feed.state.block);
+    release_headroom(feed.headroom);
+    if (feed.state.out_of_memory) return LOAD_OUT_OF_MEMORY;
+    return stopped ? LOAD_STOPPED : LOAD_COMPLETE;
+}
+
+LoadResult load_lines(LineList* list, ByteSource& source, LoadProgress progress,
+                      void* progress_context) {
+    LoadFeed feed;
+    start_feed(feed, list, source.size);
+    bool stopped = false;
+    size_t room = 0;
+    while (!stopped) {
+        char* into = feed_room(feed, source.read_size, &room);
+        if (!into) break;
+        // A read error ends the file like its end: the lines read so far stay.
+        size_t got = read_source(source, into, room);
+        feed_took(feed, got);
+        if (progress && got > 0 && !feed.text_ends &&
+            !progress(progress_context, feed.bytes_read, source.size))
             stopped = true;
     }
-    if (state.block && state.block->count == 0) release_line_block(state.block);
-    release_headroom(headroom);
-    if (state.out_of_memory) return LOAD_OUT_OF_MEMORY;
-    return stopped ? LOAD_STOPPED : LOAD_COMPLETE;
+    return finish_feed(feed, stopped);
 }
 
 } // namespace
@@ -436,4 +477,24 @@ LoadResult load_document_bytes(LineList* list, const char* bytes, size_t size, s
     if (read_size == 0 || read_size > LOAD_READ_SIZE) read_size = LOAD_READ_SIZE;
     ByteSource source{nullptr, bytes, size, size, read_size};
     return load_lines(list, source, progress, progress_context);
+}
+
+LoadFeed* start_load_feed(LineList* list, uint64_t size) {
+    LoadFeed* feed = new (std::nothrow) LoadFeed;
+    if (feed) start_feed(*feed, list, size);
+    return feed;
+}
+
+char* load_feed_room(LoadFeed* feed, size_t* room) {
+    return feed_room(*feed, LOAD_READ_SIZE, room);
+}
+
+void load_feed_took(LoadFeed* feed, size_t got) {
+    feed_took(*feed, got);
+}
+
+LoadResult finish_load_feed(LoadFeed* feed, bool stopped) {
+    LoadResult result = finish_feed(*feed, stopped);
+    delete feed;
+    return result;
 }

@@ -412,6 +412,92 @@ TEST(Loader, ExhaustedMemoryKeepsTheLinesReadSoFar) {
     std::remove(path.c_str());
 }
 
+// A load fed by its caller, as the browser feeds it from the slices it reads: each piece
+// at most `piece` bytes and at most the room the loader offers.
+struct FedLoad {
+    Lines lines;
+    LoadResult result;
+};
+
+FedLoad load_fed(const std::string& bytes, size_t piece, size_t stop_after_pieces = 0) {
+    LineList list{nullptr};
+    LoadFeed* feed = start_load_feed(&list, bytes.size());
+    EXPECT_NE(feed, nullptr);
+    size_t at = 0, pieces = 0, room = 0;
+    bool stopped = false;
+    while (char* into = load_feed_room(feed, &room)) {
+        EXPECT_GT(room, 0u);
+        EXPECT_LE(room, LOAD_READ_SIZE);
+        if (stop_after_pieces && pieces == stop_after_pieces) {
+            stopped = true;
+            break;
+        }
+        size_t got = std::min({room, piece, bytes.size() - at});
+        std::memcpy(into, bytes.data() + at, got);
+        at += got;
+        ++pieces;
+        load_feed_took(feed, got);
+    }
+    FedLoad fed{{}, finish_load_feed(feed, stopped)};
+    fed.lines = line_texts(list);
+    EXPECT_EQ(count_lines(&list), static_cast<int32_t>(fed.lines.size()));
+    free_lines(&list);
+    EXPECT_EQ(document_blocks_in_use(), 0);
+    return fed;
+}
+
+TEST(Loader, AFedLoadGivesTheLinesOfTheReferenceLoopForAnyPieceSize) {
+    std::mt19937 random(1251);
+    const char alphabet[] = {'a', '\r', '\n', '\n', '\0', '\xFF', '\xE8', '\t', '\x1A'};
+    std::string text;
+    while (text.size() < 600000) {
+        size_t length = random() % 16 == 0 ? random() % 1500 : random() % 90;
+        for (size_t i = 0; i < length; ++i)
+            text += random() % 8 ? static_cast<char>('A' + random() % 26)
+                                 : alphabet[random() % (sizeof alphabet - 1)];
+        text += random() % 4 ? "\r\n" : "\n";
+    }
+    const std::string with_ctrl_z = "before\r\n" + text.substr(0, 5000) + "\x1A" + text;
+    const struct {
+        const char* name;
+        const std::string& bytes;
+    } files[] = {{"mixed text", text}, {"text cut by Ctrl+Z", with_ctrl_z}};
+    for (const auto& file : files) {
+        const Lines expected = reference_lines(file.bytes);
+        for (size_t piece : {size_t(1), size_t(7), size_t(4096), size_t(100000), LOAD_READ_SIZE}) {
+            FedLoad fed = load_fed(file.bytes, piece);
+            EXPECT_EQ(fed.result, LOAD_COMPLETE) << file.name << ", pieces of " << piece;
+            EXPECT_EQ(fed.lines, expected) << file.name << ", pieces of " << piece;
+        }
+    }
+    EXPECT_EQ(load_fed("", 10).lines, Lines{});
+    EXPECT_EQ(load_fed("no line feed", 10).lines, Lines{});
+}
+
+TEST(Loader, AFedLoadStoppedOrOutOfMemoryKeepsTheLinesFedSoFar) {
+    const std::string text = numbered_text(4 * LOAD_READ_SIZE + 1000);
+    const Lines all = reference_lines(text);
+
+    FedLoad stopped = load_fed(text, 65536, 3);
+    EXPECT_EQ(stopped.result, LOAD_STOPPED);
+    const auto ended = std::count(text.begin(), text.begin() + 3 * 65536, '\n');
+    ASSERT_EQ(stopped.lines.size(), static_cast<size_t>(ended));
+    EXPECT_TRUE(std::equal(stopped.lines.begin(), stopped.lines.end(), all.begin()));
+
+    set_document_allocation_limit(1);
+    std::string longer;
+    for (int i = 0; i < 100000; ++i)
+        longer += "line " + std::to_string(i) + " of a long document\n";
+    FedLoad short_of_memory = load_fed(longer, LOAD_READ_SIZE);
+    set_document_allocation_limit(-1);
+    EXPECT_EQ(short_of_memory.result, LOAD_OUT_OF_MEMORY);
+    ASSERT_GT(short_of_memory.lines.size(), 0u);
+    const Lines whole = reference_lines(longer);
+    ASSERT_LT(short_of_memory.lines.size(), whole.size());
+    EXPECT_TRUE(
+        std::equal(short_of_memory.lines.begin(), short_of_memory.lines.end(), whole.begin()));
+}
+
 TEST(LineList, IndexesAndFindsAcrossBlocks) {
     std::string text;
     for (int i = 0; i < 100000; ++i)
