@@ -1,0 +1,191 @@
+// The page's way into the core: what the page's script calls, with the state it keeps between
+// calls. The script passes sizes and lines as numbers and reads pictures and text out of this
+// module's memory at the addresses these calls return.
+#include "document/line_list.h"
+#include "page/page_drawing.h"
+#include "page/print_layout.h"
+#include "page/print_page.h"
+#include "render/cp866_unicode.h"
+#include "render/font_set.h"
+#include "render/line_renderer.h"
+#include "web/canvas_target.h"
+#include "web/cell_text.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+// Made by the build from FONTS/font0.fnt ... font9.fnt: the page carries its fonts.
+extern const unsigned char BUILT_IN_FONTS[FONT_COUNT][FONT_BYTES];
+
+namespace {
+
+// Everything the page keeps between calls.
+struct WebViewer {
+    FontSet fonts;
+    // Built once: the fonts never change while the page lives, and every picture the page draws
+    // is the same whether its surfaces are new or not.
+    GlyphSurfaces glyphs;
+    LineList document;
+    LoadFeed* feed; // while a document loads
+    size_t room;    // what the loader may take in the next read
+    CanvasPixels picture;
+    std::string text;
+    std::string needle;
+    PrintLayout layout;
+    int32_t page_total;
+};
+
+WebViewer viewer;
+
+const unsigned char* pixels_of(const CanvasPixels& canvas) {
+    return reinterpret_cast<const unsigned char*>(canvas.pixels.data());
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void web_start() {
+    for (int n = 0; n < FONT_COUNT; ++n) {
+        FontEntry& font = viewer.fonts.fonts[n];
+        font.file_name = FONT_FILE_NAMES[n];
+        font.glyphs = static_cast<unsigned char*>(std::malloc(FONT_BYTES));
+        if (font.glyphs) std::memcpy(font.glyphs, BUILT_IN_FONTS[n], FONT_BYTES);
+    }
+    make_glyph_surfaces(&viewer.glyphs, viewer.fonts);
+}
+
+// Releases the open document and starts loading another of size bytes; false when memory for
+// the load cannot be had.
+EMSCRIPTEN_KEEPALIVE int web_load_start(double size) {
+    if (viewer.feed) finish_load_feed(viewer.feed, true);
+    if (viewer.document.head) free_lines(&viewer.document);
+    viewer.document.head = nullptr;
+    viewer.feed = start_load_feed(&viewer.document, static_cast<uint64_t>(size));
+    return viewer.feed != nullptr;
+}
+
+// Where the next slice of the file goes, or 0 once the loader wants no more; web_load_room
+// then says how many bytes it may be.
+EMSCRIPTEN_KEEPALIVE char* web_load_next() {
+    return viewer.feed ? load_feed_room(viewer.feed, &viewer.room) : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_load_room() {
+    return static_cast<int>(viewer.room);
+}
+
+// got bytes were written where web_load_next said; 0 is the end of the file.
+EMSCRIPTEN_KEEPALIVE void web_load_took(int got) {
+    if (viewer.feed) load_feed_took(viewer.feed, static_cast<size_t>(got));
+}
+
+// Ends the load, stopped or not: a LoadResult.
+EMSCRIPTEN_KEEPALIVE int web_load_finish(int stopped) {
+    if (!viewer.feed) return LOAD_NOT_OPENED;
+    LoadResult result = finish_load_feed(viewer.feed, stopped != 0);
+    viewer.feed = nullptr;
+    return result;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_line_count() {
+    return count_lines(&viewer.document);
+}
+
+// The view as the window draws it, width x height at top, every pixel scale x scale device
+// pixels: RGBA bytes, (width x scale) x (height x scale).
+EMSCRIPTEN_KEEPALIVE const unsigned char* web_draw_view(int top, int width, int height, int scale) {
+    reset_canvas_pixels(viewer.picture, width, height, scale, COLOUR_WHITE);
+    draw_view(canvas_target(viewer.picture), viewer.glyphs, viewer.document, top, width, height);
+    return pixels_of(viewer.picture);
+}
+
+// The share of the file read, in whole per cent, as the band shows it.
+EMSCRIPTEN_KEEPALIVE int web_load_share(double bytes_read, double file_size) {
+    return static_cast<int>(
+        load_share(static_cast<uint64_t>(bytes_read), static_cast<uint64_t>(file_size)));
+}
+
+// The band that stands for the status while a document loads: width x 19, at scale.
+EMSCRIPTEN_KEEPALIVE const unsigned char* web_draw_load_band(int share, int width, int scale) {
+    reset_canvas_pixels(viewer.picture, width, LINE_HEIGHT, scale, COLOUR_WHITE);
+    draw_load_band(canvas_target(viewer.picture), viewer.glyphs, static_cast<uint32_t>(share),
+                   width);
+    return pixels_of(viewer.picture);
+}
+
+// Room for a find text of length bytes, which the script writes in CP866.
+EMSCRIPTEN_KEEPALIVE char* web_needle(int length) {
+    viewer.needle.assign(static_cast<size_t>(length), '\0');
+    return &viewer.needle[0];
+}
+
+// The first line from first on that holds the find text, or -1. An empty text matches at the
+// start of any line, as it does in the window.
+EMSCRIPTEN_KEEPALIVE int web_find(int first) {
+    if (viewer.needle.empty()) return line_at(&viewer.document, first) ? first : -1;
+    return find_line(&viewer.document, first, viewer.needle.data(), viewer.needle.size());
+}
+
+// The UTF-8 text from column first_column of line first_line to before column end_column of
+// line last_line (end_column below 0: to that line's end), lines joined by line feeds. Its
+// length is web_text_length's.
+EMSCRIPTEN_KEEPALIVE const char* web_text(int first_line, int first_column, int last_line,
+                                          int end_column) {
+    viewer.text.clear();
+    const LineNode* node = line_at(&viewer.document, first_line);
+    for (int line = first_line; node && line <= last_line; ++line, node = node->next) {
+        if (line > first_line) viewer.text += '\n';
+        append_cells_text(viewer.text, reinterpret_cast<const unsigned char*>(node->text),
+                          std::strlen(node->text), line == first_line ? first_column : 0,
+                          line == last_line ? end_column : -1);
+    }
+    return viewer.text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_text_length() {
+    return static_cast<int>(viewer.text.size());
+}
+
+// The print layout for a printer of the given size and resolution, the margins in hundredths
+// of a millimetre and the screen's pixels per millimetre. Returns the page count; the layout's
+// numbers are at web_print_layout_numbers.
+EMSCRIPTEN_KEEPALIVE int web_print_layout(int size_x_mm, int size_y_mm, int res_x, int res_y,
+                                          int left, int top, int right, int bottom, int ppmm_x,
+                                          int ppmm_y) {
+    viewer.layout = compute_print_layout(PrinterMetrics{size_x_mm, size_y_mm, res_x, res_y},
+                                         PageMargins{left, top, right, bottom}, ppmm_x, ppmm_y);
+    viewer.page_total =
+        viewer.layout.printable ? page_count(web_line_count(), viewer.layout.lines_per_page) : 0;
+    return viewer.page_total;
+}
+
+// D's x, y, width and height in printer pixels, then W and H of the page bitmap.
+EMSCRIPTEN_KEEPALIVE const int32_t* web_print_layout_numbers() {
+    static int32_t numbers[6];
+    const PrintLayout& layout = viewer.layout;
+    const int32_t values[6] = {layout.dest.x,      layout.dest.y, layout.dest.width,
+                               layout.dest.height, layout.width,  layout.height};
+    std::memcpy(numbers, values, sizeof numbers);
+    return numbers;
+}
+
+// Page page (from 0) of the last layout at screen scale on white, W x H RGBA bytes.
+EMSCRIPTEN_KEEPALIVE const unsigned char* web_draw_print_page(int page) {
+    const PrintLayout& layout = viewer.layout;
+    reset_canvas_pixels(viewer.picture, layout.width, layout.height, 1, COLOUR_WHITE);
+    const LineNode* first = line_at(&viewer.document, page * layout.lines_per_page);
+    draw_print_page(canvas_target(viewer.picture), viewer.glyphs, first, layout.width,
+                    layout.height, layout.lines_per_page, page + 1, viewer.page_total);
+    return pixels_of(viewer.picture);
+}
+
+// The Unicode character of each of the 256 bytes, for turning typed text into CP866.
+EMSCRIPTEN_KEEPALIVE const uint32_t* web_cp866_table() {
+    return CP866_UNICODE;
+}
+
+} // extern "C"

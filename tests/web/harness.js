@@ -1,0 +1,186 @@
+// What the browser tests share: a static server for the built site and the test documents,
+// Debian's Chromium driven by puppeteer-core, and the pictures the native tool draws.
+import { createServer } from 'node:http';
+import { readFile, stat, mkdtemp, writeFile, rm } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const TOP = path.resolve(here, '../..');
+export const SITE = process.env.PISAREL_WEB_SITE || path.join(TOP, 'build/web/site');
+export const VIEW_PICTURE = process.env.PISAREL_VIEW_PICTURE ||
+  path.join(TOP, 'build/native/tools/view_picture');
+export const FONTS = path.join(TOP, 'FONTS');
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml', '.psr': 'application/octet-stream', '.txt': 'text/plain',
+};
+
+// Serves the site at / and the folder of test documents at /docs/.
+export async function start_server(docs) {
+  const requests = [];
+  const server = createServer(async (request, answer) => {
+    const url = new URL(request.url, 'http://localhost');
+    requests.push(url.pathname);
+    const in_docs = url.pathname.startsWith('/docs/');
+    const root = in_docs ? docs : SITE;
+    const relative = decodeURIComponent(in_docs ? url.pathname.slice(6) : url.pathname.slice(1)) ||
+      'index.html';
+    const file = path.join(root, relative);
+    try {
+      if (!file.startsWith(root) || !(await stat(file)).isFile()) throw new Error('not a file');
+      const body = await readFile(file);
+      answer.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+        'Content-Length': body.length, 'Cache-Control': 'no-store' });
+      answer.end(body);
+    } catch (error) {
+      answer.writeHead(404);
+      answer.end();
+    }
+  });
+  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  return { origin, requests, close: () => new Promise(resolve => server.close(resolve)) };
+}
+
+export async function start_browser() {
+  return puppeteer.launch({
+    executablePath: process.env.PISAREL_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--font-render-hinting=none',
+      '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+  });
+}
+
+// A page of the viewer at width x height CSS pixels of view (the canvas's area) and the given
+// device-pixel ratio, with every console message, page error and request it makes recorded.
+export async function open_viewer(browser, server, { width = 640, height = 400, ratio = 1, hash = '' } = {}) {
+  const page = await browser.newPage();
+  const record = { errors: [], requests: [] };
+  page.on('console', message => {
+    if (message.type() === 'error' || message.type() === 'warn') record.errors.push(message.text());
+  });
+  page.on('pageerror', error => record.errors.push(String(error)));
+  page.on('request', request => record.requests.push(request.url()));
+  page.on('requestfailed', request => record.errors.push(`failed: ${request.url()}`));
+  await page.setViewport({ width: 1000, height: 700, deviceScaleFactor: ratio });
+  await page.goto(`${server.origin}/index.html${hash}`);
+  await page.waitForFunction(() => window.pisarel && window.pisarel.view.width > 0);
+  await set_view_size(page, width, height);
+  return { page, record };
+}
+
+// Sizes the browser's viewport so that the view is exactly width x height CSS pixels.
+export async function set_view_size(page, width, height) {
+  for (let attempt = 0; attempt < 3; attempt++) {
+    const now = await page.evaluate(() => {
+      const box = document.getElementById('viewport').getBoundingClientRect();
+      return { width: box.width, height: box.height, outer_w: innerWidth, outer_h: innerHeight };
+    });
+    if (now.width === width && now.height === height) break;
+    const viewport = page.viewport();
+    await page.setViewport({ ...viewport, width: Math.round(now.outer_w + width - now.width),
+      height: Math.round(now.outer_h + height - now.height) });
+    await page.waitForFunction((w, h) => {
+      const box = document.getElementById('viewport').getBoundingClientRect();
+      return box.width === w && box.height === h;
+    }, { timeout: 5000 }, width, height).catch(() => {});
+  }
+  await settle(page);
+}
+
+// Waits until the page has painted what it was asked to and no load runs.
+export async function settle(page) {
+  await page.waitForFunction(() => !window.pisarel.loading && !window.pisarel.paint_asked);
+  await page.evaluate(() => new Promise(resolve => requestAnimationFrame(() => resolve())));
+}
+
+export async function view_state(page) {
+  return page.evaluate(() => {
+    const app = window.pisarel;
+    return { top: app.top, lines: app.lines, width: app.view.width, height: app.view.height,
+      scale: app.view.scale };
+  });
+}
+
+// The canvas's pixels: one grey value per device pixel (the picture is black and white).
+export async function canvas_pixels(page) {
+  const data = await page.evaluate(() => {
+    const canvas = document.getElementById('view');
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const grey = new Uint8Array(pixels.length / 4);
+    for (let k = 0; k < grey.length; k++) {
+      const r = pixels[4 * k], g = pixels[4 * k + 1], b = pixels[4 * k + 2];
+      grey[k] = r === g && g === b ? r : 128; // a colour would be a fault: it matches nothing
+    }
+    let text = '';
+    for (let k = 0; k < grey.length; k += 8192) text += String.fromCharCode(...grey.subarray(k, k + 8192));
+    return { width: canvas.width, height: canvas.height, bytes: btoa(text) };
+  });
+  return { width: data.width, height: data.height, grey: Buffer.from(data.bytes, 'base64') };
+}
+
+export function read_pgm(buffer) {
+  const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(buffer.toString('latin1', 0, 40));
+  const offset = header[0].length;
+  return { width: Number(header[1]), height: Number(header[2]), grey: buffer.subarray(offset) };
+}
+
+// The native software raster's picture of a document: the view at a size and top line, or
+// a printed page.
+export async function native_picture(document, args) {
+  const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-picture-'));
+  const out = path.join(folder, 'picture.pgm');
+  execFileSync(VIEW_PICTURE, [FONTS, document, ...args.map(String), out]);
+  const picture = read_pgm(await readFile(out));
+  await rm(folder, { recursive: true });
+  return picture;
+}
+
+// The picture with every pixel a scale x scale square.
+export function scaled(picture, scale) {
+  const width = picture.width * scale, height = picture.height * scale;
+  const grey = Buffer.alloc(width * height);
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++)
+      grey[y * width + x] = picture.grey[Math.floor(y / scale) * picture.width + Math.floor(x / scale)];
+  return { width, height, grey };
+}
+
+// Where two pictures first differ, or null when they are the same.
+export function first_difference(actual, expected) {
+  if (actual.width !== expected.width || actual.height !== expected.height)
+    return `size ${actual.width}x${actual.height}, expected ${expected.width}x${expected.height}`;
+  for (let k = 0; k < expected.grey.length; k++) {
+    if (actual.grey[k] !== expected.grey[k])
+      return `pixel (${k % expected.width}, ${Math.floor(k / expected.width)}) is ${actual.grey[k]}, expected ${expected.grey[k]}`;
+  }
+  return null;
+}
+
+export async function make_docs_folder(files) {
+  const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-web-docs-'));
+  for (const [name, bytes] of Object.entries(files)) await writeFile(path.join(folder, name), bytes);
+  return folder;
+}
+
+// Text as the CP866 bytes a document holds (the Cyrillic letters and ASCII the tests use).
+export function cp866(text) {
+  const bytes = [];
+  for (const c of text) {
+    const u = c.codePointAt(0);
+    if (u < 0x80) bytes.push(u);
+    else if (u >= 0x410 && u <= 0x42F) bytes.push(0x80 + u - 0x410);      // А..Я
+    else if (u >= 0x430 && u <= 0x43F) bytes.push(0xA0 + u - 0x430);      // а..п
+    else if (u >= 0x440 && u <= 0x44F) bytes.push(0xE0 + u - 0x440);      // р..я
+    else if (u === 0x401) bytes.push(0xF0);                                // Ё
+    else if (u === 0x451) bytes.push(0xF1);                                // ё
+    else throw new Error(`no CP866 byte for ${c} in the tests' table`);
+  }
+  return Buffer.from(bytes);
+}

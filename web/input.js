@@ -1,0 +1,70 @@
+// Keys and the wheel: the window's scrolling keys, the page's own commands, and wheel turns
+// and touchpad strokes turned into lines.
+import { LINE_HEIGHT } from './face.js';
+import { line_up, line_down, page_up, page_down, to_top, to_bottom, step_zoom } from './view.js';
+
+// The window's scrolling keys; every other key without Ctrl does nothing in the view.
+const SCROLL_KEYS = {
+  PageUp: page_up, PageDown: page_down, End: to_bottom, Home: to_top,
+  ArrowUp: line_up, ArrowDown: line_down,
+};
+
+function in_a_field(event) {
+  const target = event.target;
+  return target instanceof HTMLInputElement || target instanceof HTMLSelectElement ||
+    target instanceof HTMLTextAreaElement || target.closest?.('dialog');
+}
+
+export function attach_keys(app, commands) {
+  // Ctrl and a key: the page's commands, in place of the browser's (Ctrl+F opens our find box,
+  // Ctrl+plus steps our scale rather than smoothing the picture).
+  const with_ctrl = {
+    o: commands.open, r: commands.reload, f: commands.find, p: commands.print,
+    s: commands.save, a: commands.select_all,
+    '+': () => step_zoom(app, 1), '=': () => step_zoom(app, 1), '-': () => step_zoom(app, -1),
+    '0': () => step_zoom(app, -app.zoom),
+  };
+  document.addEventListener('keydown', event => {
+    if (event.key === 'Escape') {
+      if (commands.escape()) event.preventDefault();
+      return;
+    }
+    if ((event.ctrlKey || event.metaKey) && !event.altKey) {
+      const command = with_ctrl[event.key.toLowerCase()];
+      if (!command || (event.key.toLowerCase() === 'a' && in_a_field(event))) return;
+      event.preventDefault();
+      command();
+      return;
+    }
+    if (in_a_field(event) || event.altKey) return;
+    const scroll = SCROLL_KEYS[event.key];
+    if (!scroll) return;
+    event.preventDefault();
+    scroll(app);
+  });
+}
+
+// A wheel's notch is one line, as the window's one line a message. Notches come as lines or
+// pages, or as pixels in multiples of 120 in the old wheel delta; anything else is a touchpad's
+// stroke, whose pixels are gathered until they make a line of the picture as shown.
+export function attach_wheel(app) {
+  app.elements.viewport.addEventListener('wheel', event => {
+    if (event.ctrlKey) return; // the browser's zoom: the view follows the new ratio
+    event.preventDefault();
+    if (app.loading || event.deltaY === 0) return;
+    const old = event.wheelDeltaY;
+    const notches = event.deltaMode !== WheelEvent.DOM_DELTA_PIXEL ? 1
+      : old && old % 120 === 0 ? Math.abs(old) / 120 : 0;
+    let lines;
+    if (notches) {
+      app.wheel_rest = 0;
+      lines = Math.sign(event.deltaY) * notches;
+    } else {
+      const line = LINE_HEIGHT * app.view.scale / app.view.ratio;
+      app.wheel_rest += event.deltaY;
+      lines = Math.trunc(app.wheel_rest / line);
+      app.wheel_rest -= lines * line;
+    }
+    for (let k = 0; k < Math.abs(lines); k++) (lines < 0 ? line_up : line_down)(app);
+  }, { passive: false });
+}

@@ -1,0 +1,73 @@
+// The viewer in a browser: the page's state in one record, and the parts wired to it.
+import { start_face } from './face.js';
+import { attach_scroll_bar, watch_viewport, paint, step_zoom } from './view.js';
+import { attach_keys, attach_wheel } from './input.js';
+import { attach_open, open_from_address, reload, say } from './open.js';
+import { attach_find, open_find, close_find } from './find.js';
+import { attach_selection, select_all, save_as_text } from './selection.js';
+import { attach_print, default_setup, print } from './print.js';
+
+const ELEMENTS = ['open', 'file', 'reload', 'find-open', 'save', 'print', 'page-setup', 'zoom-in',
+  'zoom-out', 'zoom', 'name', 'find', 'find-text', 'find-close', 'find-status', 'message',
+  'viewport', 'view', 'selection', 'lines', 'scrollbar', 'line-up', 'line-down', 'track', 'thumb',
+  'setup', 'paper', 'margin-left', 'margin-top', 'margin-right', 'margin-bottom', 'print-pages'];
+
+async function start() {
+  const elements = {};
+  for (const id of ELEMENTS) elements[id.replaceAll('-', '_')] = document.getElementById(id);
+  const app = {
+    face: await start_face(),
+    elements,
+    canvas: elements.view,
+    context: elements.view.getContext('2d', { alpha: false }),
+    view: { width: 0, height: 0, scale: 1, ratio: 1 },
+    zoom: 0,          // steps of the user's zoom over the screen's own scale
+    top: 0,           // the top line, the scroll position
+    lines: 0,
+    source: null,     // what the open document was read from, for reload
+    loading: null,    // while a document loads: { stop, share, done }
+    selection: null,  // { anchor, focus } cells
+    setup: default_setup(),
+    wheel_rest: 0,
+    paint_asked: false,
+    after_paint: [],
+    printing: false,
+  };
+  app.context.imageSmoothingEnabled = false;
+  const commands = {
+    open: () => elements.file.click(),
+    reload: () => reload(app),
+    find: () => open_find(app),
+    print: () => print(app),
+    save: () => save_as_text(app),
+    select_all: () => select_all(app),
+    escape: () => {
+      if (app.loading) {
+        app.loading.stop = true;
+        return true;
+      }
+      return close_find(app);
+    },
+  };
+  attach_scroll_bar(app);
+  attach_keys(app, commands);
+  attach_wheel(app);
+  attach_open(app);
+  attach_find(app);
+  attach_selection(app);
+  attach_print(app);
+  elements.find_open.addEventListener('click', commands.find);
+  elements.save.addEventListener('click', commands.save);
+  elements.print.addEventListener('click', commands.print);
+  elements.zoom_in.addEventListener('click', () => step_zoom(app, 1));
+  elements.zoom_out.addEventListener('click', () => step_zoom(app, -1));
+  watch_viewport(app);
+  elements.viewport.focus();
+  window.pisarel = app; // for the tests and the benchmark, which read the page's own figures
+  paint(app);
+  open_from_address(app);
+  if ('serviceWorker' in navigator && location.protocol !== 'file:')
+    navigator.serviceWorker.register('sw.js').catch(() => say(app, ''));
+}
+
+start();

@@ -1,0 +1,119 @@
+// Selection by cells across lines, copy as Unicode, select all, the visible lines as text for
+// screen readers, and saving the document as UTF-8 text.
+import { text_of, LINE_HEIGHT, CELL_WIDTH } from './face.js';
+import { visible_lines } from './view.js';
+
+// A cell of the document under a point of the canvas.
+function cell_at(app, event) {
+  const box = app.canvas.getBoundingClientRect();
+  const { ratio, scale } = app.view;
+  const x = (event.clientX - box.left) * ratio / scale;
+  const y = (event.clientY - box.top) * ratio / scale;
+  const line = app.top + Math.floor(Math.max(0, y) / LINE_HEIGHT);
+  return { line: Math.min(line, Math.max(0, app.lines - 1)), column: Math.floor(Math.max(0, x) / CELL_WIDTH) };
+}
+
+// The selection in reading order: from its first cell to its last, both included.
+function ordered(selection) {
+  const { anchor: a, focus: b } = selection;
+  const a_first = a.line < b.line || (a.line === b.line && a.column <= b.column);
+  return a_first ? [a, b] : [b, a];
+}
+
+export function selected_text(app) {
+  if (!app.selection || !app.lines) return '';
+  const [first, last] = ordered(app.selection);
+  const end = last.column === Infinity ? -1 : last.column + 1;
+  return text_of(app.face, first.line, first.column, last.line, end);
+}
+
+export function select_all(app) {
+  if (app.loading || !app.lines) return;
+  app.selection = { anchor: { line: 0, column: 0 }, focus: { line: app.lines - 1, column: Infinity } };
+  show_selection(app);
+}
+
+// The selected cells of the visible lines, drawn over the canvas, never into it.
+function show_selection(app) {
+  const layer = app.elements.selection;
+  layer.replaceChildren();
+  if (!app.selection) return;
+  const [first, last] = ordered(app.selection);
+  const { ratio, scale } = app.view;
+  const cell_w = CELL_WIDTH * scale / ratio, cell_h = LINE_HEIGHT * scale / ratio;
+  const shown = visible_lines(app);
+  for (let k = 0; k < shown; k++) {
+    const line = app.top + k;
+    if (line < first.line || line > last.line) continue;
+    const from = line === first.line ? first.column : 0;
+    const to = line === last.line && last.column !== Infinity ? last.column + 1 : null;
+    const mark = document.createElement('div');
+    mark.style.left = `${from * cell_w}px`;
+    mark.style.top = `${k * cell_h}px`;
+    mark.style.height = `${cell_h}px`;
+    if (to === null) mark.style.right = '0'; else mark.style.width = `${(to - from) * cell_w}px`;
+    layer.append(mark);
+  }
+}
+
+// The visible lines as text in the page, hidden from sight, in step with the view.
+function show_lines_as_text(app) {
+  const layer = app.elements.lines;
+  if (app.loading) return;
+  const shown = Math.min(visible_lines(app), app.lines - app.top);
+  const key = `${app.top}:${shown}:${app.lines}`;
+  if (layer.dataset.shown === key) return;
+  layer.dataset.shown = key;
+  const text = shown > 0 ? text_of(app.face, app.top, 0, app.top + shown - 1, -1) : '';
+  layer.replaceChildren(...(text ? text.split('\n') : []).map(line => {
+    const p = document.createElement('p');
+    p.textContent = line;
+    return p;
+  }));
+}
+
+export function attach_selection(app) {
+  const canvas = app.canvas;
+  canvas.addEventListener('pointerdown', event => {
+    if (event.button !== 0 || app.loading || !app.lines) return;
+    event.preventDefault();
+    app.elements.viewport.focus();
+    const cell = cell_at(app, event);
+    app.selection = { anchor: cell, focus: cell };
+    show_selection(app);
+    canvas.setPointerCapture(event.pointerId);
+    const move = moved => {
+      app.selection.focus = cell_at(app, moved);
+      show_selection(app);
+    };
+    const end = () => {
+      canvas.removeEventListener('pointermove', move);
+      canvas.removeEventListener('pointerup', end);
+    };
+    canvas.addEventListener('pointermove', move);
+    canvas.addEventListener('pointerup', end);
+  });
+  document.addEventListener('copy', event => {
+    if (event.target instanceof HTMLInputElement || !app.selection) return;
+    event.preventDefault();
+    event.clipboardData.setData('text/plain', selected_text(app));
+  });
+  app.after_paint.push(show_selection, show_lines_as_text);
+}
+
+// The whole document as UTF-8 text, a line feed after each line, made in parts so no one
+// string holds all of a large document.
+export function save_as_text(app) {
+  if (app.loading || !app.source) return;
+  const PART = 20000;
+  const parts = [];
+  for (let first = 0; first < app.lines; first += PART) {
+    const last = Math.min(app.lines, first + PART) - 1;
+    parts.push(text_of(app.face, first, 0, last, -1), '\n');
+  }
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob(parts, { type: 'text/plain;charset=utf-8' }));
+  link.download = app.source.name.replace(/\.[^.]*$/, '') + '.txt';
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}

@@ -1,0 +1,160 @@
+// The view: the canvas in device pixels with the window's picture at a whole-number scale,
+// the top line and the moves of it, and the scroll bar beside the canvas.
+import { draw_view, draw_load_band, LINE_HEIGHT } from './face.js';
+import { TEXTS } from './texts.js';
+
+const MAX_SCALE = 4;
+
+// The scale the screen asks for: each picture pixel a whole number of device pixels.
+export function screen_scale(ratio) {
+  return Math.min(MAX_SCALE, Math.max(1, Math.round(ratio)));
+}
+
+// Measures the viewport in device pixels and sizes the picture and the canvas to it.
+export function fit_view(app, device_width, device_height) {
+  const ratio = window.devicePixelRatio || 1;
+  const scale = Math.min(MAX_SCALE, Math.max(1, screen_scale(ratio) + app.zoom));
+  const view = app.view;
+  view.ratio = ratio;
+  view.scale = scale;
+  view.width = Math.floor(device_width / scale);
+  view.height = Math.floor(device_height / scale);
+  const canvas = app.canvas;
+  canvas.width = view.width * scale;
+  canvas.height = view.height * scale;
+  canvas.style.width = `${canvas.width / ratio}px`;
+  canvas.style.height = `${canvas.height / ratio}px`;
+  app.elements.zoom.value = TEXTS.zoom(scale);
+  paint(app);
+}
+
+export function visible_lines(app) {
+  return Math.floor(app.view.height / LINE_HEIGHT);
+}
+
+// One repaint at the next frame, however many moves come before it.
+export function paint(app) {
+  if (app.paint_asked) return;
+  app.paint_asked = true;
+  requestAnimationFrame(() => {
+    app.paint_asked = false;
+    draw_now(app);
+  });
+}
+
+export function draw_now(app) {
+  const { width, height, scale } = app.view;
+  if (width <= 0 || height <= 0) return;
+  const started = performance.now();
+  if (app.loading) {
+    // While a document loads the view keeps its picture; the band stands for the status.
+    if (app.loading.share >= 0)
+      app.context.putImageData(draw_load_band(app.face, app.loading.share, width, scale), 0,
+        (height - LINE_HEIGHT) * scale);
+  } else {
+    app.context.putImageData(draw_view(app.face, app.top, width, height, scale), 0, 0);
+  }
+  app.frame_ms = performance.now() - started;
+  update_scroll_bar(app);
+  for (const after of app.after_paint) after(app);
+}
+
+// Sets the top line, clamped to 0 ... line count as the scroll bar clamps it, and repaints
+// (also when it did not move, as the window does).
+export function scroll_to(app, top) {
+  if (app.loading) return;
+  app.top = Math.max(0, Math.min(app.lines, Math.trunc(top)));
+  paint(app);
+}
+
+// The window's scroll codes: a page is one line less than a screenful.
+export function line_up(app) { scroll_to(app, app.top - 1); }
+export function line_down(app) { scroll_to(app, app.top + 1); }
+export function page_up(app) { scroll_to(app, app.top - visible_lines(app) + 1); }
+export function page_down(app) { scroll_to(app, app.top + visible_lines(app) - 1); }
+export function to_top(app) { scroll_to(app, 0); }
+export function to_bottom(app) { scroll_to(app, app.lines); }
+
+// The scroll bar holds no height of its own per line, so it works at any line count: the thumb
+// stands at top / line count of the track.
+function thumb_geometry(app) {
+  const track = app.elements.track.clientHeight;
+  const shown = visible_lines(app);
+  const size = Math.max(16, Math.round(track * shown / (app.lines + shown || 1)));
+  const travel = Math.max(0, track - size);
+  return { size, travel };
+}
+
+function update_scroll_bar(app) {
+  const { size, travel } = thumb_geometry(app);
+  const thumb = app.elements.thumb;
+  thumb.style.height = `${size}px`;
+  thumb.style.top = `${app.lines ? travel * app.top / app.lines : 0}px`;
+  const bar = app.elements.scrollbar;
+  bar.setAttribute('aria-valuemax', String(app.lines));
+  bar.setAttribute('aria-valuenow', String(app.top));
+}
+
+export function attach_scroll_bar(app) {
+  const { track, thumb } = app.elements;
+  app.elements.line_up.addEventListener('click', () => line_up(app));
+  app.elements.line_down.addEventListener('click', () => line_down(app));
+  track.addEventListener('pointerdown', event => {
+    if (event.button !== 0 || app.loading) return;
+    event.preventDefault();
+    const box = thumb.getBoundingClientRect();
+    if (event.target !== thumb) {
+      if (event.clientY < box.top) page_up(app); else page_down(app);
+      return;
+    }
+    // The thumb follows the pointer, the position at every line of any document.
+    const grab = event.clientY - box.top;
+    thumb.setPointerCapture(event.pointerId);
+    const move = moved => {
+      const { travel } = thumb_geometry(app);
+      const at = moved.clientY - track.getBoundingClientRect().top - grab;
+      if (travel > 0) scroll_to(app, Math.round(Math.max(0, Math.min(1, at / travel)) * app.lines));
+    };
+    const end = () => {
+      thumb.removeEventListener('pointermove', move);
+      thumb.removeEventListener('pointerup', end);
+      thumb.removeEventListener('pointercancel', end);
+    };
+    thumb.addEventListener('pointermove', move);
+    thumb.addEventListener('pointerup', end);
+    thumb.addEventListener('pointercancel', end);
+  });
+}
+
+// Follows the viewport's size in device pixels, which changes with the window, the browser's
+// zoom and the monitor the window is on.
+export function watch_viewport(app) {
+  const observer = new ResizeObserver(entries => {
+    const entry = entries[entries.length - 1];
+    const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    const ratio = window.devicePixelRatio || 1;
+    const width = box ? box.inlineSize : Math.round(entry.contentRect.width * ratio);
+    const height = box ? box.blockSize : Math.round(entry.contentRect.height * ratio);
+    app.device_size = { width, height };
+    fit_view(app, width, height);
+  });
+  observer.observe(app.elements.viewport);
+  const follow_ratio = () => {
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
+      refit(app);
+      follow_ratio();
+    }, { once: true });
+  };
+  follow_ratio();
+}
+
+export function refit(app) {
+  if (app.device_size) fit_view(app, app.device_size.width, app.device_size.height);
+}
+
+export function step_zoom(app, step) {
+  const base = screen_scale(window.devicePixelRatio || 1);
+  const scale = Math.min(MAX_SCALE, Math.max(1, base + app.zoom + step));
+  app.zoom = scale - base;
+  refit(app);
+}
