@@ -21,6 +21,12 @@ python3 tools/make_fonts.py --check
 python3 tools/make_sample.py --check
 python3 fuzz/make_seeds.py --check
 
+echo "== the viewer in a browser: the web build, tested in headless Chromium"
+# The expected pictures come from the native build's view_picture, built above.
+cmake --preset web >/dev/null
+cmake --build --preset web
+node --test --test-concurrency=1 tests/web/
+
 echo "== sanitizer build and tests (address, undefined behaviour, leaks)"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"

@@ -37,10 +37,14 @@ function url_source(url, name) {
       if (!answer.ok) throw new Error(`${answer.status}`);
       this.size = Number(answer.headers.get('Content-Length')) || 0;
       const reader = answer.body.getReader();
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) return;
-        yield value;
+      try {
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) return;
+          yield value;
+        }
+      } finally {
+        reader.cancel().catch(() => {}); // the load wants no more: the rest is not fetched
       }
     },
   };

@@ -131,10 +131,16 @@ export function attach_scroll_bar(app) {
 export function watch_viewport(app) {
   const observer = new ResizeObserver(entries => {
     const entry = entries[entries.length - 1];
+    // The device-pixel box is exact where the CSS size times the ratio is not a whole number;
+    // where it disagrees with that product by more than its rounding (an emulated ratio), the
+    // product is the one that holds.
     const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
     const ratio = window.devicePixelRatio || 1;
-    const width = box ? box.inlineSize : Math.round(entry.contentRect.width * ratio);
-    const height = box ? box.blockSize : Math.round(entry.contentRect.height * ratio);
+    const product_w = entry.contentRect.width * ratio, product_h = entry.contentRect.height * ratio;
+    const exact = box && Math.abs(box.inlineSize - product_w) <= 1 &&
+      Math.abs(box.blockSize - product_h) <= 1;
+    const width = exact ? box.inlineSize : Math.round(product_w);
+    const height = exact ? box.blockSize : Math.round(product_h);
     app.device_size = { width, height };
     fit_view(app, width, height);
   });

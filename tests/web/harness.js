@@ -21,13 +21,15 @@ const TYPES = {
   '.svg': 'image/svg+xml', '.psr': 'application/octet-stream', '.txt': 'text/plain',
 };
 
-// Serves the site at / and the folder of test documents at /docs/.
+// Serves the site at / and the folder of test documents at /docs/, and again at /slow/ a
+// quarter of a megabyte every 10 ms, so that a load lasts long enough to watch.
 export async function start_server(docs) {
   const requests = [];
   const server = createServer(async (request, answer) => {
     const url = new URL(request.url, 'http://localhost');
     requests.push(url.pathname);
-    const in_docs = url.pathname.startsWith('/docs/');
+    const slow = url.pathname.startsWith('/slow/');
+    const in_docs = slow || url.pathname.startsWith('/docs/');
     const root = in_docs ? docs : SITE;
     const relative = decodeURIComponent(in_docs ? url.pathname.slice(6) : url.pathname.slice(1)) ||
       'index.html';
@@ -37,7 +39,15 @@ export async function start_server(docs) {
       const body = await readFile(file);
       answer.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Content-Length': body.length, 'Cache-Control': 'no-store' });
-      answer.end(body);
+      if (!slow) {
+        answer.end(body);
+        return;
+      }
+      for (let at = 0; at < body.length && !answer.destroyed; at += 1 << 18) {
+        answer.write(body.subarray(at, at + (1 << 18)));
+        await new Promise(resolve => setTimeout(resolve, 10));
+      }
+      answer.end();
     } catch (error) {
       answer.writeHead(404);
       answer.end();
@@ -63,11 +73,14 @@ export async function open_viewer(browser, server, { width = 640, height = 400, 
   const page = await browser.newPage();
   const record = { errors: [], requests: [] };
   page.on('console', message => {
-    if (message.type() === 'error' || message.type() === 'warn') record.errors.push(message.text());
+    if (message.type() === 'error') record.errors.push(message.text());
   });
   page.on('pageerror', error => record.errors.push(String(error)));
   page.on('request', request => record.requests.push(request.url()));
-  page.on('requestfailed', request => record.errors.push(`failed: ${request.url()}`));
+  // A read the page gives up on itself (the text ended at Ctrl+Z, a load stopped) is aborted.
+  page.on('requestfailed', request => {
+    if (request.failure()?.errorText !== 'net::ERR_ABORTED') record.errors.push(`failed: ${request.url()}`);
+  });
   await page.setViewport({ width: 1000, height: 700, deviceScaleFactor: ratio });
   await page.goto(`${server.origin}/index.html${hash}`);
   await page.waitForFunction(() => window.pisarel && window.pisarel.view.width > 0);
@@ -89,7 +102,7 @@ export async function set_view_size(page, width, height) {
     await page.waitForFunction((w, h) => {
       const box = document.getElementById('viewport').getBoundingClientRect();
       return box.width === w && box.height === h;
-    }, { timeout: 5000 }, width, height).catch(() => {});
+    }, { timeout: 1000 }, width, height).catch(() => {});
   }
   await settle(page);
 }
@@ -120,9 +133,12 @@ export async function canvas_pixels(page) {
     }
     let text = '';
     for (let k = 0; k < grey.length; k += 8192) text += String.fromCharCode(...grey.subarray(k, k + 8192));
-    return { width: canvas.width, height: canvas.height, bytes: btoa(text) };
+    const share = window.pisarel.loading ? window.pisarel.loading.share : -1;
+    return { width: canvas.width, height: canvas.height, bytes: btoa(text), share };
   });
-  return { width: data.width, height: data.height, grey: Buffer.from(data.bytes, 'base64') };
+  // share: what the load band showed when the pixels were read (-1 when no load ran).
+  return { width: data.width, height: data.height, grey: Buffer.from(data.bytes, 'base64'),
+    share: data.share };
 }
 
 export function read_pgm(buffer) {

@@ -1,0 +1,485 @@
+// The viewer in a real Chromium: its canvas against the native software raster's picture, its
+// scrolling, find, selection and copy, opening, printing, large and bad documents, and that it
+// asks for nothing but the site's own files and logs no error.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile, writeFile, copyFile, mkdtemp, rm } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import * as h from './harness.js';
+
+let server, browser, docs;
+const pages = [];
+
+function numbered(count, prefix = 'line') {
+  let text = '';
+  for (let k = 0; k < count; k++) text += `${prefix} ${k}\n`;
+  return Buffer.from(text);
+}
+
+// Random bytes from a fixed seed: the same "binary file" every run.
+function binary(size) {
+  const bytes = Buffer.alloc(size);
+  let state = 866;
+  for (let k = 0; k < size; k++) {
+    state = (state * 1103515245 + 12345) >>> 0;
+    bytes[k] = state >>> 24;
+  }
+  return bytes;
+}
+
+const FILES = {
+  'hundred.txt': numbered(100),
+  'million.txt': numbered(1000000, 'x'),
+  'find.txt': Buffer.concat([
+    h.cp866('первая строка\n'), h.cp866('Строка с искомым словом\n'), h.cp866('ещё одна\n'),
+    h.cp866('искомое слово снова\n'), h.cp866('Abc\n'), h.cp866('abc\n'),
+    Buffer.from('\xFF1сл\xFF0ово\n', 'latin1'), h.cp866('конец\n')]),
+  'copy.psr': Buffer.concat([
+    Buffer.from([0xFF, 0x31]), h.cp866('Жир'), Buffer.from([0xFF, 0x30]), h.cp866('ный '),
+    Buffer.from([0x01, 0x02, 0x20, 0xFF, 0x5F]), h.cp866('под'), Buffer.from([0xFF, 0x2E]),
+    h.cp866('черк\n'), Buffer.from('second\tline\n'), Buffer.from([0xC9, 0xCD, 0xBB, 0x0A])]),
+  'empty.psr': Buffer.alloc(0),
+  'binary.psr': binary(65536),
+  'nolf.psr': Buffer.from('a line without its line feed'),
+  'nul.psr': Buffer.alloc(65536),
+  'large.txt': numbered(2500000, 'a line of a large document,'),
+};
+
+before(async () => {
+  docs = await h.make_docs_folder(FILES);
+  for (const name of ['sample.psr', 'sample.txt'])
+    await copyFile(path.join(h.TOP, 'examples', name), path.join(docs, name));
+  server = await h.start_server(docs);
+  browser = await h.start_browser();
+});
+
+after(async () => {
+  await browser.close();
+  await server.close();
+  await rm(docs, { recursive: true });
+});
+
+// Every page of every test: only the site's own files asked for, nothing in the console.
+async function viewer(options) {
+  const opened = await h.open_viewer(browser, server, options);
+  pages.push(opened);
+  return opened.page;
+}
+
+async function close_checked(page) {
+  const opened = pages.find(each => each.page === page);
+  await page.close();
+  assert.deepEqual(opened.record.errors, [], 'console errors');
+  const foreign = opened.record.requests.filter(url => !url.startsWith(`${server.origin}/`));
+  assert.deepEqual(foreign, [], 'requests to another origin');
+}
+
+async function open_doc(page, name) {
+  await page.evaluate(hash => { location.hash = hash; }, `#src=docs/${name}`);
+  await page.waitForFunction(n => window.pisarel.source && window.pisarel.source.name === n &&
+    !window.pisarel.loading, {}, name);
+  await h.settle(page);
+}
+
+async function keys(page, names) {
+  for (const name of names) {
+    const [modifier, key] = name.includes('+') && name.length > 1 && !name.endsWith('+')
+      ? name.split('+') : [null, name];
+    if (modifier) await page.keyboard.down(modifier);
+    await page.keyboard.press(key);
+    if (modifier) await page.keyboard.up(modifier);
+  }
+  await h.settle(page);
+}
+
+async function assert_view_is_native(page, document_name, label) {
+  const state = await h.view_state(page);
+  const expected = h.scaled(await h.native_picture(path.join(docs, document_name),
+    ['view', state.width, state.height, state.top]), state.scale);
+  const difference = h.first_difference(await h.canvas_pixels(page), expected);
+  assert.equal(difference, null, `${label}: ${difference}`);
+}
+
+test('at ratio 1 the canvas is the window\'s client area, pixel for pixel', async () => {
+  const cases = [
+    { doc: 'sample.psr', width: 640, height: 400, down: 0 },
+    { doc: 'sample.psr', width: 1024, height: 768, down: 10 },
+    { doc: 'sample.txt', width: 300, height: 100, down: 3 },   // the status partly off the left
+    { doc: 'sample.psr', width: 700, height: 18, down: 1 },    // lower than a line
+    { doc: 'copy.psr', width: 577, height: 57, down: 0 },      // the rule at the last column
+  ];
+  for (const c of cases) {
+    const page = await viewer({ width: c.width, height: c.height });
+    await open_doc(page, c.doc);
+    await keys(page, Array(c.down).fill('ArrowDown'));
+    const state = await h.view_state(page);
+    assert.deepEqual([state.width, state.height, state.scale, state.top],
+      [c.width, c.height, 1, c.down]);
+    await assert_view_is_native(page, c.doc, `${c.doc} ${c.width}x${c.height}`);
+    await close_checked(page);
+  }
+});
+
+test('at ratios 2, 3 and 1.5 every picture pixel is a square of whole device pixels', async () => {
+  const cases = [
+    { ratio: 2, width: 320, height: 200, scale: 2 },
+    { ratio: 3, width: 300, height: 190, scale: 3 },
+    { ratio: 1.5, width: 400, height: 300, scale: 2 },
+  ];
+  for (const c of cases) {
+    const page = await viewer({ width: c.width, height: c.height, ratio: c.ratio });
+    await open_doc(page, 'sample.psr');
+    const state = await h.view_state(page);
+    assert.equal(state.scale, c.scale);
+    assert.equal(state.width, Math.floor(Math.round(c.width * c.ratio) / c.scale));
+    const canvas = await page.$eval('#view', v => [v.width, v.height]);
+    assert.deepEqual(canvas, [state.width * c.scale, state.height * c.scale]);
+    await assert_view_is_native(page, 'sample.psr', `ratio ${c.ratio}`);
+    await close_checked(page);
+  }
+});
+
+test('Ctrl+plus and Ctrl+minus step the whole-number scale from 1 to 4', async () => {
+  const page = await viewer({ width: 400, height: 300 });
+  await open_doc(page, 'sample.psr');
+  const steps = [
+    { keys: ['Control+Equal'], scale: 2 }, { keys: ['Control+Equal', 'Control+Equal'], scale: 4 },
+    { keys: ['Control+Equal'], scale: 4 }, { keys: ['Control+Minus'], scale: 3 },
+    { keys: ['Control+Digit0'], scale: 1 }, { keys: ['Control+Minus'], scale: 1 },
+  ];
+  for (const step of steps) {
+    await keys(page, step.keys);
+    const state = await h.view_state(page);
+    assert.equal(state.scale, step.scale, step.keys.join(' '));
+    assert.equal(state.width, Math.floor(400 / step.scale));
+    await assert_view_is_native(page, 'sample.psr', `zoom ${step.scale}`);
+  }
+  await close_checked(page);
+});
+
+test('the keys move the top line as the window\'s do', async () => {
+  // 400 pixels show 21 lines, so a page is 20.
+  const cases = [
+    { keys: ['ArrowDown'], top: 1 }, { keys: ['ArrowDown', 'ArrowDown', 'ArrowUp'], top: 1 },
+    { keys: ['ArrowUp'], top: 0 }, { keys: ['PageDown'], top: 20 },
+    { keys: ['PageDown', 'PageDown', 'PageUp'], top: 20 }, { keys: ['End'], top: 100 },
+    { keys: ['End', 'PageDown', 'ArrowDown'], top: 100 }, { keys: ['End', 'Home'], top: 0 },
+    { keys: ['ArrowDown', 'ArrowLeft', 'ArrowRight', 'KeyX', 'Space'], top: 1 },
+  ];
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'hundred.txt');
+  for (const c of cases) {
+    await keys(page, ['Home']);
+    await keys(page, c.keys);
+    assert.equal((await h.view_state(page)).top, c.top, c.keys.join(' '));
+  }
+  await assert_view_is_native(page, 'hundred.txt', 'after the keys');
+  // Below one line of height a page step goes the other way, as in the window.
+  await h.set_view_size(page, 640, 18);
+  await keys(page, ['Home', 'ArrowDown', 'ArrowDown', 'PageDown']);
+  assert.equal((await h.view_state(page)).top, 1);
+  await close_checked(page);
+});
+
+test('a wheel notch moves one line; a touchpad\'s pixels are gathered into lines', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'hundred.txt');
+  await page.mouse.move(100, 200);
+  const wheel = async deltas => {
+    for (const deltaY of deltas) await page.mouse.wheel({ deltaY });
+    await h.settle(page);
+  };
+  const stroke = async deltas => {
+    await page.evaluate(list => {
+      for (const deltaY of list)
+        document.getElementById('viewport').dispatchEvent(
+          new WheelEvent('wheel', { deltaY, deltaMode: 0, bubbles: true, cancelable: true }));
+    }, deltas);
+    await h.settle(page);
+  };
+  const cases = [
+    { move: () => wheel([100]), top: 1 }, { move: () => wheel([100, 100, -100]), top: 2 },
+    { move: () => wheel([3]), top: 3 }, { move: () => wheel([-100, -100, -100, -100]), top: 0 },
+    { move: () => stroke([4, 4, 4, 4]), top: 0 }, { move: () => stroke([4]), top: 1 },
+    { move: () => stroke([19 * 3 + 1]), top: 4 }, { move: () => stroke([-30, -30]), top: 1 },
+  ];
+  for (const [k, c] of cases.entries()) {
+    await c.move();
+    assert.equal((await h.view_state(page)).top, c.top, `step ${k}`);
+  }
+  await close_checked(page);
+});
+
+test('the scroll bar reaches every line of a million-line document', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'million.txt');
+  assert.equal((await h.view_state(page)).lines, 1000000);
+  const track = await page.$eval('#track', t => {
+    const b = t.getBoundingClientRect();
+    return { x: b.left + b.width / 2, top: b.top, height: b.height };
+  });
+  const thumb = async () => page.$eval('#thumb', t => {
+    const b = t.getBoundingClientRect();
+    return { y: b.top + b.height / 2, top: b.top, height: b.height };
+  });
+  const drag_to = async fraction => {
+    const at = await thumb();
+    await page.mouse.move(track.x, at.y);
+    await page.mouse.down();
+    await page.mouse.move(track.x, at.y + 5, { steps: 2 });
+    const travel = track.height - at.height;
+    await page.mouse.move(track.x, track.top + at.height / 2 + fraction * travel, { steps: 4 });
+    await page.mouse.up();
+    await h.settle(page);
+    return (await h.view_state(page)).top;
+  };
+  const per_pixel = 1000000 / (track.height - (await thumb()).height);
+  assert.ok(Math.abs(await drag_to(0.5) - 500000) <= per_pixel, 'the middle');
+  assert.equal(await drag_to(1.2), 1000000);
+  assert.equal(await drag_to(-1), 0);
+  // A press on the track below the thumb is a page down, above it a page up.
+  const middle = await drag_to(0.5);
+  await page.mouse.click(track.x, track.top + track.height - 5);
+  await h.settle(page);
+  assert.equal((await h.view_state(page)).top, middle + 20);
+  await page.mouse.click(track.x, track.top + 2);
+  await h.settle(page);
+  assert.equal((await h.view_state(page)).top, middle);
+  await keys(page, ['End', 'ArrowUp']);
+  assert.equal(await page.$eval('#scrollbar', s => s.getAttribute('aria-valuenow')), '999999');
+  await assert_view_is_native(page, 'million.txt', 'near the end');
+  await close_checked(page);
+});
+
+test('find: Ctrl+F, the text in CP866 from the line below the top, the match on top', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'find.txt');
+  const cases = [
+    { from: 0, text: 'искомое', top: 3 },        // lower case: not line 1's "искомым"
+    { from: 0, text: 'иском', top: 1 },
+    { from: 1, text: 'иском', top: 3 },         // the top line itself is not searched
+    { from: 3, text: 'иском', top: null },      // the last match already on top
+    { from: 0, text: 'Строка', top: 1 },
+    { from: 0, text: 'строка', top: null },     // case-sensitive... line 0 is the top
+    { from: 0, text: 'abc', top: 5 },
+    { from: 0, text: 'слово', top: 1 },         // not the one a font change cuts in two
+    { from: 4, text: 'слово', top: null },
+    { from: 0, text: 'конец', top: 7 },
+    { from: 0, text: '€', top: null },          // no CP866 byte: in no document
+  ];
+  await keys(page, ['Control+KeyF']);
+  assert.equal(await page.$eval('#find', f => f.hidden), false);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'find-text');
+  for (const c of cases) {
+    await page.evaluate(() => document.getElementById('find-text').blur());
+    await keys(page, ['Home', ...Array(c.from).fill('ArrowDown')]);
+    await page.$eval('#find-text', (input, text) => { input.value = text; input.focus(); }, c.text);
+    await keys(page, ['Enter']);
+    const state = await h.view_state(page);
+    const status = await page.$eval('#find-status', s => s.value);
+    assert.equal(state.top, c.top === null ? c.from : c.top, `${c.text} from ${c.from}`);
+    assert.equal(status, c.top === null ? 'Не найдено' : '', `${c.text} from ${c.from}`);
+  }
+  await keys(page, ['Escape']);
+  assert.equal(await page.$eval('#find', f => f.hidden), true);
+  await close_checked(page);
+});
+
+async function copied(page) {
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC', { commands: ['copy'] });
+  await page.keyboard.up('Control');
+  return page.evaluate(() => navigator.clipboard.readText());
+}
+
+test('selection by cells across lines copies Unicode text without the markup', async () => {
+  await browser.defaultBrowserContext().overridePermissions(server.origin,
+    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'copy.psr');
+  const box = await page.$eval('#view', v => { const b = v.getBoundingClientRect(); return [b.left, b.top]; });
+  const cell = (column, line) => [box[0] + column * 8 + 3, box[1] + line * 19 + 9];
+  const cases = [
+    { from: [0, 0], to: [6, 0], text: 'Жирный ' },
+    { from: [7, 0], to: [16, 0], text: '☺☻ подчерк' },
+    { from: [3, 0], to: [2, 1], text: 'ный ☺☻ подчерк\nsec' },
+    { from: [2, 1], to: [3, 0], text: 'ный ☺☻ подчерк\nsec' },   // dragged backwards
+    { from: [0, 1], to: [20, 2], text: 'second\tline\n╔═╗' },
+  ];
+  for (const c of cases) {
+    await page.mouse.move(...cell(...c.from));
+    await page.mouse.down();
+    await page.mouse.move(...cell(...c.to), { steps: 3 });
+    await page.mouse.up();
+    assert.equal(await copied(page), c.text, JSON.stringify(c));
+  }
+  await keys(page, ['Control+KeyA']);
+  assert.equal(await copied(page), 'Жирный ☺☻ подчерк\nsecond\tline\n╔═╗');
+  // The selection is drawn over the canvas, never into it.
+  await assert_view_is_native(page, 'copy.psr', 'with a selection');
+  // The visible lines are in the page as text.
+  assert.deepEqual(await page.$$eval('#lines p', ps => ps.map(p => p.textContent)),
+    ['Жирный ☺☻ подчерк', 'second\tline', '╔═╗']);
+  await close_checked(page);
+});
+
+test('opening: the button, a dropped file, #src of this site only, and reload', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  await chooser.accept([path.join(docs, 'sample.psr')]);
+  await page.waitForFunction(() => window.pisarel.lines === 62);
+  await h.settle(page);
+  await assert_view_is_native(page, 'sample.psr', 'opened with the button');
+
+  const bytes = [...FILES['hundred.txt']];
+  await page.evaluate(list => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(list)], 'dropped.txt'));
+    document.getElementById('viewport').dispatchEvent(
+      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, bytes);
+  await page.waitForFunction(() => window.pisarel.lines === 100);
+  await h.settle(page);
+  assert.equal(await page.$eval('#name', n => n.textContent), 'dropped.txt');
+
+  // Another origin is refused before anything is asked of it.
+  for (const hash of ['#src=http://example.com/x.psr', '#src=//example.com/x.psr']) {
+    await page.evaluate(value => { location.hash = value; }, hash);
+    await page.waitForFunction(() => !document.getElementById('message').hidden);
+    assert.match(await page.$eval('#message', m => m.textContent), /не с этого сайта/);
+    assert.equal((await h.view_state(page)).lines, 100);
+  }
+
+  // Reload reads the file again and keeps the top line, clamped to the new length.
+  await writeFile(path.join(docs, 'changing.txt'), numbered(100));
+  await open_doc(page, 'changing.txt');
+  await keys(page, ['PageDown', 'PageDown']);
+  await writeFile(path.join(docs, 'changing.txt'), numbered(60, 'new'));
+  await keys(page, ['Control+KeyR']);
+  await page.waitForFunction(() => window.pisarel.lines === 60);
+  await h.settle(page);
+  assert.equal((await h.view_state(page)).top, 40);
+  await writeFile(path.join(docs, 'changing.txt'), numbered(10));
+  await keys(page, ['Control+KeyR']);
+  await page.waitForFunction(() => window.pisarel.lines === 10);
+  await h.settle(page);
+  assert.equal((await h.view_state(page)).top, 10);
+  await assert_view_is_native(page, 'changing.txt', 'after reload');
+  await close_checked(page);
+});
+
+test('bad documents give the window\'s view or a clear message', async () => {
+  const cases = [
+    { doc: 'empty.psr', lines: 0 }, { doc: 'nolf.psr', lines: 0 }, { doc: 'nul.psr', lines: 0 },
+    { doc: 'binary.psr', lines: null }, { doc: 'missing.psr', lines: 0, message: /не открылся/ },
+  ];
+  for (const c of cases) {
+    const page = await viewer({ width: 640, height: 400 });
+    await page.evaluate(hash => { location.hash = hash; }, `#src=docs/${c.doc}`);
+    await page.waitForFunction(() => window.pisarel.load_result !== undefined);
+    await h.settle(page);
+    const state = await h.view_state(page);
+    if (c.lines !== null) assert.equal(state.lines, c.lines, c.doc);
+    await assert_view_is_native(page, c.doc, c.doc);
+    const message = await page.$eval('#message', m => (m.hidden ? '' : m.textContent));
+    if (c.message) assert.match(message, c.message, c.doc); else assert.equal(message, '', c.doc);
+    const opened = pages.find(each => each.page === page);
+    if (c.doc === 'missing.psr') // the site's answer to a name it does not have
+      opened.record.errors = opened.record.errors.filter(e => !/404/.test(e));
+    await close_checked(page);
+  }
+});
+
+test('a large load shows its progress after half a second, and Esc keeps the lines read', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  const asked = await page.evaluate(() => { location.hash = '#src=slow/large.txt'; return performance.now(); });
+  await page.waitForFunction(() => window.pisarel.loading && window.pisarel.loading.share >= 1);
+  const shown = await page.evaluate(() => performance.now());
+  assert.ok(shown - asked >= 500, 'no band before half a second');
+  // The page answers while it loads: the find box opens and closes.
+  await page.click('#find-open');
+  assert.equal(await page.$eval('#find', f => f.hidden), false);
+  await page.click('#find-close');
+  // The band is the window's: "Загрузка: N %" and the rule, in the bottom 19 rows.
+  const pixels = await h.canvas_pixels(page);
+  const share = pixels.share;
+  assert.ok(share > 0 && share < 100, `share ${share}`);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !window.pisarel.loading);
+  await h.settle(page);
+  const state = await h.view_state(page);
+  assert.ok(state.lines > 0 && state.lines < 2500000, `${state.lines} lines kept`);
+  assert.equal(await page.evaluate(() => window.pisarel.load_result), 2); // stopped
+  // The lines kept are the file's first lines.
+  const last = await page.evaluate(async n => {
+    const face = await import('./face.js');
+    return face.text_of(window.pisarel.face, n - 1, 0, n - 1, -1);
+  }, state.lines);
+  assert.equal(last, `a line of a large document, ${state.lines - 1}`);
+  const band_rows = { width: pixels.width, height: 19,
+    grey: pixels.grey.subarray((pixels.height - 19) * pixels.width) };
+  const band = await band_picture(share);
+  assert.equal(h.first_difference(band_rows, band), null, 'the band');
+  await close_checked(page);
+});
+
+// The band as the software raster draws it.
+async function band_picture(share) {
+  const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-band-'));
+  const out = path.join(folder, 'band.pgm');
+  execFileSync(h.VIEW_PICTURE, [h.FONTS, '-', 'band', 640, share, out]);
+  const picture = h.read_pgm(await readFile(out));
+  await rm(folder, { recursive: true });
+  return picture;
+}
+
+test('printing gives the window\'s pages with their footers, as a PDF', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'hundred.txt');
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  const layout = await page.evaluate(() => {
+    const canvases = [...document.querySelectorAll('#print-pages canvas')];
+    return { pages: canvases.length, width: canvases[0].width, height: canvases[0].height };
+  });
+  const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-pdf-'));
+  const pdf = path.join(folder, 'print.pdf');
+  await page.pdf({ path: pdf, preferCSSPageSize: true });
+  const info = execFileSync('pdfinfo', [pdf]).toString();
+  const lines_per_page = Math.floor((layout.height - 1) / 19);
+  assert.equal(layout.pages, Math.ceil(100 / lines_per_page));
+  assert.match(info, new RegExp(`Pages:\\s+${layout.pages}\\n`));
+  assert.match(info, /Page size:\s+59[45]\.\d+ x 841\.\d+ pts \(A4\)/);
+  // The page bitmaps in the PDF are the native pages, footers and all.
+  execFileSync('pdfimages', ['-png', pdf, path.join(folder, 'image')]);
+  for (let k = 1; k <= layout.pages; k++) {
+    const png = path.join(folder, `image-${String(k - 1).padStart(3, '0')}.png`);
+    execFileSync('convert', [png, '-colorspace', 'Gray', '-depth', '8', path.join(folder, 'image.pgm')]);
+    const actual = h.read_pgm(await readFile(path.join(folder, 'image.pgm')));
+    const expected = await h.native_picture(path.join(docs, 'hundred.txt'),
+      ['page', layout.width, layout.height, lines_per_page, k]);
+    assert.equal(h.first_difference(actual, expected), null, `page ${k}`);
+  }
+  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+  await rm(folder, { recursive: true });
+  await close_checked(page);
+});
+
+test('the site works offline once visited', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload();
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  await page.setOfflineMode(true);
+  await page.reload();
+  await page.waitForFunction(() => window.pisarel && window.pisarel.view.width > 0);
+  await h.settle(page);
+  await assert_view_is_native(page, 'empty.psr', 'offline, no document');
+  await page.setOfflineMode(false);
+  await page.screenshot({ path: path.join(h.TOP, 'build/web/web-screenshot.png') }).catch(() => {});
+  const opened = pages.find(each => each.page === page);
+  // Offline the manifest's icon and the like may fail; only the site's own files were asked.
+  opened.record.errors = opened.record.errors.filter(e => !/ERR_INTERNET_DISCONNECTED/.test(e));
+  await close_checked(page);
+});
