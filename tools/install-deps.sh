@@ -13,13 +13,27 @@ packages=(
     pkg-config libqpdf-dev libcli11-dev libpng-dev qpdf ghostscript cups-filters parallel procps
     nsis zip dpkg-dev lintian desktop-file-utils shared-mime-info hicolor-icon-theme xdg-utils
     libfile-mimeinfo-perl ripgrep
+    emscripten chromium
 )
+# Node and npm for the browser tests: any Node from 20 on will do (the machine may have one
+# from another source than Debian's, with its own npm).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "installing: ${missing[*]}"
-dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-apt-get update -q
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing: ${missing[*]}"
+    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+    apt-get update -q
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The browser tests' driver, puppeteer-core at the lock file's versions, without a browser of
+# its own: the tests run Debian's chromium.
+web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.installed-lock.json"; then
+    PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix "$web_tests" --no-audit --no-fund
+    cp "$web_tests/package-lock.json" "$web_tests/node_modules/.installed-lock.json"
+fi

@@ -1,15 +1,18 @@
 // view_picture: the window's picture of a document, drawn by the software raster, as a binary
-// PGM file: the view at a size and top line, or one printed page at screen scale. The browser
-// tests compare the page's canvas with it.
+// PGM file: the view at a size and top line, one printed page at screen scale, or the band
+// that stands for the status while a document loads. The browser tests compare the page's
+// canvas with it.
 //
 //     view_picture FONTS_DIRECTORY DOCUMENT view WIDTH HEIGHT TOP OUTPUT.pgm
 //     view_picture FONTS_DIRECTORY DOCUMENT page WIDTH HEIGHT LINES_PER_PAGE PAGE OUTPUT.pgm
+//     view_picture FONTS_DIRECTORY - band WIDTH SHARE OUTPUT.pgm
 //
 // PAGE counts from 1; the footer's total is the document's page count at LINES_PER_PAGE.
 #include "page/page_drawing.h"
 #include "page/print_layout.h"
 #include "page/print_page.h"
 #include "render/font_set.h"
+#include "render/line_renderer.h"
 #include "render/software_raster.h"
 
 #include <cstdio>
@@ -41,21 +44,26 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 8 && argc != 9) return usage();
+    if (argc < 4) return usage();
     const std::string mode = argv[3];
-    if ((mode == "view" && argc != 8) || (mode == "page" && argc != 9)) return usage();
+    const int wanted = mode == "view" ? 8 : mode == "page" ? 9 : mode == "band" ? 7 : 0;
+    if (argc != wanted) return usage();
     FontSet fonts{};
     for (int n = 0; n < FONT_COUNT; ++n) {
         fonts.fonts[n].file_name = FONT_FILE_NAMES[n];
         load_font(&fonts.fonts[n], (std::string(argv[1]) + "/" + FONT_FILE_NAMES[n]).c_str());
     }
     LineList document{nullptr};
-    load_document(&document, argv[2]);
-    const int32_t width = std::atoi(argv[4]), height = std::atoi(argv[5]);
+    if (mode != "band") load_document(&document, argv[2]);
+    const int32_t width = std::atoi(argv[4]);
+    const int32_t height = mode == "band" ? LINE_HEIGHT : std::atoi(argv[5]);
     GlyphSurfaces glyphs{};
     make_glyph_surfaces(&glyphs, fonts);
     Raster raster = make_raster(width, height, COLOUR_WHITE);
-    if (mode == "view") {
+    if (mode == "band") {
+        draw_load_band(raster_target(raster), glyphs, static_cast<uint32_t>(std::atoi(argv[5])),
+                       width);
+    } else if (mode == "view") {
         draw_view(raster_target(raster), glyphs, document, std::atoi(argv[6]), width, height);
     } else {
         const int32_t lines = std::atoi(argv[6]), page = std::atoi(argv[7]);
