@@ -55,6 +55,8 @@ export function draw_now(app) {
     app.context.putImageData(draw_view(app.face, app.top, width, height, scale), 0, 0);
   }
   app.frame_ms = performance.now() - started;
+  if (!app.first_document_paint_ms && app.source && !app.loading)
+    app.first_document_paint_ms = performance.now(); // from the navigation: the page's own clock
   update_scroll_bar(app);
   for (const after of app.after_paint) after(app);
 }

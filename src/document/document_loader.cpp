@@ -218,6 +218,7 @@ SSE2_FUNCTION void index_window_sse2(const char* text, size_t size, WindowIndex*
     finish_index(at, index);
 }
 
+#if defined(DOCUMENT_AVX2)
 // The same, 32 bytes at a time.
 AVX2_FUNCTION ByteMask feeds_avx2(const char* at, __m256i* rare) {
     const __m256i line_feed = _mm256_set1_epi8('\n');
@@ -253,11 +254,14 @@ AVX2_FUNCTION void index_window_avx2(const char* text, size_t size, WindowIndex*
     }
     finish_index(at, index);
 }
+#endif // DOCUMENT_AVX2
 #endif
 
 void index_window(const LoadState& state, const char* text, size_t size, WindowIndex* index) {
 #if defined(DOCUMENT_SIMD)
+#if defined(DOCUMENT_AVX2)
     if (state.simd == SIMD_AVX2) return index_window_avx2(text, size, index);
+#endif
     if (state.simd == SIMD_SSE2) return index_window_sse2(text, size, index);
 #endif
     (void)state;

@@ -75,6 +75,10 @@ void* allocate_block_memory(bool filled) {
     (void)filled;
 #endif
     return block;
+#elif defined(__EMSCRIPTEN__)
+    // Aligned to a granule only: the granule table finds the block.
+    (void)filled;
+    return std::aligned_alloc(size_t(1) << BLOCK_GRANULE_SHIFT, LINE_BLOCK_SIZE);
 #else
     (void)filled;
     return std::aligned_alloc(LINE_BLOCK_SIZE, LINE_BLOCK_SIZE);
@@ -93,7 +97,7 @@ void release_block_memory(void* block) {
 
 } // namespace
 
-#if defined(_WIN32)
+#if defined(LINE_BLOCK_GRANULES)
 LineBlock* block_of_granule[size_t(1) << (32 - BLOCK_GRANULE_SHIFT)];
 
 namespace {
@@ -124,7 +128,7 @@ LineBlock* allocate_line_block(bool filled) {
     if (!memory) return nullptr;
     ++blocks_in_use;
     auto* block = static_cast<LineBlock*>(memory);
-#if defined(_WIN32)
+#if defined(LINE_BLOCK_GRANULES)
     name_granules(memory, block);
 #endif
     block->first = reinterpret_cast<LineNode*>(static_cast<char*>(memory) + LINE_BLOCK_SIZE) - 1;
@@ -137,7 +141,7 @@ LineBlock* allocate_line_block(bool filled) {
 
 void release_line_block(LineBlock* block) {
     --blocks_in_use;
-#if defined(_WIN32)
+#if defined(LINE_BLOCK_GRANULES)
     name_granules(block, nullptr);
 #endif
     if (kept_count < kept_limit)

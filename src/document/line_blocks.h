@@ -7,6 +7,8 @@
 // size, so the block of any node is its address rounded down. Windows gives its 64 KiB
 // allocation granularity and no more without a search of the address space, so there a table
 // with an entry per 64 KiB granule of the 32-bit address space names the block that holds it.
+// The browser's WebAssembly module, also 32-bit, does the same: its heap gives a block aligned
+// to its size only at the cost of up to that size again, and its memory never shrinks.
 #pragma once
 
 #include "document/line_list.h"
@@ -28,7 +30,11 @@ struct LineBlock {
     char* text_end;   // one past the last text byte (after the last line's NUL)
 };
 
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+#define LINE_BLOCK_GRANULES 1
+#endif
+
+#if defined(LINE_BLOCK_GRANULES)
 static_assert(sizeof(void*) == 4, "the granule table covers a 32-bit address space");
 constexpr unsigned BLOCK_GRANULE_SHIFT = 16; // 64 KiB, Windows' allocation granularity
 extern LineBlock* block_of_granule[size_t(1) << (32 - BLOCK_GRANULE_SHIFT)];

@@ -138,6 +138,7 @@ SSE2_FUNCTION const char* find_sse2(const char* begin, const char* end, const ch
     return find_plain(at, end, needle, m, keys);
 }
 
+#if defined(DOCUMENT_AVX2)
 // The same, 32 bytes a vector.
 AVX2_FUNCTION __m256i key_places_avx2(const char* at, NeedleKeys keys, const __m256i* wanted) {
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + keys.rare));
@@ -170,12 +171,15 @@ AVX2_FUNCTION const char* find_avx2(const char* begin, const char* end, const ch
     }
     return find_plain(at, end, needle, m, keys);
 }
+#endif // DOCUMENT_AVX2
 #endif
 
 const char* find_in_text(Simd simd, const char* begin, const char* end, const char* needle,
                          size_t m, NeedleKeys keys) {
 #if defined(DOCUMENT_SIMD)
+#if defined(DOCUMENT_AVX2)
     if (simd == SIMD_AVX2) return find_avx2(begin, end, needle, m, keys);
+#endif
     if (simd == SIMD_SSE2) return find_sse2(begin, end, needle, m, keys);
 #endif
     (void)simd;

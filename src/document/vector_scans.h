@@ -12,16 +12,24 @@
 #define SSE2_FUNCTION __attribute__((target("sse2")))
 #endif
 #define AVX2_FUNCTION __attribute__((target("avx2")))
+#if !defined(__EMSCRIPTEN__)
+#define DOCUMENT_AVX2 1
 #endif
+#endif
+// The browser's WebAssembly module, built with its 128-bit vectors, runs the SSE2 scans on them
+// (emscripten maps the SSE2 intrinsics onto them) and has nothing wider; nor can it ask the
+// processor what it has: every browser that runs the module has them.
 
 enum Simd { SIMD_NONE, SIMD_SSE2, SIMD_AVX2 };
 
 // The widest the processor has, no wider than widest (a test knob's value, SIMD_AVX2 unless a
 // test asks for less).
 inline Simd usable_simd(int widest) {
-#if defined(DOCUMENT_SIMD)
+#if defined(DOCUMENT_AVX2)
     if (widest >= SIMD_AVX2 && __builtin_cpu_supports("avx2")) return SIMD_AVX2;
     if (widest >= SIMD_SSE2 && __builtin_cpu_supports("sse2")) return SIMD_SSE2;
+#elif defined(DOCUMENT_SIMD)
+    if (widest >= SIMD_SSE2) return SIMD_SSE2;
 #endif
     (void)widest;
     return SIMD_NONE;

@@ -4,6 +4,7 @@
 #include "render/font_set.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -81,7 +82,13 @@ void reset_canvas_pixels(CanvasPixels& canvas, int32_t width, int32_t height, in
     const size_t size = static_cast<size_t>(canvas.width) * canvas.scale * canvas.height *
                         static_cast<size_t>(canvas.scale);
     canvas.pixels.resize(size);
-    std::fill(canvas.pixels.begin(), canvas.pixels.end(), colour | OPAQUE);
+    const uint32_t pixel = colour | OPAQUE;
+    // Opaque white, the page's background, is one byte value throughout: a plain memset, which
+    // WebAssembly does as one bulk fill.
+    if (pixel == 0xFFFFFFFFu)
+        std::memset(canvas.pixels.data(), 0xFF, size * sizeof(uint32_t));
+    else
+        std::fill(canvas.pixels.begin(), canvas.pixels.end(), pixel);
 }
 
 DrawTarget canvas_target(CanvasPixels& canvas) {

@@ -1,0 +1,159 @@
+// The browser viewer's figures, measured in headless Chromium by the page's own clock
+// (performance.now) and printed in the benchmarks' table: figure, measured, floor, ratio,
+// target, result.
+//
+//     node bench/web/figures.js SITE DATA RUNS NATIVE_FLOOR_JSON
+
+import { readdir, readFile } from 'node:fs/promises';
+import { gzipSync } from 'node:zlib';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const tests = path.join(here, '../../tests/web');
+
+process.env.PISAREL_WEB_SITE = path.resolve(process.argv[2]);
+const h = await import(path.join(tests, 'harness.js'));
+
+const [data, runs_text, floor_text] = process.argv.slice(3);
+const runs = Math.max(1, Number(runs_text));
+const floor = JSON.parse(floor_text);
+
+
+const median = values => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const n = sorted.length;
+  return n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+};
+const range = values => `${Math.min(...values).toFixed(2)}–${Math.max(...values).toFixed(2)}`;
+
+const server = await h.start_server(path.resolve(data));
+const browser = await h.start_browser();
+const figures = [];
+const figure = (name, measured, floor_text, ratio, target) =>
+  figures.push({ name, measured, floor: floor_text, ratio, target });
+
+// "переподготовка", the word near the end of the large document.
+const FIND_WORD = [0xAF, 0xA5, 0xE0, 0xA5, 0xAF, 0xAE, 0xA4, 0xA3, 0xAE, 0xE2, 0xAE, 0xA2, 0xAA, 0xA0];
+
+try {
+  // Load, memory, find and repaint: the document fetched into memory first, then loaded from
+  // there by the page's own loading path, as the native floor loads from memory; each run in a
+  // fresh page, so every load is a first load, whose memory the module must grow for.
+  const measure_in = page => page.evaluate(async word => {
+    const face = await import('./face.js');
+    const open = await import('./open.js');
+    const app = window.pisarel;
+    const bytes = new Uint8Array(await (await fetch('docs/large.psr')).arrayBuffer());
+    const source = {
+      name: 'large.psr', size: bytes.length,
+      async *slices() {
+        for (let at = 0; at < bytes.length; at += 4 << 20) yield bytes.subarray(at, at + (4 << 20));
+      },
+    };
+    await open.load(app, source);
+    const first_load = app.load_ms;
+    const memory = app.face.m.HEAPU8.length;
+    // Again in the same page: the module's memory is there, its pages already touched.
+    await open.load(app, source);
+    const needle = Uint8Array.from(word);
+    let started = performance.now();
+    const found = face.find(app.face, needle, 1);
+    const find = performance.now() - started;
+    const REPAINTS = 50;
+    started = performance.now();
+    for (let k = 0; k < REPAINTS; k++) face.draw_view(app.face, 0, 1024, 768, 1);
+    const repaint = (performance.now() - started) / REPAINTS;
+    return { first_load, load: app.load_ms, find, repaint, memory, found, size: bytes.length };
+  }, FIND_WORD);
+  const inside = { first_loads: [], loads: [], finds: [], repaints: [], frames: [], memory: 0 };
+  for (let run = 0; run < runs; run++) {
+    const { page } = await h.open_viewer(browser, server, { width: 1024, height: 768 });
+    const one = await measure_in(page);
+    inside.first_loads.push(one.first_load);
+    inside.loads.push(one.load);
+    inside.finds.push(one.find);
+    inside.repaints.push(one.repaint);
+    inside.memory = Math.max(inside.memory, one.memory);
+    inside.found = one.found;
+    inside.size = one.size;
+    if (run === runs - 1) {
+      inside.frames = await page.evaluate(async () => {
+        const view = await import('./view.js');
+        const app = window.pisarel;
+        const frames = [];
+        for (let k = 0; k < 50; k++) {
+          view.draw_now(app);
+          frames.push(app.frame_ms);
+        }
+        return frames;
+      });
+    }
+    await page.close();
+  }
+  figure('load', `${median(inside.first_loads).toFixed(1)} ms (${range(inside.first_loads)})`,
+    `${floor.load_ms.toFixed(1)} ms native`, median(inside.first_loads) / floor.load_ms, 2);
+  figure('load-again', `${median(inside.loads).toFixed(1)} ms (${range(inside.loads)})`,
+    `${floor.load_ms.toFixed(1)} ms native`, median(inside.loads) / floor.load_ms, 2);
+  figure('memory', `${(inside.memory / 1e6).toFixed(1)} MB module memory`,
+    `file ${(inside.size / 1e6).toFixed(1)} MB`, inside.memory / inside.size, 1.3);
+  figure('find', `${median(inside.finds).toFixed(1)} ms (${range(inside.finds)})`,
+    `${floor.find_ms.toFixed(1)} ms native`, median(inside.finds) / floor.find_ms, 2);
+  if (inside.found !== floor.found) figures[figures.length - 1].note = `found ${inside.found}, native ${floor.found}`;
+  figure('repaint', `${median(inside.repaints).toFixed(3)} ms (${range(inside.repaints)})`,
+    `${floor.repaint_ms.toFixed(3)} ms native`, median(inside.repaints) / floor.repaint_ms, 2);
+  figure('frame-1x', `${median(inside.frames).toFixed(2)} ms (${range(inside.frames)})`,
+    '4 ms budget', median(inside.frames) / 4, 1);
+
+  // The whole frame at ratio 2: four times the pixels.
+  const two = await h.open_viewer(browser, server, { width: 1024, height: 768, ratio: 2 });
+  const frames2 = await two.page.evaluate(async () => {
+    const view = await import('./view.js');
+    const open = await import('./open.js');
+    const app = window.pisarel;
+    const bytes = new Uint8Array(await (await fetch('docs/million.psr')).arrayBuffer());
+    await open.load(app, { name: 'million.psr', size: bytes.length, async *slices() { yield bytes; } });
+    const frames = [];
+    for (let k = 0; k < 50; k++) {
+      view.draw_now(app);
+      frames.push(app.frame_ms);
+    }
+    return frames;
+  });
+  figure('frame-2x', `${median(frames2).toFixed(2)} ms (${range(frames2)})`, '8 ms budget',
+    median(frames2) / 8, 1);
+  await two.page.close();
+
+  // First paint of the sample from navigation, a fresh page each run.
+  const firsts = [];
+  for (let run = 0; run < runs; run++) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1000, height: 700 });
+    await page.goto(`${server.origin}/index.html#src=docs/sample.psr`);
+    await page.waitForFunction(() => window.pisarel && window.pisarel.first_document_paint_ms);
+    firsts.push(await page.evaluate(() => window.pisarel.first_document_paint_ms));
+    await page.close();
+  }
+  figure('first-paint', `${median(firsts).toFixed(0)} ms (${range(firsts)})`, '300 ms budget',
+    median(firsts) / 300, 1);
+} finally {
+  await browser.close();
+  await server.close();
+}
+
+// The site as a server compresses it: every file gzipped.
+const site = process.argv[2];
+let compressed = 0;
+for (const name of await readdir(site)) compressed += gzipSync(await readFile(path.join(site, name)), { level: 9 }).length;
+figure('site', `${(compressed / 1024).toFixed(0)} KB gzipped`, '400 KB budget', compressed / 1024 / 400, 1);
+
+console.log(`median of ${runs} runs (ranges in brackets); Chromium headless, software canvas\n`);
+const width = [12, 34, 22];
+console.log(`${'figure'.padEnd(width[0])}  ${'measured'.padEnd(width[1])}  ${'floor'.padEnd(width[2])}  ${'ratio'.padStart(6)}  ${'target'.padStart(7)}  result`);
+let all_pass = true;
+for (const f of figures) {
+  const pass = !f.note && f.ratio <= f.target;
+  all_pass &&= pass;
+  console.log(`${f.name.padEnd(width[0])}  ${f.measured.padEnd(width[1])}  ${f.floor.padEnd(width[2])}  ${f.ratio.toFixed(2).padStart(6)}  <= ${f.target.toFixed(2)}  ${pass ? 'pass' : 'FAIL'}${f.note ? `: ${f.note}` : ''}`);
+}
+process.exit(all_pass ? 0 : 1);

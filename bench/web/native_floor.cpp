@@ -1,0 +1,75 @@
+// The native core's figures the browser viewer is held to, on the same bytes: loading the
+// benchmark document from memory, one repaint of a full 1024 x 768 page as the window does it,
+// and the find of the word near the end. Prints the medians as one JSON line for run.sh's
+// browser side.
+//
+//     web_native_floor DATA_DIRECTORY FONTS_DIRECTORY RUNS
+#include "bench/documents.h"
+#include "page/page_drawing.h"
+#include "render/font_set.h"
+#include "render/software_raster.h"
+
+#include "bench/bench_support.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: web_native_floor DATA_DIRECTORY FONTS_DIRECTORY RUNS\n");
+        return 2;
+    }
+    const std::string data = argv[1];
+    const int runs = std::max(1, std::atoi(argv[3]));
+    std::ifstream file(data + "/" + LARGE_DOCUMENT, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    FontSet fonts{};
+    for (int n = 0; n < FONT_COUNT; ++n) {
+        fonts.fonts[n].file_name = FONT_FILE_NAMES[n];
+        load_font(&fonts.fonts[n], (std::string(argv[2]) + "/" + FONT_FILE_NAMES[n]).c_str());
+    }
+
+    std::vector<double> loads, repaints, finds;
+    int32_t found = -1;
+    for (int run = 0; run < runs; ++run) {
+        LineList list{nullptr};
+        auto start = Clock::now();
+        load_document_bytes(&list, bytes.data(), bytes.size(), 0);
+        loads.push_back(ms_since(start));
+
+        constexpr int REPAINTS = 50; // one repaint is too short to time alone
+        start = Clock::now();
+        for (int k = 0; k < REPAINTS; ++k) {
+            Raster raster = make_raster(1024, 768, COLOUR_WHITE);
+            GlyphSurfaces glyphs;
+            make_glyph_surfaces(&glyphs, fonts);
+            draw_view(raster_target(raster), glyphs, list, 0, raster.width, raster.height);
+            release_glyph_surfaces(&glyphs);
+        }
+        repaints.push_back(ms_since(start) / REPAINTS);
+
+        start = Clock::now();
+        found = find_line(&list, 1, FIND_WORD, FIND_WORD_LENGTH);
+        finds.push_back(ms_since(start));
+        free_lines(&list);
+    }
+    free_fonts(&fonts);
+    std::printf("{\"bytes\": %zu, \"load_ms\": %.3f, \"repaint_ms\": %.4f, \"find_ms\": %.3f, "
+                "\"found\": %d}\n",
+                bytes.size(), median(loads), median(repaints), median(finds), found);
+    return found < 0;
+}

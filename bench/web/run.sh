@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The browser viewer's figures: the site from the web preset in headless Chromium, each figure
+# from the page's own clock against the native core on the same bytes in the same run, or
+# against its budget.
+# Usage: bash bench/web/run.sh [RUNS]     (RUNS defaults to 5; each figure is the median)
+# Exits non-zero when a figure misses its target.
+set -eu
+cd "$(dirname "$0")/../.."
+build=build/bench
+mkdir -p "$build"
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPISAREL_TESTS=OFF &&
+       cmake --build "$build" -j 6 --target bench_documents web_native_floor &&
+       cmake --preset web && cmake --build --preset web; } >"$build/web-build.log" 2>&1
+then
+    cat "$build/web-build.log"
+    exit 1
+fi
+mkdir -p "$build/data"
+"$build/bench/bench_documents" "$build/data"
+runs=${1:-5}
+floor=$("$build/bench/web/web_native_floor" "$build/data" FONTS "$runs")
+node bench/web/figures.js build/web/site "$build/data" "$runs" "$floor"
