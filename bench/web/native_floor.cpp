@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     const std::string data = argv[1];
     const int runs = std::max(1, std::atoi(argv[3]));
     std::ifstream file(data + "/" + LARGE_DOCUMENT, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     FontSet fonts{};
     for (int n = 0; n < FONT_COUNT; ++n) {
         fonts.fonts[n].file_name = FONT_FILE_NAMES[n];
