@@ -3,6 +3,7 @@
 #   pisarel-viewer-VERSION-setup.exe     the Windows installer (NSIS)
 #   pisarel-viewer-VERSION-portable.zip  the program, FONTS/, the licences and a read-me
 #   pisarel-viewer_VERSION_amd64.deb     the Debian package (Wine launcher, desktop entry, ...)
+#   pisarel-viewer-VERSION-web.zip       the viewer in a browser: a static site (web preset)
 # VERSION is the CMake project's version.
 #
 # Usage: bash tools/package.sh   (from the top of a clone, after tools/install-deps.sh)
@@ -110,6 +111,16 @@ fill packaging/debian/control | sed -e "s/@INSTALLED_SIZE@/$size/" -e "s/@DEPEND
 chmod -R u+rwX,go+rX,go-w "$root"
 dpkg-deb --root-owner-group -Zxz --build "$root" "$out/pisarel-viewer_${version}_amd64.deb" \
     >/dev/null
+
+echo "== package: the viewer in a browser (web preset)"
+cmake --preset web >/dev/null
+cmake --build --preset web
+web="$stage/web/pisarel-viewer-$version-web"
+mkdir -p "$web"
+cp build/web/site/* "$web/"
+cp FONTS/LICENSE "$web/FONTS-LICENSE"
+(cd "$stage/web" && zip -q -X -r "$top/$out/pisarel-viewer-$version-web.zip" \
+    "pisarel-viewer-$version-web")
 
 rm -rf "$stage"
 echo "package: built in $out:"

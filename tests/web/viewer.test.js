@@ -118,6 +118,8 @@ test('at ratio 1 the canvas is the window\'s client area, pixel for pixel', asyn
     assert.deepEqual([state.width, state.height, state.scale, state.top],
       [c.width, c.height, 1, c.down]);
     await assert_view_is_native(page, c.doc, `${c.doc} ${c.width}x${c.height}`);
+    // The README's picture of the page (docs/web-screenshot.png is a copy of it).
+    if (c === cases[0]) await page.screenshot({ path: path.join(h.TOP, 'build/web/web-screenshot.png') });
     await close_checked(page);
   }
 });
@@ -477,7 +479,6 @@ test('the site works offline once visited', async () => {
   await h.settle(page);
   await assert_view_is_native(page, 'empty.psr', 'offline, no document');
   await page.setOfflineMode(false);
-  await page.screenshot({ path: path.join(h.TOP, 'build/web/web-screenshot.png') }).catch(() => {});
   const opened = pages.find(each => each.page === page);
   // Offline the manifest's icon and the like may fail; only the site's own files were asked.
   opened.record.errors = opened.record.errors.filter(e => !/ERR_INTERNET_DISCONNECTED/.test(e));
