@@ -8,7 +8,7 @@ set -eu
 cd "$(dirname "$0")/../.."
 build=build/bench
 mkdir -p "$build"
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPISAREL_TESTS=OFF &&
+if ! { cmake --preset bench &&
        cmake --build "$build" -j 6 --target bench_documents web_native_floor &&
        cmake --preset web && cmake --build --preset web; } >"$build/web-build.log" 2>&1
 then

@@ -51,6 +51,11 @@ void and_cell_on_canvas(void* context, int, unsigned char, const unsigned char* 
         const unsigned row = rows[2 * r];
         if (row == 0xFF) continue; // all white: AND leaves the target unchanged
         uint32_t* top_row = canvas.pixels.data() + ty * s * stride;
+        if (s == 1) { // the screen's own pixels: one store an ink pixel
+            for (int32_t px = first_px; px < end_px; ++px)
+                if (!((row >> (7 - px)) & 1)) top_row[x + px] = COLOUR_BLACK | OPAQUE;
+            continue;
+        }
         for (int32_t px = first_px; px < end_px; ++px) {
             if ((row >> (7 - px)) & 1) continue;
             uint32_t* at = top_row + (x + px) * s;
