@@ -6,9 +6,10 @@ import { TEXTS } from './texts.js';
 
 // The printer the browser stands for: the paper at 600 dots an inch. The screen is taken at
 // 3 pixels a millimetre, what a 96-dpi screen gives the window.
+// The sheet's size in whole millimetres, as a printer reports it, and exactly, for the page.
 const PAPERS = {
-  a4: { css: 'A4', width_mm: 210, height_mm: 297 },
-  letter: { css: 'letter', width_mm: 216, height_mm: 279 },
+  a4: { css: 'A4', width_mm: 210, height_mm: 297, sheet_mm: [210, 297] },
+  letter: { css: 'letter', width_mm: 216, height_mm: 279, sheet_mm: [215.9, 279.4] },
 };
 const DOTS_PER_INCH = 600;
 const SCREEN_PPMM = 3;
@@ -56,12 +57,13 @@ export function build_print_pages(app) {
   if (!layout.pages) return false;
   if (layout.pages > MANY_PAGES && !confirm(TEXTS.many_pages(layout.pages))) return false;
   set_page_size(paper);
-  const mm_x = paper.width_mm / printer.res_x, mm_y = paper.height_mm / printer.res_y;
+  const [sheet_w, sheet_h] = paper.sheet_mm;
+  const mm_x = sheet_w / printer.res_x, mm_y = sheet_h / printer.res_y;
   for (let page = 0; page < layout.pages; page++) {
     const sheet = document.createElement('div');
     sheet.className = 'page';
-    sheet.style.width = `${paper.width_mm}mm`;
-    sheet.style.height = `${paper.height_mm}mm`;
+    sheet.style.width = `${sheet_w}mm`;
+    sheet.style.height = `${sheet_h}mm`;
     const canvas = document.createElement('canvas');
     canvas.width = layout.width;
     canvas.height = layout.height;

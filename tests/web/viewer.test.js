@@ -438,33 +438,48 @@ async function band_picture(share) {
 }
 
 test('printing gives the window\'s pages with their footers, as a PDF', async () => {
+  const cases = [
+    { paper: null, size: /Page size:\s+59[45]\.\d+ x 841\.\d+ pts \(A4\)/ }, // A4, 15 mm
+    { paper: 'letter', margins: 25, size: /Page size:\s+612(\.\d+)? x 792(\.\d+)? pts \(letter\)/ },
+  ];
   const page = await viewer({ width: 640, height: 400 });
   await open_doc(page, 'hundred.txt');
-  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
-  const layout = await page.evaluate(() => {
-    const canvases = [...document.querySelectorAll('#print-pages canvas')];
-    return { pages: canvases.length, width: canvases[0].width, height: canvases[0].height };
-  });
-  const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-pdf-'));
-  const pdf = path.join(folder, 'print.pdf');
-  await page.pdf({ path: pdf, preferCSSPageSize: true });
-  const info = execFileSync('pdfinfo', [pdf]).toString();
-  const lines_per_page = Math.floor((layout.height - 1) / 19);
-  assert.equal(layout.pages, Math.ceil(100 / lines_per_page));
-  assert.match(info, new RegExp(`Pages:\\s+${layout.pages}\\n`));
-  assert.match(info, /Page size:\s+59[45]\.\d+ x 841\.\d+ pts \(A4\)/);
-  // The page bitmaps in the PDF are the native pages, footers and all.
-  execFileSync('pdfimages', ['-png', pdf, path.join(folder, 'image')]);
-  for (let k = 1; k <= layout.pages; k++) {
-    const png = path.join(folder, `image-${String(k - 1).padStart(3, '0')}.png`);
-    execFileSync('convert', [png, '-colorspace', 'Gray', '-depth', '8', path.join(folder, 'image.pgm')]);
-    const actual = h.read_pgm(await readFile(path.join(folder, 'image.pgm')));
-    const expected = await h.native_picture(path.join(docs, 'hundred.txt'),
-      ['page', layout.width, layout.height, lines_per_page, k]);
-    assert.equal(h.first_difference(actual, expected), null, `page ${k}`);
+  for (const c of cases) {
+    if (c.paper) { // the page setup dialog: paper and margins
+      await page.click('#page-setup');
+      await page.select('#paper', c.paper);
+      for (const side of ['left', 'top', 'right', 'bottom'])
+        await page.$eval(`#margin-${side}`, (input, mm) => { input.value = String(mm); }, c.margins);
+      await page.click('#setup button[value="ok"]');
+    }
+    await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+    const layout = await page.evaluate(() => {
+      const canvases = [...document.querySelectorAll('#print-pages canvas')];
+      return { pages: canvases.length, width: canvases[0].width, height: canvases[0].height,
+        left: canvases[0].style.left };
+    });
+    const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-pdf-'));
+    const pdf = path.join(folder, 'print.pdf');
+    await page.pdf({ path: pdf, preferCSSPageSize: true });
+    const info = execFileSync('pdfinfo', [pdf]).toString();
+    const lines_per_page = Math.floor((layout.height - 1) / 19);
+    assert.equal(layout.pages, Math.ceil(100 / lines_per_page));
+    assert.match(info, new RegExp(`Pages:\\s+${layout.pages}\\n`));
+    assert.match(info, c.size);
+    // The page bitmaps in the PDF are the native pages, footers and all.
+    execFileSync('pdfimages', ['-png', pdf, path.join(folder, 'image')]);
+    for (let k = 1; k <= layout.pages; k++) {
+      const png = path.join(folder, `image-${String(k - 1).padStart(3, '0')}.png`);
+      execFileSync('convert', [png, '-colorspace', 'Gray', '-depth', '8', path.join(folder, 'image.pgm')]);
+      const actual = h.read_pgm(await readFile(path.join(folder, 'image.pgm')));
+      const expected = await h.native_picture(path.join(docs, 'hundred.txt'),
+        ['page', layout.width, layout.height, lines_per_page, k]);
+      assert.equal(h.first_difference(actual, expected), null, `${c.paper || 'a4'} page ${k}`);
+    }
+    await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+    assert.equal(await page.$$eval('#print-pages canvas', list => list.length), 0);
+    await rm(folder, { recursive: true });
   }
-  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
-  await rm(folder, { recursive: true });
   await close_checked(page);
 });
 
