@@ -12,6 +12,22 @@ namespace {
 // its alpha byte set.
 constexpr uint32_t OPAQUE = 0xFF000000u;
 
+// For each glyph row byte of a surface (a 0 bit ink), the eight words its pixels AND into an
+// opaque canvas: opaque black for ink, all ones for the rest.
+struct RowMasks {
+    uint32_t words[256][8];
+};
+
+RowMasks make_row_masks() {
+    RowMasks masks{};
+    for (unsigned row = 0; row < 256; ++row)
+        for (int px = 0; px < 8; ++px)
+            masks.words[row][px] = (row >> (7 - px)) & 1 ? 0xFFFFFFFFu : COLOUR_BLACK | OPAQUE;
+    return masks;
+}
+
+const RowMasks ROW_MASKS = make_row_masks();
+
 // Device pixels [left, right) x [top, bottom), already clipped.
 void fill_device(CanvasPixels& canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
                  uint32_t pixel) {
@@ -51,9 +67,13 @@ void and_cell_on_canvas(void* context, int, unsigned char, const unsigned char* 
         const unsigned row = rows[2 * r];
         if (row == 0xFF) continue; // all white: AND leaves the target unchanged
         uint32_t* top_row = canvas.pixels.data() + ty * s * stride;
-        if (s == 1) { // the screen's own pixels: one store an ink pixel
-            for (int32_t px = first_px; px < end_px; ++px)
-                if (!((row >> (7 - px)) & 1)) top_row[x + px] = COLOUR_BLACK | OPAQUE;
+        if (s == 1 && first_px == 0 && end_px == 8) {
+            // The screen's own pixels, the cell whole on the canvas: its row ANDed in as eight
+            // words, ink black and the rest unchanged, which the compiler does with vectors.
+            const uint32_t* masks = ROW_MASKS.words[row];
+            uint32_t* at = top_row + x;
+            for (int32_t px = 0; px < 8; ++px)
+                at[px] &= masks[px];
             continue;
         }
         for (int32_t px = first_px; px < end_px; ++px) {
