@@ -35,7 +35,8 @@ const FILES = {
   'find.txt': Buffer.concat([
     h.cp866('первая строка\n'), h.cp866('Строка с искомым словом\n'), h.cp866('ещё одна\n'),
     h.cp866('искомое слово снова\n'), h.cp866('Abc\n'), h.cp866('abc\n'),
-    Buffer.from('\xFF1сл\xFF0ово\n', 'latin1'), h.cp866('конец\n')]),
+    Buffer.from([0xFF, 0x31]), h.cp866('сл'), Buffer.from([0xFF, 0x30]), h.cp866('ово\n'),
+    h.cp866('конец\n')]),
   'copy.psr': Buffer.concat([
     Buffer.from([0xFF, 0x31]), h.cp866('Жир'), Buffer.from([0xFF, 0x30]), h.cp866('ный '),
     Buffer.from([0x01, 0x02, 0x20, 0xFF, 0x5F]), h.cp866('под'), Buffer.from([0xFF, 0x2E]),
@@ -324,6 +325,36 @@ test('selection by cells across lines copies Unicode text without the markup', a
   // The visible lines are in the page as text.
   assert.deepEqual(await page.$$eval('#lines p', ps => ps.map(p => p.textContent)),
     ['Жирный ☺☻ подчерк', 'second\tline', '╔═╗']);
+  await close_checked(page);
+});
+
+test('save as text writes the document as UTF-8, a line feed after each line', async () => {
+  const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-save-'));
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  const page = await viewer({ width: 640, height: 400 });
+  const cases = [
+    { doc: 'copy.psr', name: 'copy.txt', text: 'Жирный ☺☻ подчерк\nsecond\tline\n╔═╗\n' },
+    { doc: 'find.txt', name: 'find.txt',
+      text: 'первая строка\nСтрока с искомым словом\nещё одна\nискомое слово снова\nAbc\nabc\nслово\nконец\n' },
+    { doc: 'empty.psr', name: 'empty.txt', text: '' },
+  ];
+  for (const c of cases) {
+    await open_doc(page, c.doc);
+    await keys(page, ['Control+KeyS']);
+    const saved = path.join(folder, c.name);
+    for (let wait = 0; wait < 50; wait++) {
+      try {
+        assert.equal(await readFile(saved, 'utf8'), c.text, c.doc);
+        break;
+      } catch (error) {
+        if (wait === 49) throw error;
+        await new Promise(resolve => setTimeout(resolve, 100));
+      }
+    }
+  }
+  await session.detach();
+  await rm(folder, { recursive: true });
   await close_checked(page);
 });
 
