@@ -482,6 +482,8 @@ test('printing gives the window\'s pages with their footers, as a PDF', async ()
       for (const side of ['left', 'top', 'right', 'bottom'])
         await page.$eval(`#margin-${side}`, (input, mm) => { input.value = String(mm); }, c.margins);
       await page.click('#setup button[value="ok"]');
+      await page.waitForFunction((paper, mm) => window.pisarel.setup.paper === paper &&
+        window.pisarel.setup.margins.left === mm * 100, {}, c.paper, c.margins);
     }
     await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
     const layout = await page.evaluate(() => {
