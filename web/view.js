@@ -154,10 +154,23 @@ export function watch_viewport(app) {
     }, { once: true });
   };
   follow_ratio();
+  // The browser's zoom changes the ratio with the window's size in CSS pixels.
+  window.addEventListener('resize', () => {
+    if ((window.devicePixelRatio || 1) !== app.view.ratio) refit(app);
+  });
 }
 
+// Fits the view again: to the last measured device pixels while the ratio holds, else to the
+// viewport's CSS size at the new ratio.
 export function refit(app) {
-  if (app.device_size) fit_view(app, app.device_size.width, app.device_size.height);
+  const ratio = window.devicePixelRatio || 1;
+  if (app.device_size && ratio === app.view.ratio) {
+    fit_view(app, app.device_size.width, app.device_size.height);
+    return;
+  }
+  const box = app.elements.viewport.getBoundingClientRect();
+  app.device_size = { width: Math.round(box.width * ratio), height: Math.round(box.height * ratio) };
+  fit_view(app, app.device_size.width, app.device_size.height);
 }
 
 export function step_zoom(app, step) {

@@ -105,6 +105,7 @@ async function assert_view_is_native(page, document_name, label) {
 
 test('at ratio 1 the canvas is the window\'s client area, pixel for pixel', async () => {
   const cases = [
+    { doc: 'sample.psr', width: 800, height: 480, down: 0 }, // the README's picture
     { doc: 'sample.psr', width: 640, height: 400, down: 0 },
     { doc: 'sample.psr', width: 1024, height: 768, down: 10 },
     { doc: 'sample.txt', width: 300, height: 100, down: 3 },   // the status partly off the left
@@ -159,6 +160,30 @@ test('Ctrl+plus and Ctrl+minus step the whole-number scale from 1 to 4', async (
     assert.equal(state.width, Math.floor(400 / step.scale));
     await assert_view_is_native(page, 'sample.psr', `zoom ${step.scale}`);
   }
+  // The ratio changes with the window's size (the browser's zoom): the view follows both.
+  // (An emulated ratio alone tells the page nothing; a real one changes its media queries,
+  // which the page follows too.)
+  for (const [k, ratio] of [2, 3, 1].entries()) {
+    const viewport = page.viewport();
+    await page.setViewport({ ...viewport, height: viewport.height + 19, deviceScaleFactor: ratio });
+    await page.waitForFunction(r => window.pisarel.view.scale === r, {}, ratio);
+    await h.settle(page);
+    const state = await h.view_state(page);
+    assert.deepEqual([state.width, state.height], [400, 300 + 19 * (k + 1)], `ratio ${ratio}`);
+    await assert_view_is_native(page, 'sample.psr', `ratio ${ratio}`);
+  }
+  await close_checked(page);
+});
+
+test('the manifest installs the site as an app that opens .psr files', async () => {
+  const page = await viewer({ width: 400, height: 300 });
+  const session = await page.createCDPSession();
+  const manifest = await session.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, []);
+  const data = JSON.parse(manifest.data);
+  assert.equal(data.display, 'standalone');
+  assert.deepEqual(data.file_handlers[0].accept['application/x-pisarel'], ['.psr', '.PSR']);
+  await session.detach();
   await close_checked(page);
 });
 
