@@ -167,13 +167,13 @@ export function attach_open(app) {
   });
   app.elements.reload.addEventListener('click', () => reload(app));
 
-  const viewport = document.body;
-  viewport.addEventListener('dragover', event => {
+  // Anywhere on the page: the bar and the scroll bar take a dropped file too.
+  document.body.addEventListener('dragover', event => {
     if (!event.dataTransfer.types.includes('Files')) return;
     event.preventDefault();
     event.dataTransfer.dropEffect = 'copy';
   });
-  viewport.addEventListener('drop', async event => {
+  document.body.addEventListener('drop', async event => {
     event.preventDefault();
     const item = [...event.dataTransfer.items].find(each => each.kind === 'file');
     if (!item) return;

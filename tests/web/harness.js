@@ -2,6 +2,7 @@
 // Debian's Chromium driven by puppeteer-core, and the pictures the native tool draws.
 import { createServer } from 'node:http';
 import { readFile, stat, mkdtemp, writeFile, rm } from 'node:fs/promises';
+import { createReadStream } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -35,12 +36,14 @@ export async function start_server(docs) {
       'index.html';
     const file = path.join(root, relative);
     try {
-      if (!file.startsWith(root) || !(await stat(file)).isFile()) throw new Error('not a file');
-      const body = await readFile(file);
+      if (!file.startsWith(root)) throw new Error('outside');
+      const info = await stat(file);
+      if (!info.isFile()) throw new Error('not a file');
+      const body = slow ? await readFile(file) : null;
       answer.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Content-Length': body.length, 'Cache-Control': 'no-store' });
+        'Content-Length': info.size, 'Cache-Control': 'no-store' });
       if (!slow) {
-        answer.end(body);
+        createReadStream(file).pipe(answer);
         return;
       }
       for (let at = 0; at < body.length && !answer.destroyed; at += 1 << 18) {
