@@ -25,7 +25,9 @@ export function fit_view(app, device_width, device_height) {
   canvas.style.width = `${canvas.width / ratio}px`;
   canvas.style.height = `${canvas.height / ratio}px`;
   app.elements.zoom.value = TEXTS.zoom(scale);
-  paint(app);
+  // A canvas given a size is cleared at once: drawn again in the same turn, it never shows so.
+  app.canvas_cleared = true;
+  draw_now(app);
 }
 
 export function visible_lines(app) {
@@ -47,13 +49,19 @@ export function draw_now(app) {
   if (width <= 0 || height <= 0) return;
   const started = performance.now();
   if (app.loading) {
-    // While a document loads the view keeps its picture; the band stands for the status.
+    // While a document loads the view keeps its picture; the band stands for the status. A
+    // canvas cleared by a new size shows the window's background meanwhile.
+    if (app.canvas_cleared) {
+      app.context.fillStyle = '#ffffff';
+      app.context.fillRect(0, 0, app.canvas.width, app.canvas.height);
+    }
     if (app.loading.share >= 0)
       app.context.putImageData(draw_load_band(app.face, app.loading.share, width, scale), 0,
         (height - LINE_HEIGHT) * scale);
   } else {
     app.context.putImageData(draw_view(app.face, app.top, width, height, scale), 0, 0);
   }
+  app.canvas_cleared = false;
   app.frame_ms = performance.now() - started;
   if (!app.first_document_paint_ms && app.source && !app.loading)
     app.first_document_paint_ms = performance.now(); // from the navigation: the page's own clock
