@@ -2,7 +2,7 @@
 import { start_face } from './face.js';
 import { attach_scroll_bar, watch_viewport, paint, step_zoom } from './view.js';
 import { attach_keys, attach_wheel } from './input.js';
-import { attach_open, open_from_address, reload, say } from './open.js';
+import { attach_open, open_from_address, reload } from './open.js';
 import { attach_find, open_find, close_find } from './find.js';
 import { attach_selection, select_all, save_as_text } from './selection.js';
 import { attach_print, default_setup, print } from './print.js';
@@ -28,10 +28,14 @@ async function start() {
     loading: null,    // while a document loads: { stop, share, done }
     selection: null,  // { anchor, focus } cells
     setup: default_setup(),
-    wheel_rest: 0,
+    wheel_rest: 0,    // a touchpad's pixels not yet a whole line
+    device_size: null, // the viewport in device pixels, as last measured
     paint_asked: false,
-    after_paint: [],
+    canvas_cleared: false,
+    after_paint: [],  // what follows each paint: the selection, the lines as text
     printing: false,
+    // The page's own figures, for the benchmark and the tests.
+    frame_ms: 0, load_ms: 0, load_result: undefined, first_document_paint_ms: 0,
   };
   app.context.imageSmoothingEnabled = false;
   const commands = {
@@ -66,8 +70,10 @@ async function start() {
   window.pisarel = app; // for the tests and the benchmark, which read the page's own figures
   paint(app);
   open_from_address(app);
+  // Where the worker cannot be had (a page opened from a file, a browser that refuses it) the
+  // viewer works the same, only not offline.
   if ('serviceWorker' in navigator && location.protocol !== 'file:')
-    navigator.serviceWorker.register('sw.js').catch(() => say(app, ''));
+    navigator.serviceWorker.register('sw.js').catch(() => {});
 }
 
 start();
