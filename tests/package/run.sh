@@ -11,4 +11,4 @@ wine_env_start
 keeper="$top/build/windows/tests/wine/wine_desktop_keeper.exe"
 [ -e "$keeper" ] && wine_env_keep_desktop "$keeper"
 cd "$top/tests/package"
-python3 -m unittest -v windows_test debian_test
+python3 -m unittest -v windows_test debian_test web_test
