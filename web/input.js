@@ -1,5 +1,5 @@
-// Keys and the wheel: the window's scrolling keys, the page's own commands, and wheel turns
-// and touchpad strokes turned into lines.
+// Keys, the wheel and touch: the window's scrolling keys, the page's own commands, and wheel
+// turns, touchpad strokes and finger drags turned into lines.
 import { LINE_HEIGHT } from './face.js';
 import { line_up, line_down, page_up, page_down, to_top, to_bottom, step_zoom } from './view.js';
 
@@ -48,23 +48,58 @@ export function attach_keys(app, commands) {
 // pages, or as pixels in multiples of 120 in the old wheel delta; anything else is a touchpad's
 // stroke, whose pixels are gathered until they make a line of the picture as shown.
 export function attach_wheel(app) {
-  app.elements.viewport.addEventListener('wheel', event => {
+  // Over the view and over its scroll bar alike.
+  app.elements.viewport.parentElement.addEventListener('wheel', event => {
     if (event.ctrlKey) return; // the browser's zoom: the view follows the new ratio
     event.preventDefault();
     if (app.loading || event.deltaY === 0) return;
     const old = event.wheelDeltaY;
     const notches = event.deltaMode !== WheelEvent.DOM_DELTA_PIXEL ? 1
       : old && old % 120 === 0 ? Math.abs(old) / 120 : 0;
-    let lines;
     if (notches) {
       app.wheel_rest = 0;
-      lines = Math.sign(event.deltaY) * notches;
+      move_lines(app, Math.sign(event.deltaY) * notches);
     } else {
-      const line = LINE_HEIGHT * app.view.scale / app.view.ratio;
-      app.wheel_rest += event.deltaY;
-      lines = Math.trunc(app.wheel_rest / line);
-      app.wheel_rest -= lines * line;
+      gather_pixels(app, event.deltaY);
     }
-    for (let k = 0; k < Math.abs(lines); k++) (lines < 0 ? line_up : line_down)(app);
   }, { passive: false });
+}
+
+function move_lines(app, lines) {
+  for (let k = 0; k < Math.abs(lines); k++) (lines < 0 ? line_up : line_down)(app);
+}
+
+// Pixels of a stroke, CSS pixels down, gathered until they make lines of the picture as shown.
+export function gather_pixels(app, pixels) {
+  const line = LINE_HEIGHT * app.view.scale / app.view.ratio;
+  app.wheel_rest += pixels;
+  const lines = Math.trunc(app.wheel_rest / line);
+  app.wheel_rest -= lines * line;
+  move_lines(app, lines);
+}
+
+// A finger dragged over the view moves the document with it, a line for each line's height.
+export function attach_touch(app) {
+  app.canvas.addEventListener('pointerdown', event => {
+    if (event.pointerType !== 'touch' || app.loading) return;
+    event.preventDefault();
+    event.stopImmediatePropagation(); // a finger scrolls; the mouse selects
+    app.wheel_rest = 0;
+    let last = event.clientY;
+    app.canvas.setPointerCapture(event.pointerId);
+    const move = moved => {
+      if (moved.pointerId !== event.pointerId) return;
+      gather_pixels(app, last - moved.clientY);
+      last = moved.clientY;
+    };
+    const end = ended => {
+      if (ended.pointerId !== event.pointerId) return;
+      app.canvas.removeEventListener('pointermove', move);
+      app.canvas.removeEventListener('pointerup', end);
+      app.canvas.removeEventListener('pointercancel', end);
+    };
+    app.canvas.addEventListener('pointermove', move);
+    app.canvas.addEventListener('pointerup', end);
+    app.canvas.addEventListener('pointercancel', end);
+  });
 }

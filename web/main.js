@@ -1,7 +1,7 @@
 // The viewer in a browser: the page's state in one record, and the parts wired to it.
 import { start_face } from './face.js';
 import { attach_scroll_bar, watch_viewport, paint, step_zoom } from './view.js';
-import { attach_keys, attach_wheel } from './input.js';
+import { attach_keys, attach_wheel, attach_touch } from './input.js';
 import { attach_open, open_from_address, reload } from './open.js';
 import { attach_find, open_find, close_find } from './find.js';
 import { attach_selection, select_all, save_as_text } from './selection.js';
@@ -56,6 +56,7 @@ async function start() {
   attach_scroll_bar(app);
   attach_keys(app, commands);
   attach_wheel(app);
+  attach_touch(app); // before the selection: a finger's press is not a selection's
   attach_open(app);
   attach_find(app);
   attach_selection(app);

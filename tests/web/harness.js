@@ -72,7 +72,8 @@ export async function start_browser() {
 
 // A page of the viewer at width x height CSS pixels of view (the canvas's area) and the given
 // device-pixel ratio, with every console message, page error and request it makes recorded.
-export async function open_viewer(browser, server, { width = 640, height = 400, ratio = 1, hash = '' } = {}) {
+export async function open_viewer(browser, server,
+  { width = 640, height = 400, ratio = 1, hash = '', touch = false } = {}) {
   const page = await browser.newPage();
   const record = { errors: [], requests: [] };
   page.on('console', message => {
@@ -84,7 +85,7 @@ export async function open_viewer(browser, server, { width = 640, height = 400, 
   page.on('requestfailed', request => {
     if (request.failure()?.errorText !== 'net::ERR_ABORTED') record.errors.push(`failed: ${request.url()}`);
   });
-  await page.setViewport({ width: 1000, height: 700, deviceScaleFactor: ratio });
+  await page.setViewport({ width: 1000, height: 700, deviceScaleFactor: ratio, hasTouch: touch });
   await page.goto(`${server.origin}/index.html${hash}`);
   await page.waitForFunction(() => window.pisarel && window.pisarel.view.width > 0);
   await set_view_size(page, width, height);

@@ -237,6 +237,35 @@ test('a wheel notch moves one line; a touchpad\'s pixels are gathered into lines
     await c.move();
     assert.equal((await h.view_state(page)).top, c.top, `step ${k}`);
   }
+  // Over the scroll bar the wheel scrolls too.
+  const bar = await page.$eval('#track', t => { const b = t.getBoundingClientRect(); return [b.left + 5, b.top + 100]; });
+  await page.mouse.move(...bar);
+  await wheel([100, 100]);
+  assert.equal((await h.view_state(page)).top, 3);
+  await close_checked(page);
+});
+
+test('a finger dragged over the view moves the document with it, a line per 19 pixels', async () => {
+  const page = await viewer({ width: 640, height: 400, touch: true });
+  await open_doc(page, 'hundred.txt');
+  const drag = async (from, to) => {
+    await page.touchscreen.touchStart(200, from);
+    const step = Math.sign(to - from) * 10;
+    for (let y = from + step; Math.sign(to - y) === Math.sign(step); y += step)
+      await page.touchscreen.touchMove(200, y);
+    await page.touchscreen.touchMove(200, to);
+    await page.touchscreen.touchEnd();
+    await h.settle(page);
+    return (await h.view_state(page)).top;
+  };
+  const cases = [
+    { from: 300, to: 300 - 19 * 3 - 5, top: 3 }, // up: the document follows, down the lines
+    { from: 150, to: 190, top: 1 },               // down by two lines' height
+    { from: 200, to: 190, top: 1 },               // less than a line: nothing
+    { from: 300, to: 100, top: 11 },
+  ];
+  for (const c of cases) assert.equal(await drag(c.from, c.to), c.top, JSON.stringify(c));
+  assert.equal(await page.evaluate(() => window.pisarel.selection), null);
   await close_checked(page);
 });
 
