@@ -90,7 +90,9 @@ const char* find_plain(const char* begin, const char* end, const char* needle, s
 // bytes measured 10–30 % faster than two, as close to a bare read of the storage as memchr is;
 // eight of SSE2's 16 bytes measured slower than four.
 constexpr size_t SSE2_STEP = 64;
+#if defined(DOCUMENT_AVX2)
 constexpr size_t AVX2_STEP = 128;
+#endif
 
 // The first of the places at + k, for the bits k of mask, where the whole needle is.
 const char* first_match(const char* at, uint32_t mask, const char* needle, size_t m) {
