@@ -100,6 +100,10 @@ try {
   figure('find', `${median(inside.finds).toFixed(1)} ms (${range(inside.finds)})`,
     `${floor.find_ms.toFixed(1)} ms native`, median(inside.finds) / floor.find_ms, 2);
   if (inside.found !== floor.found) figures[figures.length - 1].note = `found ${inside.found}, native ${floor.found}`;
+  // The same against the native scan held to SSE2's vectors, the widest the module has: what
+  // WebAssembly costs the same instructions.
+  figure('find-sse2', `${median(inside.finds).toFixed(1)} ms (${range(inside.finds)})`,
+    `${floor.find_sse2_ms.toFixed(1)} ms native SSE2`, median(inside.finds) / floor.find_sse2_ms, 2);
   figure('repaint', `${median(inside.repaints).toFixed(3)} ms (${range(inside.repaints)})`,
     `${floor.repaint_ms.toFixed(3)} ms native`, median(inside.repaints) / floor.repaint_ms, 2);
   figure('frame-1x', `${median(inside.frames).toFixed(2)} ms (${range(inside.frames)})`,

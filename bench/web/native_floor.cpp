@@ -1,10 +1,11 @@
 // The native core's figures the browser viewer is held to, on the same bytes: loading the
 // benchmark document from memory, one repaint of a full 1024 x 768 page as the window does it,
-// and the find of the word near the end. Prints the medians as one JSON line for run.sh's
-// browser side.
+// and the find of the word near the end (also with SSE2 only). Prints the medians as one JSON line
+// for run.sh's browser side.
 //
 //     web_native_floor DATA_DIRECTORY FONTS_DIRECTORY RUNS
 #include "bench/documents.h"
+#include "document/test_knobs.h"
 #include "page/page_drawing.h"
 #include "render/font_set.h"
 #include "render/software_raster.h"
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
         load_font(&fonts.fonts[n], (std::string(argv[2]) + "/" + FONT_FILE_NAMES[n]).c_str());
     }
 
-    std::vector<double> loads, repaints, finds;
+    std::vector<double> loads, repaints, finds, sse2_finds;
     int32_t found = -1;
     for (int run = 0; run < runs; ++run) {
         LineList list{nullptr};
@@ -66,11 +67,18 @@ int main(int argc, char** argv) {
         start = Clock::now();
         found = find_line(&list, 1, FIND_WORD, FIND_WORD_LENGTH);
         finds.push_back(ms_since(start));
+        // The same scan with SSE2's 16-byte vectors only, the widest the browser's module has.
+        set_find_vector_limit(1);
+        start = Clock::now();
+        find_line(&list, 1, FIND_WORD, FIND_WORD_LENGTH);
+        sse2_finds.push_back(ms_since(start));
+        set_find_vector_limit(2);
         free_lines(&list);
     }
     free_fonts(&fonts);
     std::printf("{\"bytes\": %zu, \"load_ms\": %.3f, \"repaint_ms\": %.4f, \"find_ms\": %.3f, "
-                "\"found\": %d}\n",
-                bytes.size(), median(loads), median(repaints), median(finds), found);
+                "\"find_sse2_ms\": %.3f, \"found\": %d}\n",
+                bytes.size(), median(loads), median(repaints), median(finds), median(sse2_finds),
+                found);
     return found < 0;
 }
