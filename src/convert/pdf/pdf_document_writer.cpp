@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <sys/mman.h>
 #include <string>
 
 namespace {
@@ -122,12 +125,27 @@ int put_output(const unsigned char* bytes, size_t size, void* context) {
     return 0;
 }
 
-} // namespace
+// qpdf's destructor takes storage of its own to take the objects apart; after a writing that
+// failed for want of storage it would find none and, unable to throw from a destructor, end
+// the program. So address space is put by before qpdf starts, and given back before the
+// objects go: a mapping that is never accessible, which costs no memory.
+constexpr size_t QPDF_RESERVE = size_t(32) << 20;
 
-// qpdf's exceptions (a failed allocation among them) reach the format's caller, which reports
-// them.
-std::string write_pdf_document(const PdfDocumentParts& parts, FILE* file) {
-    QPDF pdf;
+struct AddressReserve {
+    void* start; // MAP_FAILED when none could be had
+};
+
+AddressReserve reserve_address_space() {
+    return {
+        mmap(nullptr, QPDF_RESERVE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)};
+}
+
+void give_back(AddressReserve* reserve) {
+    if (reserve->start != MAP_FAILED) munmap(reserve->start, QPDF_RESERVE);
+    reserve->start = MAP_FAILED;
+}
+
+std::string write_with_qpdf(QPDF& pdf, const PdfDocumentParts& parts, FILE* file) {
     pdf.emptyPDF();
     PageWriting writing{&parts,
                         {},
@@ -171,6 +189,28 @@ std::string write_pdf_document(const PdfDocumentParts& parts, FILE* file) {
     if (!flush_output(&output) || std::fflush(file) != 0)
         return std::strerror(output.error ? output.error : errno ? errno : EIO);
     return "";
+}
+
+} // namespace
+
+// qpdf's exceptions (a failed allocation among them) reach the format's caller, which reports
+// them.
+std::string write_pdf_document(const PdfDocumentParts& parts, FILE* file) {
+    AddressReserve reserve = reserve_address_space();
+    if (reserve.start == MAP_FAILED) throw std::bad_alloc();
+    std::string error;
+    std::unique_ptr<QPDF> pdf;
+    try {
+        pdf = std::make_unique<QPDF>();
+        error = write_with_qpdf(*pdf, parts, file);
+    } catch (...) {
+        give_back(&reserve);
+        pdf.reset();
+        throw;
+    }
+    give_back(&reserve);
+    pdf.reset();
+    return error;
 }
 
 #if defined(PDF_MODULE)
