@@ -129,7 +129,7 @@ int put_output(const unsigned char* bytes, size_t size, void* context) {
 // failed for want of storage it would find none and, unable to throw from a destructor, end
 // the program. So address space is put by before qpdf starts, and given back before the
 // objects go: a mapping that is never accessible, which costs no memory.
-constexpr size_t QPDF_RESERVE = size_t(32) << 20;
+constexpr size_t QPDF_RESERVE = size_t(4) << 20; // the destructor took 128 bytes
 
 struct AddressReserve {
     void* start; // MAP_FAILED when none could be had
