@@ -147,6 +147,9 @@ void declare_options(CLI::App& app, ConvertRequest* request, OptionTexts* texts)
     app.add_option("--margins", texts->margins, paged + "L,T,R,B or one value, in mm (default 15)");
     app.add_option("--dpi", options.dpi, paged + "the printer's resolution (default 300)")
         ->check(CLI::Range(10, 2400));
+    app.add_flag("--landscape", options.landscape, paged + "the paper turned on its side");
+    app.add_flag("--fit-width", options.fit_width,
+                 paged + "pages scaled so the widest line fits (the same for every page)");
     app.add_option("--screen-ppmm", texts->screen_ppmm,
                    paged + "screen pixels per mm, X or X,Y from 1 to 100 (default 3)")
         ->type_name("X[,Y]");

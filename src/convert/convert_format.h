@@ -13,8 +13,10 @@
 
 // The virtual printer the pages are laid out for, and the text options.
 struct ConvertOptions {
-    int32_t paper_width_mm;  // the paper, in whole millimetres
-    int32_t paper_height_mm; // (HORZSIZE and VERTSIZE of the printer)
+    int32_t paper_width_mm;  // the paper upright, in hundredths of a millimetre (HORZSIZE and
+    int32_t paper_height_mm; // VERTSIZE of the printer are these rounded to whole millimetres)
+    bool landscape;          // the paper turned: its width across the page's height
+    bool fit_width;          // the page bitmap widened, its height alike, until every line fits
     int32_t dpi;             // the printer's dots an inch
     PageMargins margins;     // hundredths of a millimetre, as page setup keeps them
     int32_t screen_ppmm_x;   // the screen scale the viewer would have measured

@@ -120,8 +120,9 @@ std::string write_pdf(const ConvertSource& source, const ConvertOptions& options
     // The page bitmap's pixels stretched onto D, as StretchBlt puts them on paper, with y
     // running down from the top of the paper.
     double point = 72.0 / options.dpi; // one printer pixel
-    double paper_width = options.paper_width_mm * 72.0 / 2540.0;
-    double paper_height = options.paper_height_mm * 72.0 / 2540.0;
+    PaperSize paper = converter_paper(options);
+    double paper_width = paper.width * 72.0 / 2540.0;
+    double paper_height = paper.height * 72.0 / 2540.0;
     PageJob job{nullptr, &layout, &firsts, total, {}};
     job.matrix[0] = point * layout.dest.width / layout.width;
     job.matrix[3] = -point * layout.dest.height / layout.height;
