@@ -2,18 +2,11 @@
 // fails as out of memory, the batch goes on with the next, and nothing is left behind.
 #include "convert_support.h"
 
+#include "support/sanitizers.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PISAREL_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define PISAREL_ASAN 1
-#endif
 
 namespace fs = std::filesystem;
 
