@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -31,12 +32,15 @@ void warn_of_cut_lines(const char* path, const ConvertOptions& options, const Li
     PrintLayout other = converter_layout(turned);
     bool turning_keeps =
         !options.landscape && other.printable && int64_t{widths.widest} * CELL_WIDTH <= other.width;
-    std::fprintf(stderr,
-                 "%s: %s: %d line%s cut at the page's right edge (%d columns; the widest has %d): "
-                 "--fit-width keeps %s%s\n",
-                 PROGRAM, path, static_cast<int>(widths.cut), widths.cut == 1 ? " is" : "s are",
-                 static_cast<int>(columns), static_cast<int>(widths.widest),
-                 widths.cut == 1 ? "it" : "them", turning_keeps ? ", as does --landscape" : "");
+    // A progress bar on the terminal is cleared first; the batch draws it again.
+    const char* clear_line = isatty(STDERR_FILENO) ? "\r\033[K" : "";
+    std::fprintf(
+        stderr,
+        "%s%s: %s: %d line%s cut at the page's right edge (%d columns; the widest has %d): "
+        "--fit-width keeps %s%s\n",
+        clear_line, PROGRAM, path, static_cast<int>(widths.cut), widths.cut == 1 ? " is" : "s are",
+        static_cast<int>(columns), static_cast<int>(widths.widest), widths.cut == 1 ? "it" : "them",
+        turning_keeps ? ", as does --landscape" : "");
 }
 
 } // namespace
