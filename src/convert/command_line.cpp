@@ -165,6 +165,7 @@ std::string take_option_texts(const OptionTexts& texts, ConvertRequest* request)
     for (size_t i = 0; i < OUTPUT_FORMAT_COUNT; ++i)
         if (texts.to == OUTPUT_FORMATS[i].name) request->format = &OUTPUT_FORMATS[i];
     ConvertOptions& options = request->options;
+    options.quiet = request->quiet;
     if (!parse_paper(texts.paper, &options.paper_width_mm, &options.paper_height_mm))
         return "--paper " + texts.paper + ": a4, letter or WIDTHxHEIGHTmm";
     if (!parse_margins(texts.margins, &options.margins))

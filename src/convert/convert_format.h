@@ -22,6 +22,7 @@ struct ConvertOptions {
     int32_t screen_ppmm_x;   // the screen scale the viewer would have measured
     int32_t screen_ppmm_y;
     int32_t png_scale; // every page pixel an N x N square
+    bool quiet;        // errors only: no word about cut lines
     bool crlf;         // txt: CR LF line ends
     bool expand_tabs;  // txt: the spaces the view shows instead of tabs
 };
@@ -41,6 +42,7 @@ struct ConvertSource {
     LoadResult* loaded;
     const FontSet* fonts;
     std::string title; // UTF-8, for the document information
+    std::string name;  // the input as messages name it
 };
 
 // Loads the document and writes it through outputs, as its lines come or once it is whole;

@@ -25,7 +25,8 @@ constexpr int64_t MAX_FITTED_PIXELS = 1 << 20;
 
 // Tells on standard error that lines are cut, and how to keep them. The pages stay what
 // printing gives; turning the paper is offered when the widest line would fit it so.
-void warn_of_cut_lines(const char* path, const ConvertOptions& options, const LineWidths& widths) {
+void warn_of_cut_lines(const std::string& name, const ConvertOptions& options,
+                       const LineWidths& widths) {
     int32_t columns = converter_layout(options).width / CELL_WIDTH;
     ConvertOptions turned = options;
     turned.landscape = !options.landscape;
@@ -38,8 +39,9 @@ void warn_of_cut_lines(const char* path, const ConvertOptions& options, const Li
         stderr,
         "%s%s: %s: %d line%s cut at the page's right edge (%d columns; the widest has %d): "
         "--fit-width keeps %s%s\n",
-        clear_line, PROGRAM, path, static_cast<int>(widths.cut), widths.cut == 1 ? " is" : "s are",
-        static_cast<int>(columns), static_cast<int>(widths.widest), widths.cut == 1 ? "it" : "them",
+        clear_line, PROGRAM, name.c_str(), static_cast<int>(widths.cut),
+        widths.cut == 1 ? " is" : "s are", static_cast<int>(columns),
+        static_cast<int>(widths.widest), widths.cut == 1 ? "it" : "them",
         turning_keeps ? ", as does --landscape" : "");
 }
 
@@ -116,9 +118,10 @@ std::string convert_pages(const ConvertSource& source, const ConvertOptions& opt
     LineWidths widths = measure_lines(source.document, printed.width);
     PrintLayout layout = document_layout(options, widths);
     if (!layout.printable)
-        return "--fit-width: the widest line, " + std::to_string(widths.widest) +
-               " columns, is too wide for a page";
-    if (!options.fit_width && widths.cut > 0) warn_of_cut_lines(source.path, options, widths);
+        return "the widest line, " + std::to_string(widths.widest) +
+               " columns, is too wide for --fit-width";
+    if (!options.fit_width && !options.quiet && widths.cut > 0)
+        warn_of_cut_lines(source.name, options, widths);
     int32_t total = page_count(widths.lines, layout.lines_per_page);
     return write_pages(source, options, layout, total, outputs);
 }

@@ -118,6 +118,7 @@ TEST_F(LongLines, CutLinesAreToldPerFileWithTheOptionsThatKeepThem) {
         {"png", "", path + ": " + std::to_string(wider_portrait) + " lines are cut"},
         {"pdf", "--landscape", path + ": " + std::to_string(wider_landscape) + " lines are cut"},
         {"pdf", "--fit-width", ""},
+        {"pdf", "-q", ""}, // errors only
         {"png", "--fit-width --landscape", ""},
     };
     for (const Case& c : cases) {
