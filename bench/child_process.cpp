@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +11,7 @@ extern char** environ;
 
 ChildResult run_child(const std::vector<std::string>& arguments,
                       const std::vector<std::string>& extra_environment) {
-    ChildResult result{false, -1, {}, 0.0};
+    ChildResult result{false, -1, {}, 0.0, -1};
     std::vector<char*> argv;
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -48,7 +49,9 @@ ChildResult run_child(const std::vector<std::string>& arguments,
     }
     close(pipe_ends[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) == pid)
+        result.peak_resident_bytes = usage.ru_maxrss * 1024LL;
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);

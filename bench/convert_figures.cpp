@@ -1,8 +1,9 @@
 // The converter's figures: txt of the large document against writing its text (cat) and
 // loading, with iconv beside it; pdf of a document of 1,000 pages against cups-filters'
-// texttopdf; and a batch of 1,000 small documents on every CPU the process may use against
-// converting them one at a time. Each is the median of several rounds, each round measuring the
-// figure and its floor in turn, and the table gives the spread of the rounds' ratios.
+// texttopdf; the peak memory of the large document's PDF against its size; and a batch of
+// 1,000 small documents on every CPU the process may use against converting them one at a time.
+// Each is the median of several rounds, each round measuring the figure and its floor in turn,
+// and the table gives the spread of the rounds' ratios.
 //
 // Usage: pisarel_convert_bench DATA_DIRECTORY CONVERTER [RUNS]
 // The data directory holds what bench_documents wrote; the inputs of the pdf and batch figures
@@ -191,6 +192,40 @@ int usable_cpus() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// The peak resident memory of the PDF of the large document, against the document's size:
+// the pages are made while the file is written, so what the command holds beyond the loaded
+// document is bounded. The target is 1.5 times the file and 64 MB, as a ratio to the file.
+Figure pdf_memory(const std::string& data, const std::string& converter, int runs) {
+    std::string large = data + "/" + LARGE_DOCUMENT;
+    std::string out = data + "/large.pdf";
+    double size = static_cast<double>(file_size(large));
+    std::vector<double> peaks;
+    std::string note;
+    for (int run = 0; run < runs; ++run) {
+        // exec: the shell becomes the converter, whose peak is measured, its words on
+        // standard error (the lines the page cuts) kept out of the table.
+        std::string command = "exec " + shell_quoted(converter) + " --to pdf --force -o " +
+                              shell_quoted(out) + " " + shell_quoted(large) + " 2>/dev/null";
+        ChildResult child = run_child({"sh", "-c", command}, {});
+        if (!child.started || child.exit_status != 0 || child.peak_resident_bytes <= 0)
+            note = "the command failed";
+        peaks.push_back(static_cast<double>(child.peak_resident_bytes));
+    }
+    std::remove(out.c_str());
+    double peak = median(peaks);
+    std::vector<double> rounds;
+    for (double each : peaks)
+        rounds.push_back(each / size);
+    return Figure{"pdf mem",
+                  format("peak RSS %.1f MB, 25772 pages", peak / 1e6),
+                  format("file %.1f MB", size / 1e6),
+                  peak / size,
+                  1.5 + 64e6 / size,
+                  false,
+                  note,
+                  rounds};
+}
+
 Figure batch_against_one_at_a_time(const std::string& data, const std::string& converter,
                                    int runs) {
     int cores = usable_cpus();
@@ -243,6 +278,8 @@ int main(int argc, char** argv) {
     txt_figures(data, converter, runs, figures);
     figures.push_back(pdf_against_texttopdf(data, converter, runs, &size));
     figures.push_back(size);
+    // Peak memory hardly varies between runs; three give its median.
+    figures.push_back(pdf_memory(data, converter, std::min(runs, 3)));
     figures.push_back(batch_against_one_at_a_time(data, converter, runs));
 
     std::printf("\nconverter, median of %d runs\n\n", runs);

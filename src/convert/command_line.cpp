@@ -147,6 +147,9 @@ void declare_options(CLI::App& app, ConvertRequest* request, OptionTexts* texts)
     app.add_option("--margins", texts->margins, paged + "L,T,R,B or one value, in mm (default 15)");
     app.add_option("--dpi", options.dpi, paged + "the printer's resolution (default 300)")
         ->check(CLI::Range(10, 2400));
+    app.add_flag("--landscape", options.landscape, paged + "the paper turned on its side");
+    app.add_flag("--fit-width", options.fit_width,
+                 paged + "pages scaled so the widest line fits (the same for every page)");
     app.add_option("--screen-ppmm", texts->screen_ppmm,
                    paged + "screen pixels per mm, X or X,Y from 1 to 100 (default 3)")
         ->type_name("X[,Y]");
@@ -162,6 +165,7 @@ std::string take_option_texts(const OptionTexts& texts, ConvertRequest* request)
     for (size_t i = 0; i < OUTPUT_FORMAT_COUNT; ++i)
         if (texts.to == OUTPUT_FORMATS[i].name) request->format = &OUTPUT_FORMATS[i];
     ConvertOptions& options = request->options;
+    options.quiet = request->quiet;
     if (!parse_paper(texts.paper, &options.paper_width_mm, &options.paper_height_mm))
         return "--paper " + texts.paper + ": a4, letter or WIDTHxHEIGHTmm";
     if (!parse_margins(texts.margins, &options.margins))

@@ -13,13 +13,16 @@
 
 // The virtual printer the pages are laid out for, and the text options.
 struct ConvertOptions {
-    int32_t paper_width_mm;  // the paper, in whole millimetres
-    int32_t paper_height_mm; // (HORZSIZE and VERTSIZE of the printer)
+    int32_t paper_width_mm;  // the paper upright, in hundredths of a millimetre (HORZSIZE and
+    int32_t paper_height_mm; // VERTSIZE of the printer are these rounded to whole millimetres)
+    bool landscape;          // the paper turned: its width across the page's height
+    bool fit_width;          // the page bitmap widened, its height alike, until every line fits
     int32_t dpi;             // the printer's dots an inch
     PageMargins margins;     // hundredths of a millimetre, as page setup keeps them
     int32_t screen_ppmm_x;   // the screen scale the viewer would have measured
     int32_t screen_ppmm_y;
     int32_t png_scale; // every page pixel an N x N square
+    bool quiet;        // errors only: no word about cut lines
     bool crlf;         // txt: CR LF line ends
     bool expand_tabs;  // txt: the spaces the view shows instead of tabs
 };
@@ -39,6 +42,7 @@ struct ConvertSource {
     LoadResult* loaded;
     const FontSet* fonts;
     std::string title; // UTF-8, for the document information
+    std::string name;  // the input as messages name it
 };
 
 // Loads the document and writes it through outputs, as its lines come or once it is whole;

@@ -127,7 +127,8 @@ std::string write_outputs(const Batch& batch, const ConvertJob& job, const std::
     LineList document{nullptr};
     OutputFiles outputs{job.output, batch.format->file_per_page, batch.force, {}};
     LoadResult loaded = LOAD_COMPLETE;
-    ConvertSource source{path.c_str(), &document, &loaded, &batch.fonts, title_of(job.input)};
+    ConvertSource source{path.c_str(), &document,           &loaded,
+                         &batch.fonts, title_of(job.input), quoted_name(job.input)};
     std::string error = batch.format->convert(source, batch.options, &outputs);
     if (loaded == LOAD_NOT_OPENED)
         error = quoted_name(job.input) + ": cannot be opened";

@@ -52,14 +52,6 @@ std::string pdf_info(std::string info, const std::string& key) {
     return info.substr(from, info.find('\n', from) - from);
 }
 
-std::vector<std::string> words_of(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
 // A document of three pages at the default layout: every font, underline, tabs, 255, the
 // control pictures, box drawing, a line longer than the page is wide, an empty line.
 std::string three_page_document() {

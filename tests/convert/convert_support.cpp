@@ -11,6 +11,14 @@
 #include <sys/wait.h>
 #include <vector>
 
+std::vector<std::string> words_of(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
 CommandResult run_command(const std::string& command) {
     TempFolder folder;
     std::string err_path = folder / "stderr";

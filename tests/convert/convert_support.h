@@ -12,12 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 struct CommandResult {
     int status; // the exit status, or -1 when the command did not end normally
     std::string out;
     std::string err;
 };
+
+// The words of text, split at white space.
+std::vector<std::string> words_of(const std::string& text);
 
 // Runs a shell command line; standard input is empty.
 CommandResult run_command(const std::string& command);

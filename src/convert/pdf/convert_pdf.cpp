@@ -1,6 +1,6 @@
 // pdf: the printed pages as vector pages. Each page is drawn by the one page drawing onto the
-// PDF target (convert/pdf/pdf_page_content.h), its content stream flate-compressed; pages are
-// drawn and compressed on several threads at once. The fonts are Type 3 fonts of the glyphs
+// PDF target (convert/pdf/pdf_page_content.h), its content stream flate-compressed, while the
+// file is written (convert/pdf/pdf_page_supply.h). The fonts are Type 3 fonts of the glyphs
 // the pages use (convert/pdf/pdf_type3_fonts.h). The page sits where printing stretches the page
 // bitmap: on the area inside the margins. The document is built and written from these parts
 // by the writer (convert/pdf/pdf_document.h).
@@ -8,9 +8,12 @@
 
 #include "convert/convert_pages.h"
 #include "convert/pdf/pdf_document.h"
+#include "convert/helper_threads.h"
 #include "convert/pdf/pdf_page_content.h"
+#include "convert/pdf/pdf_page_supply.h"
 #include "convert/pdf/pdf_type3_fonts.h"
 #include "render/glyph_surfaces.h"
+#include "render/line_markup.h"
 #include "page/print_page.h"
 
 #include <algorithm>
@@ -19,80 +22,89 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <thread>
 #include <vector>
-#include <zlib.h>
 
 namespace {
 
 constexpr size_t MAX_THREADS = 8;
-constexpr size_t PAGES_A_THREAD = 16; // fewer pages than this are not worth a thread
+constexpr int32_t PAGES_A_THREAD = 16; // fewer pages than this are not worth a thread
+constexpr int32_t CENSUS_PAGES = 64;   // the pages a census thread takes at a time
 
-// One page's compressed content stream and the glyphs it uses.
-struct DrawnPage {
-    std::string content;
-    UsedGlyphs used;
-};
-
-struct PageJob {
-    const GlyphSurfaces* glyphs;
-    const PrintLayout* layout;
-    const std::vector<const LineNode*>* firsts; // each page's first line
-    int32_t total;
-    double matrix[6];
-};
-
-// The data in the zlib format a /FlateDecode stream has, at zlib's default level.
-std::string deflated(const std::string& data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(&out[0]), &size,
-                  reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw std::bad_alloc(); // the only way it fails with a large enough output
-    out.resize(size);
-    return out;
+// The threads a document of total pages is drawn on; 0 or 1 draw on the writer's own.
+size_t drawing_threads(int32_t total) {
+    return std::min({usable_cores(), MAX_THREADS, static_cast<size_t>(total / PAGES_A_THREAD)});
 }
 
-void draw_page(const PageJob& job, PdfPageContent* content, int32_t index, DrawnPage* page) {
-    const PrintLayout& layout = *job.layout;
-    start_pdf_page(content, layout.width, layout.height, job.matrix);
-    draw_print_page(pdf_target(content), *job.glyphs, (*job.firsts)[static_cast<size_t>(index)],
-                    layout.width, layout.height, layout.lines_per_page, index + 1, job.total);
-    finish_pdf_page(content);
-    page->content = deflated(content->stream);
-    page->used = content->used;
-}
-
-// Draws every page, on up to MAX_THREADS threads; an exception (out of memory) in any of them
-// is passed on.
-void draw_pages(const PageJob& job, std::vector<DrawnPage>* pages) {
-    // Asked once: the runtime reads the system's list of processors at every call, which a
-    // batch of one-page documents would pay for each.
-    static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    size_t threads = std::min<size_t>(cores, MAX_THREADS);
-    threads = std::max<size_t>(1, std::min(threads, pages->size() / PAGES_A_THREAD));
-    std::atomic<int32_t> next{0};
-    std::vector<std::exception_ptr> failures(threads);
-    auto work = [&](size_t worker) {
-        try {
-            PdfPageContent content{};
-            for (int32_t i = next++; i < job.total; i = next++)
-                draw_page(job, &content, i, &(*pages)[static_cast<size_t>(i)]);
-        } catch (...) {
-            failures[worker] = std::current_exception();
-            next = job.total;
+// The glyphs a page's lines show: those of the cells left of its right edge. The lines are
+// walked as the renderer walks them, without drawing: drawing every page through a target that
+// only counted took as long as drawing the pages themselves.
+void count_line_glyphs(const PageJob& job, int32_t index, GlyphCensus* census) {
+    const int32_t columns = (census->width + CELL_WIDTH - 1) / CELL_WIDTH;
+    const LineNode* node = (*job.firsts)[static_cast<size_t>(index)];
+    for (int32_t k = 0; node && k < job.layout->lines_per_page; ++k, node = node->next) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(node->text);
+        LineWalk walk = start_line_walk(bytes, std::strlen(node->text));
+        LineRun run;
+        while (next_line_run(&walk, &run) && run.column < columns) {
+            size_t shown = std::min(run.count, static_cast<size_t>(columns - run.column));
+            for (size_t c = 0; c < shown; ++c)
+                use_glyph(&census->used, run.font, run.glyphs[c]);
         }
+    }
+}
+
+// The glyphs every page shows, counted on up to threads threads; the footers drawn as the
+// pages draw them, onto a target that only counts.
+UsedGlyphs glyphs_in_use(const PageJob& job, size_t threads) {
+    const PrintLayout& layout = *job.layout;
+    std::vector<GlyphCensus> census(std::max<size_t>(threads, 1),
+                                    GlyphCensus{{}, layout.width, layout.height});
+    std::atomic<int32_t> next{0};
+    auto count = [&](size_t worker) {
+        DrawTarget footers = census_target(&census[worker]);
+        for (int32_t from = next.fetch_add(CENSUS_PAGES); from < job.total;
+             from = next.fetch_add(CENSUS_PAGES))
+            for (int32_t i = from; i < std::min(job.total, from + CENSUS_PAGES); ++i) {
+                count_line_glyphs(job, i, &census[worker]);
+                draw_print_page(footers, *job.glyphs, nullptr, layout.width, layout.height,
+                                layout.lines_per_page, i + 1, job.total);
+            }
     };
     std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(work, t);
-    work(0);
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (const std::exception_ptr& failure : failures)
-        if (failure) std::rethrow_exception(failure);
+    if (threads > 1) start_helpers(&helpers, threads - 1, count);
+    count(0);
+    join_helpers(&helpers);
+    UsedGlyphs used{};
+    for (const GlyphCensus& part : census)
+        for (int n = 0; n < FONT_COUNT; ++n)
+            for (int w = 0; w < 4; ++w)
+                used.words[n][w] |= part.used.words[n][w];
+    return used;
+}
+
+// The parts are written with the pages drawn as the writer asks for them; the drawing threads
+// are stopped and joined whatever happens.
+std::string write_parts(PdfDocumentParts* parts, const PageJob& job, LineList* document,
+                        FILE* file) {
+    std::string error;
+    PdfDocumentWriter writer = pdf_document_writer(&error);
+    if (!writer) return error;
+    PageSupply supply{};
+    start_page_supply(&supply, &job, document, drawing_threads(job.total));
+    parts->page_content = supplied_page_content;
+    parts->page_context = &supply;
+    try {
+        error = writer(*parts, file);
+    } catch (...) {
+        stop_page_supply(&supply);
+        if (supply.failure) std::rethrow_exception(supply.failure);
+        throw;
+    }
+    stop_page_supply(&supply);
+    // A drawing failure the writer did not pass on still fails the file.
+    if (supply.failure) std::rethrow_exception(supply.failure);
+    return error;
 }
 
 std::string write_pdf(const ConvertSource& source, const ConvertOptions& options,
@@ -108,8 +120,9 @@ std::string write_pdf(const ConvertSource& source, const ConvertOptions& options
     // The page bitmap's pixels stretched onto D, as StretchBlt puts them on paper, with y
     // running down from the top of the paper.
     double point = 72.0 / options.dpi; // one printer pixel
-    double paper_width = options.paper_width_mm * 72.0 / 2540.0;
-    double paper_height = options.paper_height_mm * 72.0 / 2540.0;
+    PaperSize paper = converter_paper(options);
+    double paper_width = paper.width * 72.0 / 2540.0;
+    double paper_height = paper.height * 72.0 / 2540.0;
     PageJob job{nullptr, &layout, &firsts, total, {}};
     job.matrix[0] = point * layout.dest.width / layout.width;
     job.matrix[3] = -point * layout.dest.height / layout.height;
@@ -119,32 +132,28 @@ std::string write_pdf(const ConvertSource& source, const ConvertOptions& options
     GlyphSurfaces glyphs{};
     make_glyph_surfaces(&glyphs, *source.fonts);
     job.glyphs = &glyphs;
-    std::vector<DrawnPage> pages(static_cast<size_t>(total));
+    std::string error;
     try {
-        draw_pages(job, &pages);
+        PdfDocumentParts parts{{0.0, 0.0, paper_width, paper_height},
+                               total,
+                               nullptr,
+                               nullptr,
+                               {},
+                               {},
+                               {},
+                               {},
+                               {},
+                               source.title,
+                               "pisarel-convert " PISAREL_VERSION};
+        add_type3_font_parts(&parts, *source.fonts,
+                             glyphs_in_use(job, std::max<size_t>(drawing_threads(total), 1)));
+        error = write_parts(&parts, job, source.document, file);
     } catch (...) {
         release_glyph_surfaces(&glyphs);
         throw;
     }
     release_glyph_surfaces(&glyphs);
-
-    UsedGlyphs used{};
-    for (const DrawnPage& page : pages)
-        for (int n = 0; n < FONT_COUNT; ++n)
-            for (int w = 0; w < 4; ++w)
-                used.words[n][w] |= page.used.words[n][w];
-
-    PdfDocumentParts parts{
-        {0.0, 0.0, paper_width, paper_height}, {}, {}, {}, {}, {}, {}, source.title,
-        "pisarel-convert " PISAREL_VERSION};
-    add_type3_font_parts(&parts, *source.fonts, used);
-    // An empty document gives one blank page.
-    if (pages.empty()) parts.pages.push_back("");
-    for (DrawnPage& page : pages)
-        parts.pages.push_back(std::move(page.content));
-    std::string error;
-    PdfDocumentWriter writer = pdf_document_writer(&error);
-    return writer ? writer(parts, file) : error;
+    return error;
 }
 
 std::string write_pdf_file(const ConvertSource& source, const ConvertOptions& options,

@@ -6,6 +6,7 @@
 // text. The tests and benchmarks link the writer in (pdf_writer_linked.cpp).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,9 +18,17 @@ struct PdfFontPart {
     std::vector<std::string> procedures;
 };
 
+// Puts page index's content stream, flate-compressed, into *content (whose old bytes it may
+// keep for its own use). Called as the writer writes the pages, in their order, so a page is
+// made only when it is written and only a few are held at any time; what drawing throws (out
+// of memory) is passed on.
+typedef void (*PdfPageContentFunction)(void* context, int32_t index, std::string* content);
+
 struct PdfDocumentParts {
-    double media_box[4];            // the paper, in points
-    std::vector<std::string> pages; // each page's content stream, flate-compressed; "" is blank
+    double media_box[4]; // the paper, in points
+    int32_t page_count;  // 0 gives one blank page
+    PdfPageContentFunction page_content;
+    void* page_context;
     std::vector<PdfFontPart> fonts;
     std::string to_unicode;    // the fonts' ToUnicode CMap
     std::string glyph_advance; // every glyph's width, in glyph space
@@ -29,8 +38,8 @@ struct PdfDocumentParts {
     std::string creator;
 };
 
-// Builds the PDF of the parts and writes it to file; returns "" or why writing failed. What
-// qpdf throws is passed on.
+// Builds the PDF of the parts and writes it to file as it is made; returns "" or why writing
+// failed. What qpdf and the page contents throw is passed on.
 typedef std::string (*PdfDocumentWriter)(const PdfDocumentParts& parts, FILE* file);
 
 // The writer; null, with the reason in *error, when it cannot be had.

@@ -86,10 +86,8 @@ void fill_pdf(void* context, int32_t left, int32_t top, int32_t right, int32_t b
 void and_cell_pdf(void* context, int font, unsigned char glyph, const unsigned char*, int32_t x,
                   int32_t y) {
     PdfPageContent& page = *static_cast<PdfPageContent*>(context);
-    // A cell wholly off the page shows nothing on paper, nor in the text; the clip cuts those
-    // the edge crosses.
-    if (x >= page.width || x + CELL_WIDTH <= 0 || y >= page.height || y + LINE_HEIGHT <= 0) return;
-    page.used.words[font][glyph / 64] |= uint64_t{1} << (glyph % 64);
+    if (!cell_on_page(x, y, page.width, page.height)) return;
+    use_glyph(&page.used, font, glyph);
     if (!page.showing || page.font != font || page.cell_top != y || page.next_x != x) {
         bool moved = !page.showing || page.cell_top != y || page.next_x != x;
         close_show(page);
@@ -145,6 +143,16 @@ void line_pdf(void* context, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     page.rectangle_pending = true;
 }
 
+void fill_nothing(void*, int32_t, int32_t, int32_t, int32_t, uint32_t) {}
+
+void line_nothing(void*, int32_t, int32_t, int32_t, int32_t) {}
+
+void and_cell_census(void* context, int font, unsigned char glyph, const unsigned char*, int32_t x,
+                     int32_t y) {
+    GlyphCensus& census = *static_cast<GlyphCensus*>(context);
+    if (cell_on_page(x, y, census.width, census.height)) use_glyph(&census.used, font, glyph);
+}
+
 } // namespace
 
 void start_pdf_page(PdfPageContent* page, int32_t width, int32_t height, const double matrix[6]) {
@@ -174,4 +182,8 @@ void finish_pdf_page(PdfPageContent* page) {
 
 DrawTarget pdf_target(PdfPageContent* page) {
     return DrawTarget{page, fill_pdf, and_cell_pdf, line_pdf};
+}
+
+DrawTarget census_target(GlyphCensus* census) {
+    return DrawTarget{census, fill_nothing, and_cell_census, line_nothing};
 }

@@ -5,6 +5,7 @@
 
 #include "render/draw_target.h"
 #include "render/font_set.h"
+#include "render/line_renderer.h"
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,16 @@ struct UsedGlyphs {
 
 inline bool glyph_used(const UsedGlyphs& used, int font, int glyph) {
     return (used.words[font][glyph / 64] >> (glyph % 64)) & 1u;
+}
+
+inline void use_glyph(UsedGlyphs* used, int font, int glyph) {
+    used->words[font][glyph / 64] |= uint64_t{1} << (glyph % 64);
+}
+
+// Whether a cell at (x, y) shows on a width x height page. A cell wholly off the page shows
+// nothing on paper, nor in the text; the clip cuts those the edge crosses.
+inline bool cell_on_page(int32_t x, int32_t y, int32_t width, int32_t height) {
+    return x < width && x + CELL_WIDTH > 0 && y < height && y + LINE_HEIGHT > 0;
 }
 
 // The page so far. Text space and the page's user space are the page bitmap's pixels, y down;
@@ -42,6 +53,16 @@ void start_pdf_page(PdfPageContent* page, int32_t width, int32_t height, const d
 void finish_pdf_page(PdfPageContent* page);
 
 DrawTarget pdf_target(PdfPageContent* page);
+
+// The glyphs pages show, gathered without their content: the fonts are written before the
+// pages' contents, so what they hold is counted over every page first.
+struct GlyphCensus {
+    UsedGlyphs used;
+    int32_t width; // the page bitmap, W x H
+    int32_t height;
+};
+
+DrawTarget census_target(GlyphCensus* census);
 
 // The text size in page pixels: ten, so that the fonts' glyph space unit, 0.1 of it, is one
 // pixel, and readers see a font of about the line's size, monospaced at 0.8 em.

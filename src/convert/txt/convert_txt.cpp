@@ -2,11 +2,13 @@
 // a large document is converted on several threads and written while it loads.
 #include "convert/txt/convert_txt.h"
 
+#include "convert/helper_threads.h"
 #include "convert/txt/text_pipeline.h"
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -26,9 +28,26 @@ struct LoadingText {
     TextPipeline pipeline;
     std::vector<std::thread> helpers;
     std::thread writer;
-    bool written; // what the writer returned
+    bool written;    // what the writer returned
+    bool unthreaded; // the threads could not be had: the document is loaded whole
     BatchCutter cutter;
 };
+
+// Starts the conversion threads and the writer; false, with none of them left running, when
+// the system refuses them.
+bool start_threads(LoadingText* loading) {
+    loading->sink = start_sink(loading->out);
+    if (!start_pipeline(&loading->pipeline, &loading->helpers)) return false;
+    try {
+        loading->writer = std::thread(
+            [loading] { loading->written = write_batches(&loading->pipeline, &loading->sink); });
+    } catch (...) {
+        stop_pipeline(&loading->pipeline, ENOMEM);
+        join_helpers(&loading->helpers);
+        return false;
+    }
+    return true;
+}
 
 // The lines written are done with: their blocks go back, to be filled again by the loader.
 // The loader waits while it is more than two rings of batches ahead of the writer, so the text
@@ -55,18 +74,26 @@ void release_written_lines(LoadingText* loading) {
 
 bool hand_over_lines(void* context, uint64_t bytes_read, uint64_t) {
     auto* loading = static_cast<LoadingText*>(context);
+    if (loading->unthreaded) return true;
     if (loading->helpers.empty()) {
         // A small document is loaded whole first: threads cost more than they gain there.
         if (bytes_read < STREAM_AFTER_BYTES) return true;
-        loading->sink = start_sink(loading->out);
-        start_pipeline(&loading->pipeline, &loading->helpers);
-        loading->writer = std::thread(
-            [loading] { loading->written = write_batches(&loading->pipeline, &loading->sink); });
+        if (!start_threads(loading)) {
+            loading->unthreaded = true;
+            return true;
+        }
     }
-    std::vector<TextBatch> batches;
-    cut_batches(&loading->cutter, loading->document, &batches);
-    // A failed write ends the load too, at the next batch.
-    if (!batches.empty() && !add_batches(&loading->pipeline, batches, false)) return false;
+    // Storage that runs out here stops the threads and the load; the loader is no place for
+    // an exception.
+    try {
+        std::vector<TextBatch> batches;
+        cut_batches(&loading->cutter, loading->document, &batches);
+        // A failed write ends the load too, at the next batch.
+        if (!batches.empty() && !add_batches(&loading->pipeline, batches, false)) return false;
+    } catch (const std::bad_alloc&) {
+        stop_pipeline(&loading->pipeline, ENOMEM);
+        return false;
+    }
     release_written_lines(loading);
     return true;
 }
@@ -80,23 +107,25 @@ bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs
     cut_batches(&cutter, document, &batches);
     cut_last_batch(&cutter, &batches);
     TextSink sink = start_sink(out);
-    bool ok = true;
-    if (batches.size() < 4 || conversion_threads() < 2) {
-        TextBuffer text{};
-        for (size_t b = 0; ok && b < batches.size(); ++b) {
-            batch_text(&text, batches[b].first, batches[b].count, crlf, expand_tabs);
-            ok = put_text(&sink, text.bytes.get(), text.size);
-        }
-    } else {
+    if (batches.size() >= 4 && conversion_threads() >= 2) {
         TextPipeline pipeline{};
         pipeline.crlf = crlf;
         pipeline.expand_tabs = expand_tabs;
         std::vector<std::thread> helpers;
-        start_pipeline(&pipeline, &helpers);
-        add_batches(&pipeline, batches, true);
-        ok = write_batches(&pipeline, &sink);
-        join_helpers(&helpers);
-        if (!ok) errno = pipeline.write_error;
+        // Without threads the text is converted here, below.
+        if (start_pipeline(&pipeline, &helpers)) {
+            add_batches(&pipeline, batches, true);
+            bool ok = write_batches(&pipeline, &sink);
+            join_helpers(&helpers);
+            if (!ok) errno = pipeline.write_error;
+            return finish_text(&sink, ok);
+        }
+    }
+    bool ok = true;
+    TextBuffer text{};
+    for (size_t b = 0; ok && b < batches.size(); ++b) {
+        batch_text(&text, batches[b].first, batches[b].count, crlf, expand_tabs);
+        ok = put_text(&sink, text.bytes.get(), text.size);
     }
     return finish_text(&sink, ok);
 }
@@ -117,9 +146,13 @@ bool write_text_while_loading(FILE* out, LineList* document, const char* path, b
         return *loaded != LOAD_COMPLETE || write_text(out, document, crlf, expand_tabs);
     }
     std::vector<TextBatch> batches;
-    if (*loaded == LOAD_COMPLETE) {
-        cut_batches(&loading.cutter, document, &batches);
-        cut_last_batch(&loading.cutter, &batches);
+    try {
+        if (*loaded == LOAD_COMPLETE) {
+            cut_batches(&loading.cutter, document, &batches);
+            cut_last_batch(&loading.cutter, &batches);
+        }
+    } catch (const std::bad_alloc&) {
+        stop_pipeline(&loading.pipeline, ENOMEM);
     }
     add_batches(&loading.pipeline, batches, true);
     loading.writer.join();
@@ -134,8 +167,13 @@ std::string convert_txt(const ConvertSource& source, const ConvertOptions& optio
     FILE* out = open_output(outputs, 0, &error);
     if (!out) return error;
     errno = 0;
-    if (!write_text_while_loading(out, source.document, source.path, options.crlf,
-                                  options.expand_tabs, source.loaded))
-        return std::strerror(errno ? errno : EIO);
+    try {
+        if (!write_text_while_loading(out, source.document, source.path, options.crlf,
+                                      options.expand_tabs, source.loaded))
+            return errno == ENOMEM ? "out of memory" : std::strerror(errno ? errno : EIO);
+    } catch (const std::bad_alloc&) {
+        // Only from the conversion on this thread: the threads' storage failures stop them.
+        return "out of memory";
+    }
     return "";
 }

@@ -1,13 +1,24 @@
 // txt: the conversion threads, the writer of the converted batches, and the batch cutter.
 #include "convert/txt/text_pipeline.h"
 
+#include "convert/helper_threads.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 namespace {
 
 constexpr size_t BATCH_LINES = 8192;
 constexpr size_t MAX_THREADS = 8;
+
+void stop_locked(TextPipeline* pipeline, int error) {
+    pipeline->stopped = true;
+    if (!pipeline->write_error) pipeline->write_error = error;
+    pipeline->work.notify_all();
+    pipeline->converted_one.notify_all();
+    pipeline->written_one.notify_all();
+}
 
 void convert_batches(TextPipeline* pipeline) {
     std::unique_lock<std::mutex> held(pipeline->lock);
@@ -23,8 +34,14 @@ void convert_batches(TextPipeline* pipeline) {
         size_t b = pipeline->next++;
         TextBatch batch = pipeline->batches[b];
         held.unlock();
-        batch_text(&pipeline->ring[b % pipeline->ring.size()], batch.first, batch.count,
-                   pipeline->crlf, pipeline->expand_tabs);
+        try {
+            batch_text(&pipeline->ring[b % pipeline->ring.size()], batch.first, batch.count,
+                       pipeline->crlf, pipeline->expand_tabs);
+        } catch (const std::bad_alloc&) {
+            held.lock();
+            stop_locked(pipeline, ENOMEM);
+            return;
+        }
         held.lock();
         pipeline->converted[b] = true;
         pipeline->converted_one.notify_one();
@@ -37,20 +54,21 @@ bool write_batches(TextPipeline* pipeline, TextSink* sink) {
     for (size_t b = 0;; ++b) {
         std::unique_lock<std::mutex> held(pipeline->lock);
         pipeline->converted_one.wait(held, [&] {
-            return (b < pipeline->converted.size() && pipeline->converted[b]) ||
+            return pipeline->stopped ||
+                   (b < pipeline->converted.size() && pipeline->converted[b]) ||
                    (pipeline->all_batches && b >= pipeline->batches.size());
         });
+        if (pipeline->stopped) return false;
         if (b >= pipeline->converted.size() || !pipeline->converted[b]) return true;
         held.unlock();
         const TextBuffer& text = pipeline->ring[b % pipeline->ring.size()];
         bool ok = put_text(sink, text.bytes.get(), text.size);
+        int error = errno ? errno : EIO;
         held.lock();
         pipeline->written = b + 1;
-        pipeline->stopped = !ok;
         pipeline->written_one.notify_one();
         if (!ok) {
-            pipeline->write_error = errno ? errno : EIO;
-            pipeline->work.notify_all();
+            stop_locked(pipeline, error);
             return false;
         }
         pipeline->work.notify_one(); // its buffer is free
@@ -59,8 +77,13 @@ bool write_batches(TextPipeline* pipeline, TextSink* sink) {
 
 bool add_batches(TextPipeline* pipeline, const std::vector<TextBatch>& batches, bool last) {
     std::lock_guard<std::mutex> held(pipeline->lock);
-    pipeline->batches.insert(pipeline->batches.end(), batches.begin(), batches.end());
-    pipeline->converted.resize(pipeline->batches.size(), false);
+    try {
+        pipeline->batches.insert(pipeline->batches.end(), batches.begin(), batches.end());
+        pipeline->converted.resize(pipeline->batches.size(), false);
+    } catch (const std::bad_alloc&) {
+        stop_locked(pipeline, ENOMEM);
+        return false;
+    }
     pipeline->all_batches = last;
     if (last) {
         pipeline->work.notify_all();
@@ -73,22 +96,27 @@ bool add_batches(TextPipeline* pipeline, const std::vector<TextBatch>& batches, 
 }
 
 size_t conversion_threads() {
-    return std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS);
+    return std::min<size_t>(usable_cores(), MAX_THREADS);
 }
 
-void start_pipeline(TextPipeline* pipeline, std::vector<std::thread>* helpers) {
+bool start_pipeline(TextPipeline* pipeline, std::vector<std::thread>* helpers) {
     size_t threads = conversion_threads();
-    pipeline->ring.resize(threads * 2);
+    try {
+        pipeline->ring.resize(threads * 2);
+    } catch (const std::bad_alloc&) {
+        stop_pipeline(pipeline, ENOMEM);
+        return false;
+    }
     for (TextBuffer& buffer : pipeline->ring)
         buffer.huge_pages = true;
-    for (size_t t = 0; t < threads; ++t)
-        helpers->emplace_back(convert_batches, pipeline);
+    start_helpers(helpers, threads, [pipeline](size_t) { convert_batches(pipeline); });
+    if (helpers->empty()) stop_pipeline(pipeline, ENOMEM);
+    return !helpers->empty();
 }
 
-void join_helpers(std::vector<std::thread>* helpers) {
-    for (std::thread& helper : *helpers)
-        helper.join();
-    helpers->clear();
+void stop_pipeline(TextPipeline* pipeline, int error) {
+    std::lock_guard<std::mutex> held(pipeline->lock);
+    stop_locked(pipeline, error);
 }
 
 void cut_batches(BatchCutter* cutter, const LineList* document, std::vector<TextBatch>* batches) {

@@ -34,8 +34,8 @@ struct TextPipeline {
     std::vector<bool> converted; // per batch
     size_t next;                 // the next batch a thread takes
     size_t written;              // the batches written so far
-    bool stopped;                // writing failed: the threads stop
-    int write_error;             // its errno, for the thread that reports it
+    bool stopped;                // writing failed, or storage ran out: the threads stop
+    int write_error;             // its errno (ENOMEM when storage ran out), for the report
     bool crlf, expand_tabs;
 };
 
@@ -43,15 +43,18 @@ struct TextPipeline {
 bool write_batches(TextPipeline* pipeline, TextSink* sink);
 
 // Adds batches to the pipeline; the last may be the final, shorter one. Returns false when
-// writing has failed.
+// writing has failed or storage ran out.
 bool add_batches(TextPipeline* pipeline, const std::vector<TextBatch>& batches, bool last);
 
 // The threads a pipeline converts on: one a core, at most eight.
 size_t conversion_threads();
 
-// Starts the conversion threads of a pipeline whose text options are set.
-void start_pipeline(TextPipeline* pipeline, std::vector<std::thread>* helpers);
-void join_helpers(std::vector<std::thread>* helpers);
+// Starts the conversion threads of a pipeline whose text options are set; false when not even
+// one could be started (the pipeline is then stopped).
+bool start_pipeline(TextPipeline* pipeline, std::vector<std::thread>* helpers);
+
+// Stops every thread of the pipeline, for the reason error (an errno) unless one is known.
+void stop_pipeline(TextPipeline* pipeline, int error);
 
 // The document's lines cut into batches, from after the line last (or from the head).
 struct BatchCutter {
