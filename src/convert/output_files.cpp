@@ -39,14 +39,6 @@ bool commit_part(const OutputPart& part, bool force, std::string* error) {
     return false;
 }
 
-bool make_folders(const fs::path& folder, std::string* error) {
-    if (folder.empty()) return true;
-    std::error_code code;
-    fs::create_directories(folder, code);
-    if (code) *error = quoted_name(folder.string()) + ": " + code.message();
-    return !code;
-}
-
 mode_t file_mode() {
     mode_t mask = umask(0);
     umask(mask);
@@ -100,6 +92,14 @@ bool name_unnamed(const OutputPart& part, bool force, std::string* error) {
 
 } // namespace
 
+bool make_folders(const std::string& folder, std::string* error) {
+    if (folder.empty()) return true;
+    std::error_code code;
+    fs::create_directories(folder, code);
+    if (code) *error = quoted_name(folder) + ": " + code.message();
+    return !code;
+}
+
 std::string exists_message(const std::string& path) {
     return quoted_name(path) + ": exists (--force overwrites it)";
 }
@@ -149,7 +149,7 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
         return nullptr;
     }
     fs::path final_path(part.final_path);
-    if (!make_folders(final_path.parent_path(), error)) return nullptr;
+    if (!make_folders(final_path.parent_path().string(), error)) return nullptr;
     // Beside the final file, so that taking the final name stays within one file system.
     std::string folder = final_path.parent_path().empty() ? "." : final_path.parent_path().string();
     int unnamed = open_unnamed(folder);

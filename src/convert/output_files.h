@@ -38,6 +38,10 @@ std::string output_path(const OutputFiles& outputs, int32_t index);
 // reason in *error when one cannot), otherwise all of them are removed.
 bool finish_outputs(OutputFiles* outputs, bool succeeded, std::string* error);
 
+// Makes folder and the folders above it where they are missing; false with the reason in
+// *error.
+bool make_folders(const std::string& folder, std::string* error);
+
 // Whether something, a dangling link included, is at path.
 bool path_taken(const std::string& path);
 

@@ -1,0 +1,181 @@
+// The spool of a PNG conversion's pages, and the page files named from it all or none.
+#include "convert/png/page_files.h"
+
+#include "convert/output_files.h"
+#include "convert/write_all.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <new>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A hidden name beside path that this process may take: .name.PID.attempt.
+std::string hidden_name(const std::string& path, int attempt) {
+    fs::path at(path);
+    return (at.parent_path() / ("." + at.filename().string() + "." + std::to_string(getpid()) +
+                                "." + std::to_string(attempt)))
+        .string();
+}
+
+// A new file under a free hidden name beside path, with the mode any new file gets; its
+// descriptor, or -1.
+int create_beside(const std::string& path, std::string* name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = hidden_name(path, attempt);
+        int descriptor = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+    }
+    return -1;
+}
+
+// A second name for the file at path, free and hidden beside it; false when none was made.
+bool link_beside(const std::string& path, std::string* name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = hidden_name(path, attempt);
+        if (link(path.c_str(), name->c_str()) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool copy_page(const PageSpool& spool, const SpooledPage& page, int descriptor,
+               std::vector<unsigned char>* buffer) {
+    buffer->resize(page.size);
+    size_t done = 0;
+    while (done < page.size) {
+        ssize_t got = pread(spool.descriptor, buffer->data() + done, page.size - done,
+                            static_cast<off_t>(page.offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return write_all(descriptor, buffer->data(), page.size) == page.size;
+}
+
+// A page file that took its name, and where the file it replaced waits ("" for none).
+struct NamedPage {
+    std::string path;
+    std::string replaced;
+};
+
+// The page's file under a hidden name, then under path: linked, so that an existing file is
+// never replaced, or, forced, renamed over it once the old file has a hidden name too.
+bool name_page(const PageSpool& spool, int32_t index, const std::string& path, bool force,
+               std::vector<unsigned char>* buffer, std::vector<NamedPage>* named,
+               std::string* error) {
+    std::string temporary;
+    int descriptor = create_beside(path, &temporary);
+    if (descriptor < 0) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool written = copy_page(spool, spool.pages[static_cast<size_t>(index)], descriptor, buffer);
+    int failure = errno;
+    if (close(descriptor) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
+    NamedPage page{path, ""};
+    bool placed = false;
+    if (!written) {
+        errno = failure;
+    } else if (!force) {
+        placed = link(temporary.c_str(), path.c_str()) == 0;
+    } else if (!path_taken(path) || link_beside(path, &page.replaced)) {
+        placed = std::rename(temporary.c_str(), path.c_str()) == 0;
+        failure = errno;
+        if (!placed && !page.replaced.empty()) unlink(page.replaced.c_str());
+        errno = failure;
+    }
+    failure = errno;
+    unlink(temporary.c_str());
+    if (placed) {
+        named->push_back(page);
+        return true;
+    }
+    *error = failure == EEXIST ? exists_message(path) : path + ": " + std::strerror(failure);
+    return false;
+}
+
+} // namespace
+
+bool open_spool(PageSpool* spool, const std::string& folder, int32_t page_count,
+                std::string* error) {
+    spool->descriptor = -1;
+    spool->end = 0;
+    spool->pages.assign(static_cast<size_t>(page_count), SpooledPage{0, 0});
+    std::string at = folder.empty() ? "." : folder;
+#if defined(O_TMPFILE)
+    spool->descriptor = open(at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (spool->descriptor < 0) {
+        // Without files that have no name: a named one, its name removed at once.
+        std::string pattern = (fs::path(at) / ".pisarel-convert.XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        spool->descriptor = mkstemp(name.data());
+        if (spool->descriptor >= 0) unlink(name.data());
+    }
+    if (spool->descriptor < 0) *error = at + ": " + std::strerror(errno);
+    return spool->descriptor >= 0;
+}
+
+void close_spool(PageSpool* spool) {
+    if (spool->descriptor >= 0) close(spool->descriptor);
+    spool->descriptor = -1;
+}
+
+bool spool_page(PageSpool* spool, int32_t index, const std::vector<unsigned char>& png) {
+    uint64_t offset = spool->end.fetch_add(png.size());
+    size_t done = 0;
+    while (done < png.size()) {
+        ssize_t written = pwrite(spool->descriptor, png.data() + done, png.size() - done,
+                                 static_cast<off_t>(offset + done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    spool->pages[static_cast<size_t>(index)] = SpooledPage{offset, png.size()};
+    return true;
+}
+
+bool name_pages(const PageSpool& spool, const std::string& output, bool force, std::string* error) {
+    std::vector<NamedPage> named;
+    bool succeeded = true;
+    try {
+        named.reserve(spool.pages.size());
+        std::vector<unsigned char> buffer;
+        for (size_t i = 0; i < spool.pages.size() && succeeded; ++i) {
+            int32_t index = static_cast<int32_t>(i);
+            succeeded =
+                name_page(spool, index, page_path(output, index), force, &buffer, &named, error);
+        }
+    } catch (const std::bad_alloc&) {
+        *error = "out of memory";
+        succeeded = false;
+    }
+    for (auto page = named.rbegin(); page != named.rend(); ++page) {
+        if (succeeded) {
+            if (!page->replaced.empty()) unlink(page->replaced.c_str());
+        } else if (page->replaced.empty()) {
+            unlink(page->path.c_str());
+        } else {
+            std::rename(page->replaced.c_str(), page->path.c_str());
+        }
+    }
+    return succeeded;
+}
