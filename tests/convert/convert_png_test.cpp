@@ -16,6 +16,16 @@
 
 namespace fs = std::filesystem;
 
+// AddressSanitizer reserves terabytes of shadow memory at start, which no address limit allows.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PISAREL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PISAREL_ASAN 1
+#endif
+
 namespace {
 
 // lines lines of text, each a little different, pages of the default layout at 52 a page.
@@ -206,6 +216,9 @@ TEST_F(PngPages, ANameRefusedHalfWayUndoesTheNamesGiven) {
 // A page too large for the memory there is fails its file, "out of memory", with the other
 // files of the batch converted and reported, one at a time or by workers.
 TEST_F(PngPages, AHugePageFailsItsFileAndTheBatchGoesOn) {
+#if defined(PISAREL_ASAN)
+    GTEST_SKIP() << "AddressSanitizer cannot start under an address limit";
+#endif
     write_file(folder / "a.psr", "one line\r\n");
     write_file(folder / "empty.psr", "");
     write_file(folder / "c.psr", "another line\r\n");
