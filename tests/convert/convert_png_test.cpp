@@ -5,6 +5,7 @@
 
 #include "convert/convert_fonts.h"
 #include "convert/output_files.h"
+#include "support/sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@
 #include <map>
 
 namespace fs = std::filesystem;
-
-// AddressSanitizer reserves terabytes of shadow memory at start, which no address limit allows.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PISAREL_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define PISAREL_ASAN 1
-#endif
 
 namespace {
 
@@ -122,13 +113,6 @@ TEST_F(PngPages, SameBytesWhateverTheThreads) {
 // Every picture says its size on paper, the size of the area printing stretches the page
 // bitmap onto: pixels per metre along each side.
 TEST_F(PngPages, PagesCarryTheirSizeOnPaper) {
-    ConvertOptions letter = default_options();
-    letter.paper_width_mm = 21590;
-    letter.paper_height_mm = 27940;
-    letter.dpi = 200;
-    letter.margins = PageMargins{1000, 2000, 3000, 500};
-    letter.screen_ppmm_x = 4;
-    letter.screen_ppmm_y = 2;
     struct Case {
         const char* arguments;
         ConvertOptions options;
@@ -138,7 +122,7 @@ TEST_F(PngPages, PagesCarryTheirSizeOnPaper) {
         // A4, 15 mm margins at 300 dpi: 661 x 1004 pixels over 2150 x 3178 dots.
         {"", default_options(), 1, 3631, 3731},
         {"--scale 3", default_options(), 3, 10894, 11194},
-        {"--paper letter --dpi 200 --margins 10,20,30,5 --screen-ppmm 4,2", letter, 1, 0, 0},
+        {LETTER_ARGUMENTS, letter_options(), 1, 0, 0},
         {"--dpi 150", default_options(), 1, 0, 0},
     };
     cases[3].options.dpi = 150;
@@ -217,6 +201,7 @@ TEST_F(PngPages, ANameRefusedHalfWayUndoesTheNamesGiven) {
 // files of the batch converted and reported, one at a time or by workers.
 TEST_F(PngPages, AHugePageFailsItsFileAndTheBatchGoesOn) {
 #if defined(PISAREL_ASAN)
+    // It reserves terabytes of shadow memory at start, which no address limit allows.
     GTEST_SKIP() << "AddressSanitizer cannot start under an address limit";
 #endif
     write_file(folder / "a.psr", "one line\r\n");

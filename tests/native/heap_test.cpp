@@ -4,6 +4,7 @@
 #include "document/line_blocks.h"
 #include "document/line_list.h"
 #include "document/test_knobs.h"
+#include "support/sanitizers.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
 #include "page/page_drawing.h"
@@ -16,15 +17,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PISAREL_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define PISAREL_ASAN 1
-#endif
 
 namespace {
 
