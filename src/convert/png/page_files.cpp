@@ -26,23 +26,27 @@ std::string hidden_name(const std::string& path, int attempt) {
 }
 
 // A new file under a free hidden name beside path, with the mode any new file gets; its
-// descriptor, or -1.
+// descriptor, or -1 (and *name empty).
 int create_beside(const std::string& path, std::string* name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         *name = hidden_name(path, attempt);
         int descriptor = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+        if (descriptor >= 0) return descriptor;
+        if (errno != EEXIST) break;
     }
+    name->clear();
     return -1;
 }
 
-// A second name for the file at path, free and hidden beside it; false when none was made.
-bool link_beside(const std::string& path, std::string* name) {
+// A second name for source, free and hidden beside path; false (and *name empty) when none was
+// made. flags as linkat takes them.
+bool link_beside(const std::string& source, int flags, const std::string& path, std::string* name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         *name = hidden_name(path, attempt);
-        if (link(path.c_str(), name->c_str()) == 0) return true;
-        if (errno != EEXIST) return false;
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name->c_str(), flags) == 0) return true;
+        if (errno != EEXIST) break;
     }
+    name->clear();
     return false;
 }
 
@@ -69,37 +73,53 @@ struct NamedPage {
     std::string replaced;
 };
 
-// The page's file under a hidden name, then under path: linked, so that an existing file is
-// never replaced, or, forced, renamed over it once the old file has a hidden name too.
-bool name_page(const PageSpool& spool, int32_t index, const std::string& path, bool force,
-               std::vector<unsigned char>* buffer, std::vector<NamedPage>* named,
-               std::string* error) {
-    std::string temporary;
-    int descriptor = create_beside(path, &temporary);
-    if (descriptor < 0) {
-        *error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool written = copy_page(spool, spool.pages[static_cast<size_t>(index)], descriptor, buffer);
+// The page's bytes in a new file beside path: where the file system has files without a name,
+// one left open on *unnamed; else one closed under the hidden name *temporary.
+bool make_page_file(const PageSpool& spool, const SpooledPage& page, const std::string& path,
+                    std::vector<unsigned char>* buffer, int* unnamed, std::string* temporary) {
+    std::string folder = fs::path(path).parent_path().string();
+    *unnamed = open_unnamed(folder.empty() ? "." : folder);
+    int descriptor = *unnamed >= 0 ? *unnamed : create_beside(path, temporary);
+    if (descriptor < 0) return false;
+    bool written = copy_page(spool, page, descriptor, buffer);
+    if (*unnamed >= 0) return written;
     int failure = errno;
     if (close(descriptor) != 0 && written) {
         written = false;
         failure = errno;
     }
+    errno = failure;
+    return written;
+}
+
+// The page's file under path: linked, so that an existing file is never replaced, or, forced,
+// renamed over it from a hidden name once the old file has a hidden name too, where it waits
+// to be put back should a later page fail.
+bool name_page(const PageSpool& spool, int32_t index, const std::string& path, bool force,
+               std::vector<unsigned char>* buffer, std::vector<NamedPage>* named,
+               std::string* error) {
+    int unnamed = -1;
+    std::string temporary;
     NamedPage page{path, ""};
-    bool placed = false;
-    if (!written) {
-        errno = failure;
-    } else if (!force) {
-        placed = link(temporary.c_str(), path.c_str()) == 0;
-    } else if (!path_taken(path) || link_beside(path, &page.replaced)) {
-        placed = std::rename(temporary.c_str(), path.c_str()) == 0;
-        failure = errno;
+    bool placed = make_page_file(spool, spool.pages[static_cast<size_t>(index)], path, buffer,
+                                 &unnamed, &temporary);
+    if (placed && force && unnamed >= 0)
+        placed = link_beside(unnamed_link_source(unnamed), AT_SYMLINK_FOLLOW, path, &temporary);
+    if (placed && !force) {
+        placed = temporary.empty() ? linkat(AT_FDCWD, unnamed_link_source(unnamed).c_str(),
+                                            AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
+                                   : link(temporary.c_str(), path.c_str()) == 0;
+    } else if (placed) {
+        placed = (!path_taken(path) || link_beside(path, 0, path, &page.replaced)) &&
+                 std::rename(temporary.c_str(), path.c_str()) == 0;
+        int failure = errno;
+        if (placed) temporary.clear(); // it is the page's name now
         if (!placed && !page.replaced.empty()) unlink(page.replaced.c_str());
         errno = failure;
     }
-    failure = errno;
-    unlink(temporary.c_str());
+    int failure = errno;
+    if (!temporary.empty()) unlink(temporary.c_str());
+    if (unnamed >= 0) close(unnamed);
     if (placed) {
         named->push_back(page);
         return true;
