@@ -26,6 +26,9 @@ constexpr const char* OUT_OF_MEMORY = "out of memory";
 
 int32_t thread_limit = 0; // a test knob; 0 for the processors
 
+// What the page threads' rasters may take together, unless one page alone takes more.
+constexpr uint64_t RASTER_BUDGET = uint64_t(256) << 20;
+
 // What the page threads share: the pages still to draw, handed out in order, and the first
 // failure, which stops them all.
 struct PageRun {
@@ -57,11 +60,16 @@ void fail_run(PageRun* run, const std::string& error) {
 }
 
 // One thread's pages, each drawn on the thread's one raster and packed into its buffers. A
-// helper thread that gets no raster leaves the pages to the others; the first one reports it.
-void draw_pages(PageRun* run, bool first_thread) {
+// thread that gets no raster leaves the pages to the others.
+void draw_pages(PageRun* run) {
+    const PrintLayout& layout = *run->layout;
+    Raster page;
     try {
-        const PrintLayout& layout = *run->layout;
-        Raster page = make_raster(layout.width, layout.height, COLOUR_WHITE);
+        page = make_raster(layout.width, layout.height, COLOUR_WHITE);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    try {
         std::vector<unsigned char> row, png;
         int32_t number = 0;
         const LineNode* first = nullptr;
@@ -76,7 +84,7 @@ void draw_pages(PageRun* run, bool first_thread) {
             }
         }
     } catch (const std::bad_alloc&) {
-        if (first_thread) fail_run(run, OUT_OF_MEMORY);
+        fail_run(run, OUT_OF_MEMORY);
     }
 }
 
@@ -101,19 +109,32 @@ bool glyphs_made(const GlyphSurfaces& glyphs) {
     return true;
 }
 
-// Draws the pages on up to count threads, this one among them.
+// The threads to draw the pages on: one a processor, one a page at the most, and no more than
+// the rasters' budget allows, as each holds a whole page (a huge page on every processor
+// would take many times the memory one took).
+int32_t page_threads(const PrintLayout& layout, int32_t total) {
+    int32_t threads = thread_limit > 0 ? thread_limit : usable_processors();
+    uint64_t raster_bytes = uint64_t(layout.width) * uint64_t(layout.height) * sizeof(uint32_t);
+    uint64_t affordable =
+        std::max<uint64_t>(1, RASTER_BUDGET / std::max<uint64_t>(1, raster_bytes));
+    return static_cast<int32_t>(std::min<uint64_t>(std::min(threads, total), affordable));
+}
+
+// Draws the pages on up to count threads, this one among them; fails the run with "out of
+// memory" when no thread got a raster.
 void run_page_threads(PageRun* run, int32_t count) {
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<size_t>(count - 1));
     try {
         for (int32_t k = 1; k < count; ++k)
-            helpers.emplace_back(draw_pages, run, false);
+            helpers.emplace_back(draw_pages, run);
     } catch (const std::system_error&) {
         // Fewer threads: the pages still get drawn by those there are.
     }
-    draw_pages(run, true);
+    draw_pages(run);
     for (std::thread& helper : helpers)
         helper.join();
+    if (run->next_line) fail_run(run, OUT_OF_MEMORY);
 }
 
 std::string write_png_pages(const ConvertSource& source, const ConvertOptions& options,
@@ -140,9 +161,8 @@ std::string write_png_pages(const ConvertSource& source, const ConvertOptions& o
             source.document->head,
             1,
             ""};
-        int32_t threads = thread_limit > 0 ? thread_limit : usable_processors();
         if (glyphs_made(glyphs))
-            run_page_threads(&run, std::min(threads, total));
+            run_page_threads(&run, page_threads(layout, total));
         else
             run.error = OUT_OF_MEMORY;
         error = run.error;
