@@ -197,6 +197,18 @@ TEST_F(PngPages, ANameRefusedHalfWayUndoesTheNamesGiven) {
     }
 }
 
+// Pages that cannot all be written (here a file size limit, with its signal ignored so that
+// the write fails) fail the file with the reason, and not one page is left.
+TEST_F(PngPages, AFailedWriteLeavesNoPage) {
+    write_file(folder / "doc.psr", numbered_lines(52 * 100));
+    fs::create_directories(folder / "out");
+    CommandResult result =
+        convert_limited("-f 1000 && trap '' XFSZ", "--to png -o out/doc.png doc.psr");
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("doc.psr: File too large"), std::string::npos) << result.err;
+    EXPECT_TRUE(fs::is_empty(folder / "out"));
+}
+
 // A page too large for the memory there is fails its file, "out of memory", with the other
 // files of the batch converted and reported, one at a time or by workers.
 TEST_F(PngPages, AHugePageFailsItsFileAndTheBatchGoesOn) {
