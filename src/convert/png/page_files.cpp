@@ -12,6 +12,7 @@
 #include <new>
 #include <stdlib.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -121,7 +122,7 @@ bool name_page(const PageSpool& spool, int32_t index, const std::string& path, b
     if (!temporary.empty()) unlink(temporary.c_str());
     if (unnamed >= 0) close(unnamed);
     if (placed) {
-        named->push_back(page);
+        named->push_back(std::move(page)); // room was made: moving allocates nothing
         return true;
     }
     *error = failure == EEXIST ? exists_message(path) : path + ": " + std::strerror(failure);
