@@ -1,6 +1,6 @@
 // png beyond its pixels: the same bytes whatever the threads, the size on paper in every file,
 // pages that need no descriptor each, and a conversion that fails as a whole: on a name taken
-// half-way, or when memory runs out.
+// half-way, a write that fails, or memory that runs out.
 #include "convert_support.h"
 
 #include "convert/convert_fonts.h"
@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// lines lines of text, each a little different, pages of the default layout at 52 a page.
+// A document of that many lines, each a little different (the default layout puts 52 on a
+// page).
 std::string numbered_lines(int lines) {
     std::string text;
     for (int i = 0; i < lines; ++i)
@@ -37,7 +38,8 @@ std::map<std::string, std::string> folder_contents(const std::string& folder) {
     return contents;
 }
 
-// The pages of document converted in this process on threads threads into folder/name.png.
+// Converts document to output's numbered pages in this process, on that many threads; "" or
+// why it failed.
 std::string convert_here(const std::string& document, const std::string& output, int threads) {
     FontSet fonts{};
     EXPECT_EQ(load_converter_fonts(&fonts, ""), "");
