@@ -211,6 +211,18 @@ TEST_F(PngPages, AFailedWriteLeavesNoPage) {
     EXPECT_TRUE(fs::is_empty(folder / "out"));
 }
 
+// Killed while it draws (as Ctrl+C stops it), a conversion leaves nothing: the pages so far are
+// in a file without a name.
+TEST_F(PngPages, AnInterruptedConversionLeavesNoPage) {
+    write_file(folder / "long.psr", numbered_lines(52 * 3000));
+    CommandResult result = run_command(
+        "cd '" + folder.path + "' && { " + converter() +
+        " --to png long.psr -o out/long.png 2>/dev/null & pid=$!; for i in $(seq 3000); do "
+        "ls -l /proc/$pid/fd 2>/dev/null | grep -q /out/ && break; sleep 0.001; done; "
+        "kill -9 $pid; wait $pid; ls -A out; }");
+    EXPECT_EQ(result.out, "");
+}
+
 // A page too large for the memory there is fails its file, "out of memory", with the other
 // files of the batch converted and reported, one at a time or by workers.
 TEST_F(PngPages, AHugePageFailsItsFileAndTheBatchGoesOn) {
