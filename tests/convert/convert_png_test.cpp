@@ -80,16 +80,22 @@ Physical physical_of(const std::string& path) {
     return found;
 }
 
+// The ways page files are made: without a name until they take theirs, and under hidden names,
+// as where the file system has no files without a name.
+const char* const FILE_KINDS[] = {"", "PISAREL_TEST_NAMED_TEMPORARIES=1 "};
+
 class PngPages : public ::testing::Test {
   protected:
     TempFolder folder;
+    std::string environment; // assignments put before the command, such as a FILE_KINDS entry
     CommandResult convert(const std::string& arguments) const {
-        return run_command("cd '" + folder.path + "' && " + converter() + " " + arguments);
+        return run_command("cd '" + folder.path + "' && " + environment + converter() + " " +
+                           arguments);
     }
     // The same in a shell whose limit is set with ulimit first, as "-n 64".
     CommandResult convert_limited(const std::string& limit, const std::string& arguments) const {
-        return run_command("cd '" + folder.path + "' && sh -c \"ulimit " + limit + " && exec " +
-                           converter() + " " + arguments + "\"");
+        return run_command("cd '" + folder.path + "' && " + environment + "sh -c \"ulimit " +
+                           limit + " && exec " + converter() + " " + arguments + "\"");
     }
 };
 
@@ -157,13 +163,18 @@ TEST_F(PngPages, PagesCarryTheirSizeOnPaper) {
 // until the end.
 TEST_F(PngPages, HundredsOfPagesUnderASmallFileLimit) {
     write_file(folder / "long.psr", numbered_lines(52 * 300));
-    CommandResult result = convert_limited("-n 64", "--to png -o out/long.png long.psr");
-    ASSERT_EQ(result.status, 0) << result.err;
-    std::map<std::string, std::string> pages = folder_contents(folder / "out");
-    EXPECT_EQ(pages.size(), 300u);
-    EXPECT_EQ(pages.count("long-0300.png"), 1u);
-    EXPECT_EQ(read_png(folder / "out/long-0300.png").width,
-              converter_layout(default_options()).width);
+    for (const char* kind : FILE_KINDS) {
+        environment = kind;
+        fs::remove_all(folder / "out");
+        CommandResult result = convert_limited("-n 64", "--to png -o out/long.png long.psr");
+        ASSERT_EQ(result.status, 0) << kind << result.err;
+        std::map<std::string, std::string> pages = folder_contents(folder / "out");
+        EXPECT_EQ(pages.size(), 300u) << kind;
+        EXPECT_EQ(pages.count("long-0300.png"), 1u) << kind;
+        EXPECT_EQ(read_png(folder / "out/long-0300.png").width,
+                  converter_layout(default_options()).width)
+            << kind;
+    }
 }
 
 // A name that cannot be given half-way takes back every name given before it: the output
@@ -178,25 +189,29 @@ TEST_F(PngPages, ANameRefusedHalfWayUndoesTheNamesGiven) {
         {"forced, the third page replaced, the tenth page's name a folder", "--force", true},
     };
     write_file(folder / "doc.psr", numbered_lines(52 * 12));
-    for (const Case& c : cases) {
-        fs::remove_all(folder / "out");
-        fs::create_directories(folder / "out");
-        if (c.forced) {
-            write_file(folder / "out/doc-0003.png", "an old third page");
-            fs::create_directories(folder / "out/doc-0010.png/inside");
-        } else {
-            write_file(folder / "out/doc-0010.png", "someone else's");
+    for (const char* kind : FILE_KINDS)
+        for (const Case& c : cases) {
+            environment = kind;
+            fs::remove_all(folder / "out");
+            fs::create_directories(folder / "out");
+            if (c.forced) {
+                write_file(folder / "out/doc-0003.png", "an old third page");
+                fs::create_directories(folder / "out/doc-0010.png/inside");
+            } else {
+                write_file(folder / "out/doc-0010.png", "someone else's");
+            }
+            // The check before the conversion looks at the first page's name only, so the tenth
+            // is found taken as if it had been taken while the pages were drawn.
+            std::map<std::string, std::string> before = folder_contents(folder / "out");
+            CommandResult result =
+                convert("--to png " + std::string(c.options) + " -o out/doc.png doc.psr");
+            EXPECT_EQ(result.status, 1) << kind << c.name;
+            EXPECT_NE(result.err.find("doc-0010.png"), std::string::npos)
+                << kind << c.name << result.err;
+            EXPECT_NE(result.err.find("0 of 1 file"), std::string::npos)
+                << kind << c.name << result.err;
+            EXPECT_TRUE(folder_contents(folder / "out") == before) << kind << c.name;
         }
-        // The check before the conversion looks at the first page's name only, so the tenth
-        // is found taken as if it had been taken while the pages were drawn.
-        std::map<std::string, std::string> before = folder_contents(folder / "out");
-        CommandResult result =
-            convert("--to png " + std::string(c.options) + " -o out/doc.png doc.psr");
-        EXPECT_EQ(result.status, 1) << c.name;
-        EXPECT_NE(result.err.find("doc-0010.png"), std::string::npos) << c.name << result.err;
-        EXPECT_NE(result.err.find("0 of 1 file"), std::string::npos) << c.name << result.err;
-        EXPECT_TRUE(folder_contents(folder / "out") == before) << c.name;
-    }
 }
 
 // Pages that cannot all be written (here a file size limit, with its signal ignored so that
@@ -204,23 +219,30 @@ TEST_F(PngPages, ANameRefusedHalfWayUndoesTheNamesGiven) {
 TEST_F(PngPages, AFailedWriteLeavesNoPage) {
     write_file(folder / "doc.psr", numbered_lines(52 * 100));
     fs::create_directories(folder / "out");
-    CommandResult result =
-        convert_limited("-f 1000 && trap '' XFSZ", "--to png -o out/doc.png doc.psr");
-    EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_NE(result.err.find("doc.psr: File too large"), std::string::npos) << result.err;
-    EXPECT_TRUE(fs::is_empty(folder / "out"));
+    for (const char* kind : FILE_KINDS) {
+        environment = kind;
+        CommandResult result =
+            convert_limited("-f 1000 && trap '' XFSZ", "--to png -o out/doc.png doc.psr");
+        EXPECT_EQ(result.status, 1) << kind << result.err;
+        EXPECT_NE(result.err.find("doc.psr: File too large"), std::string::npos)
+            << kind << result.err;
+        EXPECT_TRUE(fs::is_empty(folder / "out")) << kind;
+    }
 }
 
-// Killed while it draws (as Ctrl+C stops it), a conversion leaves nothing: the pages so far are
-// in a file without a name.
+// Killed while it draws, a conversion leaves nothing: the pages so far are in a file without a
+// name, or (where there are none) in one whose name went as soon as it was made.
 TEST_F(PngPages, AnInterruptedConversionLeavesNoPage) {
     write_file(folder / "long.psr", numbered_lines(52 * 3000));
-    CommandResult result = run_command(
-        "cd '" + folder.path + "' && { " + converter() +
-        " --to png long.psr -o out/long.png 2>/dev/null & pid=$!; for i in $(seq 3000); do "
-        "ls -l /proc/$pid/fd 2>/dev/null | grep -q /out/ && break; sleep 0.001; done; "
-        "kill -9 $pid; wait $pid; ls -A out; }");
-    EXPECT_EQ(result.out, "");
+    for (const char* kind : FILE_KINDS) {
+        fs::remove_all(folder / "out");
+        CommandResult result = run_command(
+            "cd '" + folder.path + "' && { " + kind + converter() +
+            " --to png long.psr -o out/long.png 2>/dev/null & pid=$!; for i in $(seq 3000); do "
+            "ls -l /proc/$pid/fd 2>/dev/null | grep -q /out/ && break; sleep 0.001; done; "
+            "kill -9 $pid; wait $pid; ls -A out; }");
+        EXPECT_EQ(result.out, "") << kind;
+    }
 }
 
 // A page too large for the memory there is fails its file, "out of memory", with the other

@@ -2,6 +2,9 @@
 #include "convert/png/page_files.h"
 
 #include "convert/output_files.h"
+#include "convert/quoted_name.h"
+#include "convert/temporary_files.h"
+#include "convert/test_knobs.h"
 #include "convert/write_all.h"
 
 #include <cerrno>
@@ -75,13 +78,19 @@ struct NamedPage {
 };
 
 // The page's bytes in a new file beside path: where the file system has files without a name,
-// one left open on *unnamed; else one closed under the hidden name *temporary.
+// one left open on *unnamed; else one closed under the hidden name *temporary, recorded in
+// *record so that Ctrl+C or SIGTERM removes it.
 bool make_page_file(const PageSpool& spool, const SpooledPage& page, const std::string& path,
-                    std::vector<unsigned char>* buffer, int* unnamed, std::string* temporary) {
+                    std::vector<unsigned char>* buffer, int* unnamed, std::string* temporary,
+                    TemporaryRecord** record) {
     std::string folder = fs::path(path).parent_path().string();
     *unnamed = open_unnamed(folder.empty() ? "." : folder);
-    int descriptor = *unnamed >= 0 ? *unnamed : create_beside(path, temporary);
-    if (descriptor < 0) return false;
+    int descriptor = *unnamed;
+    if (descriptor < 0) {
+        descriptor = create_beside(path, temporary);
+        if (descriptor < 0) return false;
+        *record = record_temporary(temporary->c_str());
+    }
     bool written = copy_page(spool, page, descriptor, buffer);
     if (*unnamed >= 0) return written;
     int failure = errno;
@@ -93,40 +102,57 @@ bool make_page_file(const PageSpool& spool, const SpooledPage& page, const std::
     return written;
 }
 
-// The page's file under path: linked, so that an existing file is never replaced, or, forced,
-// renamed over it from a hidden name once the old file has a hidden name too, where it waits
+// Unforced: the page's file linked under path, so that an existing file is never replaced.
+bool link_page(int unnamed, const std::string& temporary, const std::string& path,
+               std::string* error) {
+    bool linked = temporary.empty() ? linkat(AT_FDCWD, unnamed_link_source(unnamed).c_str(),
+                                             AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
+                                    : link(temporary.c_str(), path.c_str()) == 0;
+    if (!linked)
+        *error = errno == EEXIST ? exists_message(path)
+                                 : quoted_name(path) + ": " + std::strerror(errno);
+    return linked;
+}
+
+// Forced: the page's file renamed from its hidden name over path, which may hold only a regular
+// file or nothing. An old file first gets a hidden name of its own (*replaced), where it waits
 // to be put back should a later page fail.
+bool replace_page(const std::string& temporary, const std::string& path, std::string* replaced,
+                  std::string* error) {
+    if (!replaceable(path, error)) return false;
+    if ((!path_taken(path) || link_beside(path, 0, path, replaced)) &&
+        std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    *error = quoted_name(path) + ": " + std::strerror(errno);
+    if (!replaced->empty()) unlink(replaced->c_str());
+    replaced->clear();
+    return false;
+}
+
+// Page index's file under path, unforced or forced; recorded in *named once it has its name.
 bool name_page(const PageSpool& spool, int32_t index, const std::string& path, bool force,
                std::vector<unsigned char>* buffer, std::vector<NamedPage>* named,
                std::string* error) {
     int unnamed = -1;
     std::string temporary;
+    TemporaryRecord* record = nullptr;
+    bool made = make_page_file(spool, spool.pages[static_cast<size_t>(index)], path, buffer,
+                               &unnamed, &temporary, &record);
+    // Renaming needs a name to rename from.
+    if (made && force && unnamed >= 0) {
+        made = link_beside(unnamed_link_source(unnamed), AT_SYMLINK_FOLLOW, path, &temporary);
+        if (made) record = record_temporary(temporary.c_str());
+    }
+    if (!made) *error = quoted_name(path) + ": " + std::strerror(errno ? errno : EIO);
     NamedPage page{path, ""};
-    bool placed = make_page_file(spool, spool.pages[static_cast<size_t>(index)], path, buffer,
-                                 &unnamed, &temporary);
-    if (placed && force && unnamed >= 0)
-        placed = link_beside(unnamed_link_source(unnamed), AT_SYMLINK_FOLLOW, path, &temporary);
-    if (placed && !force) {
-        placed = temporary.empty() ? linkat(AT_FDCWD, unnamed_link_source(unnamed).c_str(),
-                                            AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
-                                   : link(temporary.c_str(), path.c_str()) == 0;
-    } else if (placed) {
-        placed = (!path_taken(path) || link_beside(path, 0, path, &page.replaced)) &&
-                 std::rename(temporary.c_str(), path.c_str()) == 0;
-        int failure = errno;
-        if (placed) temporary.clear(); // it is the page's name now
-        if (!placed && !page.replaced.empty()) unlink(page.replaced.c_str());
-        errno = failure;
-    }
-    int failure = errno;
+    bool placed = made && (force ? replace_page(temporary, path, &page.replaced, error)
+                                 : link_page(unnamed, temporary, path, error));
+    if (placed && force) temporary.clear(); // it is the page's own name now
     if (!temporary.empty()) unlink(temporary.c_str());
+    forget_temporary(record);
     if (unnamed >= 0) close(unnamed);
-    if (placed) {
-        named->push_back(std::move(page)); // room was made: moving allocates nothing
-        return true;
-    }
-    *error = failure == EEXIST ? exists_message(path) : path + ": " + std::strerror(failure);
-    return false;
+    if (placed) named->push_back(std::move(page)); // room was made: moving allocates nothing
+    return placed;
 }
 
 } // namespace
@@ -138,7 +164,8 @@ bool open_spool(PageSpool* spool, const std::string& folder, int32_t page_count,
     spool->pages.assign(static_cast<size_t>(page_count), SpooledPage{0, 0});
     std::string at = folder.empty() ? "." : folder;
 #if defined(O_TMPFILE)
-    spool->descriptor = open(at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (!named_temporaries_only())
+        spool->descriptor = open(at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 #endif
     if (spool->descriptor < 0) {
         // Without files that have no name: a named one, its name removed at once.
@@ -148,7 +175,7 @@ bool open_spool(PageSpool* spool, const std::string& folder, int32_t page_count,
         spool->descriptor = mkstemp(name.data());
         if (spool->descriptor >= 0) unlink(name.data());
     }
-    if (spool->descriptor < 0) *error = at + ": " + std::strerror(errno);
+    if (spool->descriptor < 0) *error = quoted_name(at) + ": " + std::strerror(errno);
     return spool->descriptor >= 0;
 }
 
