@@ -1,17 +1,19 @@
 // The converter's figures: txt of the large document against writing its text (cat) and
 // loading, with iconv beside it; pdf of a document of 1,000 pages against cups-filters'
-// texttopdf; the peak memory of the large document's PDF against its size; and a batch of
-// 1,000 small documents on every CPU the process may use against converting them one at a time.
-// Each is the median of several rounds, each round measuring the figure and its floor in turn,
-// and the table gives the spread of the rounds' ratios.
+// texttopdf; the peak memory of the large document's PDF against its size; PNG of 100 pages
+// against Ghostscript's pngmono of their PDF; and a batch of 1,000 small documents on every CPU
+// the process may use against converting them one at a time. Each is the median of several
+// rounds, each round measuring the figure and its floor in turn, and the table gives the spread
+// of the rounds' ratios.
 //
 // Usage: pisarel_convert_bench DATA_DIRECTORY CONVERTER [RUNS]
-// The data directory holds what bench_documents wrote; the inputs of the pdf and batch figures
-// are cut from its million-line document.
+// The data directory holds what bench_documents wrote; the inputs of the pdf, png and batch
+// figures are cut from its million-line document.
 #include "bench_support.h"
 #include "child_process.h"
 #include "documents.h"
 
+#include "convert/convert_pages.h"
 #include "convert/txt/convert_txt.h"
 #include "document/line_list.h"
 
@@ -36,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int PAGE_LINES = 52; // a page at the converter's default layout
 constexpr int PDF_PAGES = 1000;
+constexpr int PNG_PAGES = 100;
 constexpr int SMALL_DOCUMENTS = 1000;
 constexpr int SMALL_LINES = 40; // one page each
 constexpr const char* TEXTTOPDF = "/usr/lib/cups/filter/texttopdf";
@@ -262,6 +265,54 @@ Figure batch_against_one_at_a_time(const std::string& data, const std::string& c
         rounds};
 }
 
+// The PNG pages of the first 100 pages at the default layout against Ghostscript drawing our
+// own PDF of them as one-bit PNGs at the same pixels: at the page bitmap's own scale, so every
+// bitmap pixel is one of its pixels (its pictures are the whole paper, ours the area inside the
+// margins that printing stretches the bitmap onto).
+Figure png_against_ghostscript(const std::string& data, const std::string& converter, int runs) {
+    std::ifstream pages(data + "/pages.psr", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(pages)), std::istreambuf_iterator<char>());
+    size_t at = 0;
+    std::string input = data + "/png-pages.psr", pdf = data + "/png-pages.pdf";
+    std::ofstream(input, std::ios::binary) << lines_of(text, &at, PAGE_LINES * PNG_PAGES);
+    bool ok = true;
+    time_shell(shell_quoted(converter) + " --to pdf --force -o " + shell_quoted(pdf) + " " +
+                   shell_quoted(input) + " 2>/dev/null",
+               &ok);
+    ConvertOptions options{21000, 29700, 300,  PageMargins{1500, 1500, 1500, 1500}, 3, 3,
+                           1,     false, false};
+    PrintLayout layout = converter_layout(options);
+    char resolution[64];
+    std::snprintf(resolution, sizeof resolution, "-r%.6fx%.6f",
+                  double(options.dpi) * layout.width / layout.dest.width,
+                  double(options.dpi) * layout.height / layout.dest.height);
+    std::string ours = data + "/png-ours", theirs = data + "/png-gs";
+    std::string convert = shell_quoted(converter) + " --to png -o " +
+                          shell_quoted(ours + "/page.png") + " " + shell_quoted(input) +
+                          " 2>/dev/null";
+    std::string ghostscript =
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pngmono " + std::string(resolution) +
+        " -sOutputFile=" + shell_quoted(theirs + "/page-%04d.png") + " " + shell_quoted(pdf);
+    // The last round's pictures go before each command, outside its time.
+    std::string remove = "rm -rf " + shell_quoted(ours) + " " + shell_quoted(theirs) +
+                         " && mkdir " + shell_quoted(theirs);
+    std::vector<double> converts, references;
+    for (int run = 0; run < runs; ++run) {
+        time_shell(remove, &ok);
+        converts.push_back(time_shell(convert, &ok));
+        references.push_back(time_shell(ghostscript, &ok));
+    }
+    double t = median(converts), r = median(references);
+    return Figure{"png",
+                  format("%.0f ms, 100 pages", t * 1e3),
+                  format("gs pngmono %.0f ms", r * 1e3),
+                  t / r,
+                  0.5,
+                  false,
+                  ok ? "" : "a command failed",
+                  round_ratios(converts, references)};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +331,7 @@ int main(int argc, char** argv) {
     figures.push_back(size);
     // Peak memory hardly varies between runs; three give its median.
     figures.push_back(pdf_memory(data, converter, std::min(runs, 3)));
+    figures.push_back(png_against_ghostscript(data, converter, runs));
     figures.push_back(batch_against_one_at_a_time(data, converter, runs));
 
     std::printf("\nconverter, median of %d runs\n\n", runs);

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     free_fonts(&fonts);
 
     FILE* file = std::fopen(argv[2], "wb");
-    bool written = file && write_png(file, raster, 1);
+    bool written = file && write_png(file, raster, PngForm{1, 0, 0});
     if (file && std::fclose(file) != 0) written = false;
     if (!written) {
         std::fprintf(stderr, "font_sheet: cannot write %s\n", argv[2]);

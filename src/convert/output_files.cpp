@@ -39,37 +39,17 @@ bool commit_part(const OutputPart& part, bool force, std::string* error) {
     return false;
 }
 
-bool make_folders(const fs::path& folder, std::string* error) {
-    if (folder.empty()) return true;
-    std::error_code code;
-    fs::create_directories(folder, code);
-    if (code) *error = quoted_name(folder.string()) + ": " + code.message();
-    return !code;
-}
-
 mode_t file_mode() {
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
 }
 
-// A file without a name in folder (O_TMPFILE), or -1 where the system or the file system has
-// none. It is named later by linking its /proc/self/fd entry, so without /proc it is not made.
-int open_unnamed(const std::string& folder) {
-#if defined(O_TMPFILE)
-    if (named_temporaries_only() || access("/proc/self/fd", X_OK) != 0) return -1;
-    return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-#else
-    (void)folder;
-    return -1;
-#endif
-}
-
 // Gives an unnamed part its final name. Without force linkat refuses an existing name, as link()
 // does; with force the file is linked under a free temporary name and renamed over the old one,
 // which so never goes missing.
 bool name_unnamed(const OutputPart& part, bool force, std::string* error) {
-    std::string self = "/proc/self/fd/" + std::to_string(fileno(part.file));
+    std::string self = unnamed_link_source(fileno(part.file));
     if (!force) {
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, part.final_path.c_str(), AT_SYMLINK_FOLLOW) ==
             0)
@@ -99,6 +79,29 @@ bool name_unnamed(const OutputPart& part, bool force, std::string* error) {
 }
 
 } // namespace
+
+// It is named later by linking its /proc/self/fd entry, so without /proc it is not made.
+int open_unnamed(const std::string& folder) {
+#if defined(O_TMPFILE)
+    if (named_temporaries_only() || access("/proc/self/fd", X_OK) != 0) return -1;
+    return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+    (void)folder;
+    return -1;
+#endif
+}
+
+std::string unnamed_link_source(int descriptor) {
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+bool make_folders(const std::string& folder, std::string* error) {
+    if (folder.empty()) return true;
+    std::error_code code;
+    fs::create_directories(folder, code);
+    if (code) *error = quoted_name(folder) + ": " + code.message();
+    return !code;
+}
 
 std::string exists_message(const std::string& path) {
     return quoted_name(path) + ": exists (--force overwrites it)";
@@ -149,7 +152,7 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
         return nullptr;
     }
     fs::path final_path(part.final_path);
-    if (!make_folders(final_path.parent_path(), error)) return nullptr;
+    if (!make_folders(final_path.parent_path().string(), error)) return nullptr;
     // Beside the final file, so that taking the final name stays within one file system.
     std::string folder = final_path.parent_path().empty() ? "." : final_path.parent_path().string();
     int unnamed = open_unnamed(folder);

@@ -38,6 +38,16 @@ std::string output_path(const OutputFiles& outputs, int32_t index);
 // reason in *error when one cannot), otherwise all of them are removed.
 bool finish_outputs(OutputFiles* outputs, bool succeeded, std::string* error);
 
+// A file without a name in folder (O_TMPFILE), open for writing, or -1 where the system or the
+// file system has none.
+int open_unnamed(const std::string& folder);
+// The path that linkat (AT_SYMLINK_FOLLOW) gives a name to the unnamed file open on descriptor.
+std::string unnamed_link_source(int descriptor);
+
+// Makes folder and the folders above it where they are missing; false with the reason in
+// *error.
+bool make_folders(const std::string& folder, std::string* error);
+
 // Whether something, a dangling link included, is at path.
 bool path_taken(const std::string& path);
 

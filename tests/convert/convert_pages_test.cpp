@@ -95,17 +95,9 @@ struct PageCase {
 };
 
 std::vector<PageCase> page_cases() {
-    ConvertOptions letter = default_options();
-    letter.paper_width_mm = 21590;
-    letter.paper_height_mm = 27940;
-    letter.dpi = 200;
-    letter.margins = PageMargins{1000, 2000, 3000, 500};
-    letter.screen_ppmm_x = 4;
-    letter.screen_ppmm_y = 2;
     return {
         {"A4 at 300 dpi, 15 mm margins", "", default_options()},
-        {"letter at 200 dpi, uneven margins and screen scale",
-         "--paper letter --dpi 200 --margins 10,20,30,5 --screen-ppmm 4,2", letter},
+        {"letter at 200 dpi, uneven margins and screen scale", LETTER_ARGUMENTS, letter_options()},
     };
 }
 

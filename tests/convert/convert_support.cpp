@@ -66,6 +66,17 @@ ConvertOptions default_options() {
     return options;
 }
 
+ConvertOptions letter_options() {
+    ConvertOptions letter = default_options();
+    letter.paper_width_mm = 21590;
+    letter.paper_height_mm = 27940;
+    letter.dpi = 200;
+    letter.margins = PageMargins{1000, 2000, 3000, 500};
+    letter.screen_ppmm_x = 4;
+    letter.screen_ppmm_y = 2;
+    return letter;
+}
+
 namespace {
 
 Raster grey_raster(int32_t width, int32_t height, const unsigned char* grey) {

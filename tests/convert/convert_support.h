@@ -32,6 +32,12 @@ std::string converter();
 // The options the command line gives when none is named.
 ConvertOptions default_options();
 
+// Letter paper at 200 dpi with uneven margins and screen scale: the options LETTER_ARGUMENTS
+// give.
+constexpr const char* LETTER_ARGUMENTS =
+    "--paper letter --dpi 200 --margins 10,20,30,5 --screen-ppmm 4,2";
+ConvertOptions letter_options();
+
 // A binary PGM (what pdftoppm -gray writes) or a PNG, grey levels 0 and 255 as black and white;
 // an empty raster when the file cannot be read.
 Raster read_pgm(const std::string& path);

@@ -1,33 +1,185 @@
-// png: every page as the printer's page bitmap, drawn on the software raster.
+// png: every page as the printer's page bitmap, drawn on the software raster by a thread for
+// each processor the process may run on.
 #include "convert/png/convert_png.h"
 
 #include "convert/convert_pages.h"
+#include "convert/output_files.h"
+#include "convert/png/page_files.h"
 #include "convert/png/png_file.h"
-#include "render/glyph_surfaces.h"
 #include "page/print_page.h"
+#include "render/glyph_surfaces.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <new>
+#include <sched.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
+constexpr const char* OUT_OF_MEMORY = "out of memory";
+
+int32_t thread_limit = 0; // a test knob; 0 for the processors
+
+// What the page threads' rasters may take together, unless one page alone takes more.
+constexpr uint64_t RASTER_BUDGET = uint64_t(256) << 20;
+
+// What the page threads share: the pages still to draw, handed out in order, and the first
+// failure, which stops them all.
+struct PageRun {
+    const GlyphSurfaces* glyphs;
+    const PrintLayout* layout;
+    PngForm form;
+    int32_t total;
+    PageSpool* spool;
+    std::mutex mutex; // guards the fields below
+    const LineNode* next_line;
+    int32_t next_number;
+    std::string error;
+};
+
+// The next page to draw: its number and first line; false when none is left or a page failed.
+bool take_page(PageRun* run, int32_t* number, const LineNode** first) {
+    std::lock_guard<std::mutex> lock(run->mutex);
+    if (!run->next_line || !run->error.empty()) return false;
+    *number = run->next_number++;
+    *first = run->next_line;
+    for (int32_t k = 0; run->next_line && k < run->layout->lines_per_page; ++k)
+        run->next_line = run->next_line->next;
+    return true;
+}
+
+void fail_run(PageRun* run, const std::string& error) {
+    std::lock_guard<std::mutex> lock(run->mutex);
+    if (run->error.empty()) run->error = error;
+}
+
+// One thread's pages, each drawn on the thread's one raster and packed into its buffers. A
+// thread that gets no raster leaves the pages to the others.
+void draw_pages(PageRun* run) {
+    const PrintLayout& layout = *run->layout;
+    Raster page;
+    try {
+        page = make_raster(layout.width, layout.height, COLOUR_WHITE);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    try {
+        std::vector<unsigned char> row, png;
+        int32_t number = 0;
+        const LineNode* first = nullptr;
+        for (bool fresh = true; take_page(run, &number, &first); fresh = false) {
+            if (!fresh) raster_fill(page, 0, 0, page.width, page.height, COLOUR_WHITE);
+            draw_print_page(raster_target(page), *run->glyphs, first, layout.width, layout.height,
+                            layout.lines_per_page, number, run->total);
+            if (!encode_png(page, run->form, &row, &png)) {
+                fail_run(run, OUT_OF_MEMORY);
+            } else if (!spool_page(run->spool, number - 1, png)) {
+                fail_run(run, std::strerror(errno));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        fail_run(run, OUT_OF_MEMORY);
+    }
+}
+
+// The processors this process may run on, at least 1.
+int32_t usable_processors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The page bitmap's pixels per metre of paper, where printing stretches it onto D: the
+// printer's dots a metre times the bitmap's pixels a dot, rounded to the nearest.
+uint32_t pixels_per_metre(int32_t pixels, int32_t scale, int32_t dots, int32_t dpi) {
+    int64_t numerator = int64_t{pixels} * scale * dpi * 10000;
+    int64_t denominator = int64_t{dots} * 254;
+    return static_cast<uint32_t>((2 * numerator + denominator) / (2 * denominator));
+}
+
+bool glyphs_made(const GlyphSurfaces& glyphs) {
+    for (const GlyphSurface& surface : glyphs.fonts)
+        if (!surface.bits) return false;
+    return true;
+}
+
+// The threads to draw the pages on: one a processor, one a page at the most, and no more than
+// the rasters' budget allows, as each holds a whole page (a huge page on every processor
+// would take many times the memory one took).
+int32_t page_threads(const PrintLayout& layout, int32_t total) {
+    int32_t threads = thread_limit > 0 ? thread_limit : usable_processors();
+    uint64_t raster_bytes = uint64_t(layout.width) * uint64_t(layout.height) * sizeof(uint32_t);
+    uint64_t affordable =
+        std::max<uint64_t>(1, RASTER_BUDGET / std::max<uint64_t>(1, raster_bytes));
+    return static_cast<int32_t>(std::min<uint64_t>(std::min(threads, total), affordable));
+}
+
+// Draws the pages on up to count threads, this one among them; fails the run with "out of
+// memory" when no thread got a raster.
+void run_page_threads(PageRun* run, int32_t count) {
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<size_t>(count - 1));
+    try {
+        for (int32_t k = 1; k < count; ++k)
+            helpers.emplace_back(draw_pages, run);
+    } catch (const std::system_error&) {
+        // Fewer threads: the pages still get drawn by those there are.
+    }
+    draw_pages(run);
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (run->next_line) fail_run(run, OUT_OF_MEMORY);
+}
+
 std::string write_png_pages(const ConvertSource& source, const ConvertOptions& options,
                             const PrintLayout& layout, int32_t total, OutputFiles* outputs) {
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, *source.fonts);
+    if (total == 0) return "";
+    std::string folder = std::filesystem::path(page_path(outputs->output, 0)).parent_path();
     std::string error;
-    const LineNode* cursor = total > 0 ? source.document->head : nullptr;
-    for (int32_t number = 1; cursor && error.empty(); ++number) {
-        Raster page = converter_page(glyphs, layout, &cursor, number, total);
-        FILE* file = open_output(outputs, number - 1, &error);
-        if (file && !write_png(file, page, options.png_scale))
-            error = std::strerror(errno ? errno : EIO);
+    if (!make_folders(folder, &error)) return error;
+    PageSpool spool;
+    spool.descriptor = -1;
+    GlyphSurfaces glyphs{};
+    try {
+        if (!open_spool(&spool, folder, total, &error)) return error;
+        make_glyph_surfaces(&glyphs, *source.fonts);
+        int32_t scale = std::max(1, options.png_scale);
+        PageRun run{
+            &glyphs,
+            &layout,
+            PngForm{scale, pixels_per_metre(layout.width, scale, layout.dest.width, options.dpi),
+                    pixels_per_metre(layout.height, scale, layout.dest.height, options.dpi)},
+            total,
+            &spool,
+            {},
+            source.document->head,
+            1,
+            ""};
+        if (glyphs_made(glyphs))
+            run_page_threads(&run, page_threads(layout, total));
+        else
+            run.error = OUT_OF_MEMORY;
+        error = run.error;
+    } catch (const std::bad_alloc&) {
+        error = OUT_OF_MEMORY;
     }
     release_glyph_surfaces(&glyphs);
+    if (error.empty()) name_pages(spool, outputs->output, outputs->force, &error);
+    close_spool(&spool);
     return error;
 }
 
 } // namespace
+
+void set_png_thread_limit(int32_t threads) {
+    thread_limit = threads;
+}
 
 Raster converter_page(const GlyphSurfaces& glyphs, const PrintLayout& layout,
                       const LineNode** cursor, int32_t number, int32_t total) {

@@ -4,6 +4,8 @@
 #include "convert/convert_format.h"
 #include "render/software_raster.h"
 
+// Draws the pages on threads of its own, and names the page files itself once every page is
+// written: outputs gets no open files.
 std::string convert_png(const ConvertSource& source, const ConvertOptions& options,
                         OutputFiles* outputs);
 
@@ -12,3 +14,7 @@ std::string convert_png(const ConvertSource& source, const ConvertOptions& optio
 struct GlyphSurfaces;
 Raster converter_page(const GlyphSurfaces& glyphs, const PrintLayout& layout,
                       const LineNode** cursor, int32_t number, int32_t total);
+
+// For tests: the threads that draw the pages, 0 (the default) for one a processor the process
+// may run on.
+void set_png_thread_limit(int32_t threads);

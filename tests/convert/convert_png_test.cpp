@@ -1,0 +1,273 @@
+// png beyond its pixels: the same bytes whatever the threads, the size on paper in every file,
+// pages that need no descriptor each, and a conversion that fails as a whole: on a name taken
+// half-way, a write that fails, or memory that runs out.
+#include "convert_support.h"
+
+#include "convert/convert_fonts.h"
+#include "convert/output_files.h"
+#include "support/sanitizers.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A document of that many lines, each a little different (the default layout puts 52 on a
+// page).
+std::string numbered_lines(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i)
+        text += "\xFF" + std::string(1, char('0' + i % 10)) + "line " + std::to_string(i) + " " +
+                std::string(size_t(i % 70), char('a' + i % 26)) + "\r\n";
+    return text;
+}
+
+// Every file in folder, hidden ones included, with its bytes ("<folder>" for a folder).
+std::map<std::string, std::string> folder_contents(const std::string& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder))
+        contents[entry.path().filename().string()] =
+            entry.is_directory() ? "<folder>" : read_file(entry.path().string());
+    return contents;
+}
+
+// Converts document to output's numbered pages in this process, on that many threads; "" or
+// why it failed.
+std::string convert_here(const std::string& document, const std::string& output, int threads) {
+    FontSet fonts{};
+    EXPECT_EQ(load_converter_fonts(&fonts, ""), "");
+    LineList lines{nullptr};
+    LoadResult loaded = LOAD_COMPLETE;
+    ConvertSource source{document.c_str(), &lines, &loaded, &fonts, "doc"};
+    OutputFiles outputs{output, true, false, {}};
+    set_png_thread_limit(threads);
+    std::string error = convert_png(source, default_options(), &outputs);
+    set_png_thread_limit(0);
+    std::string finish_error;
+    if (!finish_outputs(&outputs, error.empty(), &finish_error) && error.empty())
+        error = finish_error;
+    free_lines(&lines);
+    free_fonts(&fonts);
+    return error;
+}
+
+struct Physical {
+    bool present;
+    png_uint_32 x, y;
+    int unit;
+};
+
+Physical physical_of(const std::string& path) {
+    Physical found{false, 0, 0, 0};
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return found;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        found.present = png_get_pHYs(png, info, &found.x, &found.y, &found.unit) != 0;
+    }
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    std::fclose(file);
+    return found;
+}
+
+// The ways page files are made: without a name until they take theirs, and under hidden names,
+// as where the file system has no files without a name.
+const char* const FILE_KINDS[] = {"", "PISAREL_TEST_NAMED_TEMPORARIES=1 "};
+
+class PngPages : public ::testing::Test {
+  protected:
+    TempFolder folder;
+    std::string environment; // assignments put before the command, such as a FILE_KINDS entry
+    CommandResult convert(const std::string& arguments) const {
+        return run_command("cd '" + folder.path + "' && " + environment + converter() + " " +
+                           arguments);
+    }
+    // The same in a shell whose limit is set with ulimit first, as "-n 64".
+    CommandResult convert_limited(const std::string& limit, const std::string& arguments) const {
+        return run_command("cd '" + folder.path + "' && " + environment + "sh -c \"ulimit " +
+                           limit + " && exec " + converter() + " " + arguments + "\"");
+    }
+};
+
+// Pages drawn by one thread or by many come out byte for byte the same, run after run.
+TEST_F(PngPages, SameBytesWhateverTheThreads) {
+    std::string document = folder / "doc.psr";
+    write_file(document, numbered_lines(52 * 23 + 5));
+    std::map<std::string, std::string> first;
+    for (int threads : {1, 3, 8, 1, 24}) {
+        std::string out = folder / ("t" + std::to_string(threads));
+        fs::remove_all(out);
+        fs::create_directories(out);
+        ASSERT_EQ(convert_here(document, out + "/doc.png", threads), "") << threads;
+        std::map<std::string, std::string> pages = folder_contents(out);
+        EXPECT_EQ(pages.size(), 24u) << threads << " threads";
+        if (first.empty())
+            first = pages;
+        else
+            EXPECT_TRUE(pages == first) << threads << " threads";
+    }
+}
+
+// Every picture says its size on paper, the size of the area printing stretches the page
+// bitmap onto: pixels per metre along each side.
+TEST_F(PngPages, PagesCarryTheirSizeOnPaper) {
+    struct Case {
+        const char* arguments;
+        ConvertOptions options;
+        int scale;
+        png_uint_32 x, y; // worked out by hand, or 0 to take the area's size alone
+    } cases[] = {
+        // A4, 15 mm margins at 300 dpi: 661 x 1004 pixels over 2150 x 3178 dots.
+        {"", default_options(), 1, 3631, 3731},
+        {"--scale 3", default_options(), 3, 10894, 11194},
+        {LETTER_ARGUMENTS, letter_options(), 1, 0, 0},
+        {"--dpi 150", default_options(), 1, 0, 0},
+    };
+    cases[3].options.dpi = 150;
+    write_file(folder / "doc.psr", numbered_lines(200));
+    for (const Case& c : cases) {
+        fs::remove_all(folder / "out");
+        CommandResult made =
+            convert("--to png " + std::string(c.arguments) + " -o out/doc.png doc.psr");
+        ASSERT_EQ(made.status, 0) << c.arguments << ": " << made.err;
+        PrintLayout layout = converter_layout(c.options);
+        for (const char* page : {"out/doc-0001.png", "out/doc-0002.png"}) {
+            Physical physical = physical_of(folder / page);
+            ASSERT_TRUE(physical.present) << c.arguments << ", " << page;
+            EXPECT_EQ(physical.unit, PNG_RESOLUTION_METER) << c.arguments;
+            double metres_x = layout.dest.width / double(c.options.dpi) * 0.0254;
+            double metres_y = layout.dest.height / double(c.options.dpi) * 0.0254;
+            EXPECT_EQ(physical.x, png_uint_32(std::lround(layout.width * c.scale / metres_x)))
+                << c.arguments;
+            EXPECT_EQ(physical.y, png_uint_32(std::lround(layout.height * c.scale / metres_y)))
+                << c.arguments;
+            if (c.x) {
+                EXPECT_EQ(physical.x, c.x) << c.arguments;
+                EXPECT_EQ(physical.y, c.y) << c.arguments;
+            }
+        }
+    }
+}
+
+// A document of hundreds of pages under a limit of 64 open files: no page holds a descriptor
+// until the end.
+TEST_F(PngPages, HundredsOfPagesUnderASmallFileLimit) {
+    write_file(folder / "long.psr", numbered_lines(52 * 300));
+    for (const char* kind : FILE_KINDS) {
+        environment = kind;
+        fs::remove_all(folder / "out");
+        CommandResult result = convert_limited("-n 64", "--to png -o out/long.png long.psr");
+        ASSERT_EQ(result.status, 0) << kind << result.err;
+        std::map<std::string, std::string> pages = folder_contents(folder / "out");
+        EXPECT_EQ(pages.size(), 300u) << kind;
+        EXPECT_EQ(pages.count("long-0300.png"), 1u) << kind;
+        EXPECT_EQ(read_png(folder / "out/long-0300.png").width,
+                  converter_layout(default_options()).width)
+            << kind;
+    }
+}
+
+// A name that cannot be given half-way takes back every name given before it: the output
+// folder is left exactly as it was, a page that replaced a file forced included.
+TEST_F(PngPages, ANameRefusedHalfWayUndoesTheNamesGiven) {
+    struct Case {
+        const char* name;
+        const char* options;
+        bool forced; // the tenth page's name a folder, else a file not to be replaced
+    } cases[] = {
+        {"the tenth page's name taken", "", false},
+        {"forced, the third page replaced, the tenth page's name a folder", "--force", true},
+    };
+    write_file(folder / "doc.psr", numbered_lines(52 * 12));
+    for (const char* kind : FILE_KINDS)
+        for (const Case& c : cases) {
+            environment = kind;
+            fs::remove_all(folder / "out");
+            fs::create_directories(folder / "out");
+            if (c.forced) {
+                write_file(folder / "out/doc-0003.png", "an old third page");
+                fs::create_directories(folder / "out/doc-0010.png/inside");
+            } else {
+                write_file(folder / "out/doc-0010.png", "someone else's");
+            }
+            // The check before the conversion looks at the first page's name only, so the tenth
+            // is found taken as if it had been taken while the pages were drawn.
+            std::map<std::string, std::string> before = folder_contents(folder / "out");
+            CommandResult result =
+                convert("--to png " + std::string(c.options) + " -o out/doc.png doc.psr");
+            EXPECT_EQ(result.status, 1) << kind << c.name;
+            EXPECT_NE(result.err.find("doc-0010.png"), std::string::npos)
+                << kind << c.name << result.err;
+            EXPECT_NE(result.err.find("0 of 1 file"), std::string::npos)
+                << kind << c.name << result.err;
+            EXPECT_TRUE(folder_contents(folder / "out") == before) << kind << c.name;
+        }
+}
+
+// Pages that cannot all be written (here a file size limit, with its signal ignored so that
+// the write fails) fail the file with the reason, and not one page is left.
+TEST_F(PngPages, AFailedWriteLeavesNoPage) {
+    write_file(folder / "doc.psr", numbered_lines(52 * 100));
+    fs::create_directories(folder / "out");
+    for (const char* kind : FILE_KINDS) {
+        environment = kind;
+        CommandResult result =
+            convert_limited("-f 1000 && trap '' XFSZ", "--to png -o out/doc.png doc.psr");
+        EXPECT_EQ(result.status, 1) << kind << result.err;
+        EXPECT_NE(result.err.find("doc.psr: File too large"), std::string::npos)
+            << kind << result.err;
+        EXPECT_TRUE(fs::is_empty(folder / "out")) << kind;
+    }
+}
+
+// Killed while it draws, a conversion leaves nothing: the pages so far are in a file without a
+// name, or (where there are none) in one whose name went as soon as it was made.
+TEST_F(PngPages, AnInterruptedConversionLeavesNoPage) {
+    write_file(folder / "long.psr", numbered_lines(52 * 3000));
+    for (const char* kind : FILE_KINDS) {
+        fs::remove_all(folder / "out");
+        CommandResult result = run_command(
+            "cd '" + folder.path + "' && { " + kind + converter() +
+            " --to png long.psr -o out/long.png 2>/dev/null & pid=$!; for i in $(seq 3000); do "
+            "ls -l /proc/$pid/fd 2>/dev/null | grep -q /out/ && break; sleep 0.001; done; "
+            "kill -9 $pid; wait $pid; ls -A out; }");
+        EXPECT_EQ(result.out, "") << kind;
+    }
+}
+
+// A page too large for the memory there is fails its file, "out of memory", with the other
+// files of the batch converted and reported, one at a time or by workers.
+TEST_F(PngPages, AHugePageFailsItsFileAndTheBatchGoesOn) {
+#if defined(PISAREL_ASAN)
+    // It reserves terabytes of shadow memory at start, which no address limit allows.
+    GTEST_SKIP() << "AddressSanitizer cannot start under an address limit";
+#endif
+    write_file(folder / "a.psr", "one line\r\n");
+    write_file(folder / "empty.psr", "");
+    write_file(folder / "c.psr", "another line\r\n");
+    // 1,000 x 1,000 mm at 2,400 dpi in screen pixels of a dot each: 94,488 pixels square.
+    std::string huge = "--paper 1000x1000mm --dpi 2400 --screen-ppmm 100";
+    for (const char* jobs : {"-j 1", "-j 3"}) {
+        fs::remove_all(folder / "out");
+        CommandResult result = convert_limited("-v 1000000", "--to png " + huge + " " + jobs +
+                                                                 " a.psr empty.psr c.psr -o out");
+        EXPECT_EQ(result.status, 1) << jobs << result.err;
+        EXPECT_NE(result.err.find("a.psr: out of memory"), std::string::npos) << jobs << result.err;
+        EXPECT_NE(result.err.find("c.psr: out of memory"), std::string::npos) << jobs << result.err;
+        EXPECT_NE(result.err.find("1 of 3 files converted to png, 2 failed"), std::string::npos)
+            << jobs << result.err;
+        EXPECT_TRUE(!fs::exists(folder / "out") || fs::is_empty(folder / "out")) << jobs;
+    }
+}
+
+} // namespace
