@@ -14,8 +14,6 @@
 #include <cstring>
 #include <new>
 #include <poll.h>
-#include <sched.h>
-#include <thread>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,13 +133,6 @@ void collect_reports(const Batch& batch, Progress& progress, std::vector<Worker>
 }
 
 } // namespace
-
-int32_t usable_cpus() {
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        return std::max(1, CPU_COUNT(&allowed));
-    return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 // The jobs run in worker processes rather than threads: a file that crashes a worker costs
 // only that file, and the workers share no heap or stdio locks. One file, or -j 1, runs here.

@@ -17,9 +17,5 @@ struct Batch {
     std::vector<ConvertJob> jobs;
 };
 
-// The CPUs this process may run on (its affinity, which taskset, cgroups' cpusets and
-// container runtimes narrow), at least 1: the batch's default worker count.
-int32_t usable_cpus();
-
 // Converts every job, up to processes at the same time, keeping progress.
 void run_batch(const Batch& batch, int32_t processes, Progress& progress);

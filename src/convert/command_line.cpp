@@ -4,6 +4,7 @@
 
 #include "convert/batch.h"
 #include "convert/convert_pages.h"
+#include "convert/helper_threads.h"
 #include "convert/inputs.h"
 
 #include <CLI/CLI.hpp>
@@ -196,7 +197,7 @@ bool parse_command_line(int argc, char** argv, ConvertRequest* request, int* sta
     *request = ConvertRequest{};
     request->options.dpi = 300;
     request->options.png_scale = 1;
-    request->processes = usable_cpus();
+    request->processes = static_cast<int32_t>(usable_cores());
     OptionTexts texts;
     declare_options(app, request, &texts);
     try {

@@ -1,6 +1,8 @@
 // The helper threads of a conversion.
 #include "convert/helper_threads.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 void start_helpers(std::vector<std::thread>* helpers, size_t count,
@@ -25,6 +27,11 @@ void join_helpers(std::vector<std::thread>* helpers) {
 }
 
 size_t usable_cores() {
-    static const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    static const size_t cores = [] {
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+            return static_cast<size_t>(std::max(1, CPU_COUNT(&allowed)));
+        return static_cast<size_t>(std::max(1u, std::thread::hardware_concurrency()));
+    }();
     return cores;
 }

@@ -15,7 +15,8 @@ void start_helpers(std::vector<std::thread>* helpers, size_t count,
 // Joins every helper and empties the list.
 void join_helpers(std::vector<std::thread>* helpers);
 
-// The processors this process may run on, at least 1; asked of the system once, as the
+// The processors this process may run on (its affinity, which taskset or a container's CPU set
+// narrows), at least 1; asked of the system once, as the
 // runtime reads its list of processors at every call, which a batch of small documents would
 // pay for each.
 size_t usable_cores();

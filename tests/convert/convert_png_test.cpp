@@ -45,7 +45,7 @@ std::string convert_here(const std::string& document, const std::string& output,
     EXPECT_EQ(load_converter_fonts(&fonts, ""), "");
     LineList lines{nullptr};
     LoadResult loaded = LOAD_COMPLETE;
-    ConvertSource source{document.c_str(), &lines, &loaded, &fonts, "doc"};
+    ConvertSource source{document.c_str(), &lines, &loaded, &fonts, "doc", document};
     OutputFiles outputs{output, true, false, {}};
     set_png_thread_limit(threads);
     std::string error = convert_png(source, default_options(), &outputs);

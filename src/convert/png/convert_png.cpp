@@ -3,6 +3,7 @@
 #include "convert/png/convert_png.h"
 
 #include "convert/convert_pages.h"
+#include "convert/helper_threads.h"
 #include "convert/output_files.h"
 #include "convert/png/page_files.h"
 #include "convert/png/png_file.h"
@@ -88,13 +89,6 @@ void draw_pages(PageRun* run) {
     }
 }
 
-// The processors this process may run on, at least 1.
-int32_t usable_processors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 // The page bitmap's pixels per metre of paper, where printing stretches it onto D: the
 // printer's dots a metre times the bitmap's pixels a dot, rounded to the nearest.
 uint32_t pixels_per_metre(int32_t pixels, int32_t scale, int32_t dots, int32_t dpi) {
@@ -113,7 +107,7 @@ bool glyphs_made(const GlyphSurfaces& glyphs) {
 // the rasters' budget allows, as each holds a whole page (a huge page on every processor
 // would take many times the memory one took).
 int32_t page_threads(const PrintLayout& layout, int32_t total) {
-    int32_t threads = thread_limit > 0 ? thread_limit : usable_processors();
+    int32_t threads = thread_limit > 0 ? thread_limit : static_cast<int32_t>(usable_cores());
     uint64_t raster_bytes = uint64_t(layout.width) * uint64_t(layout.height) * sizeof(uint32_t);
     uint64_t affordable =
         std::max<uint64_t>(1, RASTER_BUDGET / std::max<uint64_t>(1, raster_bytes));
