@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
-#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
