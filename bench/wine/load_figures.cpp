@@ -1,6 +1,7 @@
 // The loader's figures in the Windows program's own world, under Wine: its load against the
-// runtime's plain text-mode fgets loop in the same process and against the native load of the
-// same file (measured by bench/wine/run.sh just before), and how many lines the 32-bit process
+// runtime's plain text-mode fgets loop in the same process, against the native load of the
+// same file (measured by bench/wine/run.sh just before) and against the same load without the
+// helper threads that bring in its next blocks' pages, and how many lines the 32-bit process
 // keeps from a file larger than its address space against what that space holds at the real
 // cost of a line. A Windows program, not a test; bench/wine/run.sh runs it.
 //
@@ -40,12 +41,15 @@ double time_text_mode_loop(const char* path) {
     return seconds_since(start);
 }
 
-double time_load(const char* path) {
+// The load with up to helpers threads bringing in its next blocks' pages.
+double time_load(const char* path, int32_t helpers) {
+    set_block_readying_helpers(helpers);
     LineList list{nullptr};
     auto start = Clock::now();
     load_document(&list, path);
     double seconds = seconds_since(start);
     free_lines(&list);
+    set_block_readying_helpers(2);
     return seconds;
 }
 
@@ -82,19 +86,23 @@ int main(int argc, char** argv) {
     const int runs = std::max(1, std::atoi(argv[3]));
     std::vector<Figure> figures;
 
-    time_load(document); // the file in the page cache
-    std::vector<double> loops, loads;
+    time_load(document, 2); // the file in the page cache
+    std::vector<double> loops, loads, alone;
     for (int run = 0; run < runs; ++run) {
         loops.push_back(time_text_mode_loop(document));
-        loads.push_back(time_load(document));
+        loads.push_back(time_load(document, 2));
+        alone.push_back(time_load(document, 0));
     }
-    const double loop = median(loops), load = median(loads);
+    const double loop = median(loops), load = median(loads), load_alone = median(alone);
     figures.push_back({"load-wine", format("%.1f ms", load * 1e3),
                        format("fopen \"r\" fgets %.1f ms", loop * 1e3), load / loop, 0.3, false,
                        loop > 0 ? "" : "the document did not open"});
     figures.push_back({"load-native", format("%.1f ms", load * 1e3),
                        format("native load %.1f ms", native * 1e3), load / native, 2.0, false,
                        native > 0 ? "" : "no native figure"});
+    figures.push_back({"load-ahead", format("%.1f ms", load * 1e3),
+                       format("no helper threads %.1f ms", load_alone * 1e3), load / load_alone,
+                       0.8, false, ""});
 
     if (argc == 5) {
         const uint64_t space = free_address_space();

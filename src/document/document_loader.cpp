@@ -75,6 +75,12 @@ struct LoadState {
 // page, 1 MiB nearly three times as long in small pages.
 constexpr uint64_t FILLS_A_BLOCK = LINE_BLOCK_SIZE / 16;
 
+// From this much text on, the blocks it fills are asked for ahead and their pages brought in by
+// helper threads while the loader reads (where there are any: on Windows). The loader takes
+// each block in turn from the front; the helpers work on the ones behind it.
+constexpr uint64_t READIES_BLOCKS = 2 * LINE_BLOCK_SIZE;
+constexpr uint64_t BLOCKS_AHEAD = 4;
+
 // Where the block's next node goes; text and the bytes read stay below it.
 inline char* node_floor(const LineBlock* block) {
     return reinterpret_cast<char*>(block->first - block->count);
@@ -84,6 +90,10 @@ inline char* node_floor(const LineBlock* block) {
 // filled. The block left keeps its lines; one that got none is released.
 bool move_to_new_block(LoadState& state) {
     size_t uncut = static_cast<size_t>(state.end - state.pos);
+    // A block holds less than its size of text, so at least this many blocks are still to come.
+    const uint64_t blocks_to_come = (uncut + state.unread) / LINE_BLOCK_SIZE;
+    ask_blocks_ahead(
+        static_cast<int32_t>(blocks_to_come < BLOCKS_AHEAD ? blocks_to_come : BLOCKS_AHEAD));
     LineBlock* fresh = allocate_line_block(uncut + state.unread >= FILLS_A_BLOCK);
     if (!fresh) {
         state.out_of_memory = true;
@@ -408,6 +418,7 @@ void start_feed(LoadFeed& feed, LineList* list, uint64_t size) {
     feed.state.unread = size;
     feed.bytes_read = 0;
     feed.text_ends = false;
+    if (size >= READIES_BLOCKS) begin_blocks_ahead();
 }
 
 // Where the next read goes and how much it may bring (up to read_size); null once the load
@@ -435,6 +446,7 @@ void feed_took(LoadFeed& feed, size_t got) {
 }
 
 LoadResult finish_feed(LoadFeed& feed, bool stopped) {
+    end_blocks_ahead();
     if (feed.state.block && feed.state.block->count == 0) release_line_block(feed.state.block);
     release_headroom(feed.headroom);
     if (feed.state.out_of_memory) return LOAD_OUT_OF_MEMORY;

@@ -7,6 +7,8 @@
 #include "document/line_blocks.h"
 #include "document/test_knobs.h"
 
+#include "document/block_readying.h"
+
 #include <cstdlib>
 #if defined(_WIN32)
 #include <windows.h>
@@ -29,31 +31,19 @@ void* kept[MAX_KEPT];
 int32_t kept_count = 0;
 int32_t kept_limit = 0;
 
-#if defined(_WIN32)
-// Committed memory gets its pages one fault at a time as it is first touched: 4 KiB each, so a
-// 100 MB document costs some 30,000 faults. Locking a block that will be filled brings all its
-// pages in with one call, and unlocking leaves them in the working set. A process may lock no
-// more than its minimum working set, so that is raised by two blocks once. Where either call
-// fails the block works the same, page by page.
-void bring_in(void* block) {
-    static bool room_asked = false;
-    if (!room_asked) {
-        room_asked = true;
-        SIZE_T minimum = 0, maximum = 0;
-        HANDLE process = GetCurrentProcess();
-        if (GetProcessWorkingSetSize(process, &minimum, &maximum))
-            SetProcessWorkingSetSize(process, minimum + 2 * LINE_BLOCK_SIZE,
-                                     maximum + 2 * LINE_BLOCK_SIZE);
-    }
-    if (VirtualLock(block, LINE_BLOCK_SIZE)) VirtualUnlock(block, LINE_BLOCK_SIZE);
-}
-#endif
+// Blocks asked for ahead of the loader and handed to the helper threads, not yet taken, and
+// whether helpers run for the load under way; the most a load may start (a test knob).
+int32_t blocks_asked = 0;
+bool readying = false;
+int32_t readying_helpers = 2;
 
-void* allocate_block_memory(bool filled) {
+// Filled blocks but those asked for ahead have their pages brought in at once; the helpers
+// bring in the ones asked for ahead.
+void* allocate_block_memory(bool filled, bool ahead = false) {
 #if defined(_WIN32)
     // Reserved and committed together: at 64 KiB granularity a 2 MiB block wastes nothing.
     void* block = VirtualAlloc(nullptr, LINE_BLOCK_SIZE, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (block && filled) bring_in(block);
+    if (block && filled && !ahead) bring_in_block(block);
     return block;
 #elif defined(__linux__)
     // Map twice the size and keep the aligned block inside it.
@@ -67,6 +57,7 @@ void* allocate_block_memory(bool filled) {
     if (end > aligned + LINE_BLOCK_SIZE)
         munmap(reinterpret_cast<void*>(aligned + LINE_BLOCK_SIZE), end - aligned - LINE_BLOCK_SIZE);
     void* block = reinterpret_cast<void*>(aligned);
+    (void)ahead;
 #if defined(MADV_HUGEPAGE)
     // Only a hint: without huge pages the block works the same, page by page. Where every
     // mapping gets huge pages unasked, a block that will not be filled is asked not to.
@@ -81,6 +72,7 @@ void* allocate_block_memory(bool filled) {
     return std::aligned_alloc(size_t(1) << BLOCK_GRANULE_SHIFT, LINE_BLOCK_SIZE);
 #else
     (void)filled;
+    (void)ahead;
     return std::aligned_alloc(LINE_BLOCK_SIZE, LINE_BLOCK_SIZE);
 #endif
 }
@@ -124,7 +116,15 @@ int32_t document_blocks_in_use() {
 LineBlock* allocate_line_block(bool filled) {
     if (allocations_left == 0) return nullptr;
     if (allocations_left > 0) --allocations_left;
-    void* memory = kept_count > 0 ? kept[--kept_count] : allocate_block_memory(filled);
+    void* memory = nullptr;
+    if (kept_count > 0) {
+        memory = kept[--kept_count];
+    } else if (blocks_asked > 0) {
+        memory = take_readied_block();
+        --blocks_asked;
+    } else {
+        memory = allocate_block_memory(filled);
+    }
     if (!memory) return nullptr;
     ++blocks_in_use;
     auto* block = static_cast<LineBlock*>(memory);
@@ -173,4 +173,35 @@ void release_headroom(void* held) {
 #else
     (void)held;
 #endif
+}
+
+bool begin_blocks_ahead() {
+    readying = kept_limit == 0 && start_readying_blocks(readying_helpers);
+    return readying;
+}
+
+void ask_blocks_ahead(int32_t blocks) {
+    if (!readying) return;
+    if (blocks > READYING_RING) blocks = READYING_RING;
+    // One that cannot be had is not an error here: the loader's own request for it will fail
+    // when it needs the block, and end the load with what it has.
+    while (blocks_asked < blocks) {
+        void* memory = allocate_block_memory(true, true);
+        if (!memory) return;
+        hand_block_for_readying(memory);
+        ++blocks_asked;
+    }
+}
+
+void end_blocks_ahead() {
+    if (!readying) return;
+    readying = false;
+    void* left[READYING_RING];
+    for (int32_t k = stop_readying_blocks(left); k > 0; --k)
+        release_block_memory(left[k - 1]);
+    blocks_asked = 0;
+}
+
+void set_block_readying_helpers(int32_t helpers) {
+    readying_helpers = helpers;
 }

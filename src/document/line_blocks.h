@@ -62,6 +62,17 @@ inline LineNode* block_node(const LineBlock* block, uint32_t k) {
 LineBlock* allocate_line_block(bool filled);
 void release_line_block(LineBlock* block);
 
+// While a large document loads, the blocks it is expected to fill are asked for a few at a time
+// ahead of the loader, and helper threads bring their pages in while it reads the file (on
+// Windows, where fresh memory comes in 4 KiB faults; natively begin_blocks_ahead declines).
+// begin_blocks_ahead starts the helpers and says whether any runs. ask_blocks_ahead keeps blocks
+// asked for until the loader has that many ahead of it, the next of which allocate_line_block
+// gives (counted as any other). end_blocks_ahead joins the helpers and gives back the blocks
+// asked for and not taken; the loader calls it before it returns, however the load ended.
+bool begin_blocks_ahead();
+void ask_blocks_ahead(int32_t blocks);
+void end_blocks_ahead();
+
 // Address space a load leaves to the rest of the program, so that when a document fills the
 // 32-bit address space the window can still paint, open dialogs and say what happened. Held
 // (reserved, not committed) while the load runs; natively nothing is held.
