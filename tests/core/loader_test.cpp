@@ -303,6 +303,38 @@ TEST(Loader, BlocksKeptFromAnEarlierUseGiveTheSameLines) {
     keep_released_blocks(0);
 }
 
+// Documents of several blocks, which the Windows program loads with helper threads bringing in
+// the pages of the next blocks: the lines are the same with none, one or two of them, with each
+// vector path. Natively no helper runs, and the files still span many blocks.
+TEST(Loader, DocumentsOfManyBlocksGiveTheSameLinesWithEveryNumberOfHelpers) {
+    std::mt19937 random(1252);
+    const char rich[] = {'\r', '\0', '\xFF', '\xE8', '\t', 'a', '\xA0', '\x1A'};
+    for (int file = 0; file < 3; ++file) {
+        std::string text;
+        while (text.size() < 6 * LINE_BLOCK_SIZE) {
+            if (random() % 16 == 0) text += "\xFF\xE8";
+            for (size_t n = random() % (random() % 8 ? 90 : 700); n > 0; --n) {
+                // A Ctrl+Z would end the text: only one, near the end of the last file.
+                char c = random() % 2 ? rich[random() % (sizeof rich - 1)]
+                                      : static_cast<char>(0x80 + random() % 0x70);
+                text += c;
+            }
+            text += random() % 3 ? "\r\n" : "\n";
+        }
+        if (file == 2) text[text.size() - LINE_BLOCK_SIZE / 2] = '\x1A';
+        const Lines expected = reference_lines(text);
+        for (int32_t helpers = 0; helpers <= 2; ++helpers) {
+            const int widest = (file + helpers) % 3;
+            set_loader_vector_limit(widest);
+            set_block_readying_helpers(helpers);
+            EXPECT_EQ(load(text), expected)
+                << "file " << file << ", " << helpers << " helpers, vector limit " << widest;
+        }
+        set_block_readying_helpers(2);
+        set_loader_vector_limit(2);
+    }
+}
+
 struct ProgressRecord {
     std::vector<uint64_t> bytes_read;
     std::vector<uint64_t> file_sizes;
