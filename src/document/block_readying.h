@@ -14,7 +14,7 @@ void bring_in_block(void* block);
 bool start_readying_blocks(int32_t helpers);
 
 // Hands a fresh block to the helpers. At most READYING_RING blocks may be handed and not taken.
-constexpr int32_t READYING_RING = 32;
+constexpr int32_t READYING_RING = 8;
 void hand_block_for_readying(void* block);
 
 // The oldest block handed and not yet taken, with all its pages in (those no helper had
