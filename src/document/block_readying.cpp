@@ -7,12 +7,12 @@
 // leaves a block as soon as the loader takes it: the loader waits only for the helper's current
 // piece, after which the block is its own, and brings in what the helper did not reach itself.
 //
-// That last step matters more than it seems. Under Wine, ReadFile reads and then writes each
-// page of its buffer before the read; on a page not yet there, the read maps the shared zero
-// page and the write then replaces it, which must flush the old mapping from every processor
-// the process runs on. Alone that is one more fault; with helpers running it is an interrupt to
-// each of their processors for every such page, and left to ReadFile the load measured slower
-// with one helper than with none.
+// That last step matters more than it seems. Under Wine, ReadFile touches each page of its
+// buffer before the read, reading before it writes; on a page not yet there the read maps the
+// shared zero page and the write then replaces it, which must flush the old mapping from every
+// processor the process runs on. Alone that is one more fault; with helpers running it is an
+// interrupt to each of their processors for every such page, and left to ReadFile the load measured
+// slower with one helper than with none.
 #include "document/block_readying.h"
 
 #include "document/line_blocks.h"

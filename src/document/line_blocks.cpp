@@ -34,7 +34,7 @@ int32_t kept_limit = 0;
 // Blocks asked for ahead of the loader and handed to the helper threads, not yet taken, and
 // whether helpers run for the load under way; the most a load may start (a test knob).
 int32_t blocks_asked = 0;
-bool readying = false;
+bool helpers_running = false;
 int32_t readying_helpers = 2;
 
 // Filled blocks but those asked for ahead have their pages brought in at once; the helpers
@@ -176,12 +176,12 @@ void release_headroom(void* held) {
 }
 
 bool begin_blocks_ahead() {
-    readying = kept_limit == 0 && start_readying_blocks(readying_helpers);
-    return readying;
+    helpers_running = kept_limit == 0 && start_readying_blocks(readying_helpers);
+    return helpers_running;
 }
 
 void ask_blocks_ahead(int32_t blocks) {
-    if (!readying) return;
+    if (!helpers_running) return;
     if (blocks > READYING_RING) blocks = READYING_RING;
     // One that cannot be had is not an error here: the loader's own request for it will fail
     // when it needs the block, and end the load with what it has.
@@ -194,8 +194,8 @@ void ask_blocks_ahead(int32_t blocks) {
 }
 
 void end_blocks_ahead() {
-    if (!readying) return;
-    readying = false;
+    if (!helpers_running) return;
+    helpers_running = false;
     void* left[READYING_RING];
     for (int32_t k = stop_readying_blocks(left); k > 0; --k)
         release_block_memory(left[k - 1]);
