@@ -308,17 +308,15 @@ TEST(Loader, BlocksKeptFromAnEarlierUseGiveTheSameLines) {
 // vector path. Natively no helper runs, and the files still span many blocks.
 TEST(Loader, DocumentsOfManyBlocksGiveTheSameLinesWithEveryNumberOfHelpers) {
     std::mt19937 random(1252);
-    const char rich[] = {'\r', '\0', '\xFF', '\xE8', '\t', 'a', '\xA0', '\x1A'};
+    // A Ctrl+Z would end the text: only one, near the end of the last file.
+    const char rich[] = {'\r', '\0', '\xFF', '\xE8', '\t', 'a', '\xA0'};
     for (int file = 0; file < 3; ++file) {
         std::string text;
         while (text.size() < 6 * LINE_BLOCK_SIZE) {
             if (random() % 16 == 0) text += "\xFF\xE8";
-            for (size_t n = random() % (random() % 8 ? 90 : 700); n > 0; --n) {
-                // A Ctrl+Z would end the text: only one, near the end of the last file.
-                char c = random() % 2 ? rich[random() % (sizeof rich - 1)]
-                                      : static_cast<char>(0x80 + random() % 0x70);
-                text += c;
-            }
+            for (size_t n = random() % (random() % 8 ? 90 : 700); n > 0; --n)
+                text += random() % 2 ? rich[random() % sizeof rich]
+                                     : static_cast<char>(0x80 + random() % 0x70);
             text += random() % 3 ? "\r\n" : "\n";
         }
         if (file == 2) text[text.size() - LINE_BLOCK_SIZE / 2] = '\x1A';
