@@ -96,13 +96,13 @@ int main(int argc, char** argv) {
     const double loop = median(loops), load = median(loads), load_alone = median(alone);
     figures.push_back({"load-wine", format("%.1f ms", load * 1e3),
                        format("fopen \"r\" fgets %.1f ms", loop * 1e3), load / loop, 0.3, false,
-                       loop > 0 ? "" : "the document did not open"});
+                       loop > 0 ? "" : "the document did not open", round_ratios(loads, loops)});
     figures.push_back({"load-native", format("%.1f ms", load * 1e3),
                        format("native load %.1f ms", native * 1e3), load / native, 2.0, false,
                        native > 0 ? "" : "no native figure"});
     figures.push_back({"load-ahead", format("%.1f ms", load * 1e3),
                        format("no helper threads %.1f ms", load_alone * 1e3), load / load_alone,
-                       0.8, false, ""});
+                       0.8, false, "", round_ratios(loads, alone)});
 
     if (argc == 5) {
         const uint64_t space = free_address_space();
