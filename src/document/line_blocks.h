@@ -68,7 +68,8 @@ void release_line_block(LineBlock* block);
 // begin_blocks_ahead starts the helpers and says whether any runs. ask_blocks_ahead keeps blocks
 // asked for until the loader has that many ahead of it, the next of which allocate_line_block
 // gives (counted as any other). end_blocks_ahead joins the helpers and gives back the blocks
-// asked for and not taken; the loader calls it before it returns, however the load ended.
+// asked for and not taken; the loader calls it when the load ends, however it ended. One load
+// at a time, as the program runs them.
 bool begin_blocks_ahead();
 void ask_blocks_ahead(int32_t blocks);
 void end_blocks_ahead();
