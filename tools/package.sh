@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The release artefacts, built from the windows and native presets into build/package:
 #   pisarel-viewer-VERSION-setup.exe     the Windows installer (NSIS)
-#   pisarel-viewer-VERSION-portable.zip  the program, FONTS/, the licences and a read-me
+#   pisarel-viewer-VERSION-portable.zip  the program, FONTS/, the licence, the third-party
+#                                        notices and a read-me
 #   pisarel-viewer_VERSION_amd64.deb     the Debian package (Wine launcher, desktop entry, ...)
 #   pisarel-viewer-VERSION-web.zip       the viewer in a browser: a static site (web preset)
 # VERSION is the CMake project's version.
@@ -11,12 +12,6 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-version=$(sed -nE 's/^project\(PisarelViewer[^)]*[[:space:]]VERSION[[:space:]]+([0-9]+(\.[0-9]+)+).*/\1/p' \
-    CMakeLists.txt)
-if [ -z "$version" ]; then
-    echo "package: no project version found in CMakeLists.txt" >&2
-    exit 1
-fi
 out=build/package
 rm -rf "$out"
 mkdir -p "$out"
@@ -25,6 +20,11 @@ stage="$top/$out/stage"
 echo "== package: build the program (windows preset)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target PisarelViewer
+# The version and the FONTS folder's files, as the build has them.
+source build/windows/release/release.env
+version=$PISAREL_VERSION
+read -r -a font_files <<<"$PISAREL_FONT_FILES"
+read -r -a font_notes <<<"$PISAREL_FONT_NOTES"
 program=build/windows/src/viewer
 python3 tools/check_imports.py i686-w64-mingw32-objdump "$program/PisarelViewer.exe" >/dev/null
 
@@ -43,21 +43,28 @@ windows_text() {
     fill "$1" | sed 's/$/\r/'
 }
 
-font_files=(font0.fnt font1.fnt font2.fnt font3.fnt font4.fnt font5.fnt font6.fnt font7.fnt
-    font8.fnt font9.fnt)
+# The launcher with the Wine settings the test and run commands use.
+launcher() {
+    fill packaging/debian/pisarel-viewer | sed -e '/^# @WINE_SETTINGS@/{r tools/wine-settings.sh' \
+        -e 'd}'
+}
 
 echo "== package: portable zip"
 portable="$stage/zip/pisarel-viewer-$version"
 mkdir -p "$portable/FONTS"
 cp "$program/PisarelViewer.exe" "$portable/"
-cp "${font_files[@]/#/FONTS/}" FONTS/LICENSE FONTS/README.md FONTS/fonts.png "$portable/FONTS/"
+cp "${font_files[@]/#/FONTS/}" "${font_notes[@]/#/FONTS/}" "$portable/FONTS/"
 windows_text packaging/windows/README.md >"$portable/README.txt"
+windows_text LICENSE >"$portable/LICENSE.txt"
+# The Debian package's copyright file says what is whose; Windows gets it as plain text.
+python3 tools/notices.py packaging/debian/copyright "$stage/notices.txt"
+windows_text "$stage/notices.txt" >"$portable/THIRD-PARTY-NOTICES.txt"
 (cd "$stage/zip" && zip -q -X -r "$top/$out/pisarel-viewer-$version-portable.zip" \
     "pisarel-viewer-$version")
 
 echo "== package: Windows installer"
 makensis -V2 -WX -DVERSION="$version" -DPROGRAM="$portable" -DREADME="$portable/README.txt" \
-    -DICON="$top/resources/pisarel.ico" \
+    -DFONTS_NSH="$top/build/windows/release/fonts.nsh" -DICON="$top/resources/pisarel.ico" \
     -DOUTFILE="$top/$out/pisarel-viewer-$version-setup.exe" packaging/windows/pisarel-viewer.nsi
 
 echo "== package: Debian package"
@@ -67,7 +74,7 @@ doc="$root/usr/share/doc/pisarel-viewer"
 man="$root/usr/share/man/man1"
 mkdir -p "$root/DEBIAN" "$root/usr/bin" "$lib/FONTS" "$doc" "$man" \
     "$root/usr/share/applications" "$root/usr/share/mime/packages"
-fill packaging/debian/pisarel-viewer >"$root/usr/bin/pisarel-viewer"
+launcher >"$root/usr/bin/pisarel-viewer"
 chmod 0755 "$root/usr/bin/pisarel-viewer"
 # Wine runs the exe as a file; it is no Linux executable.
 install -m 0644 "$program/PisarelViewer.exe" "$lib/"
@@ -80,7 +87,7 @@ for size in 16 22 24 32 48 64 128 256; do
     python3 tools/make_icon.py --png "$size" \
         "$root/usr/share/icons/hicolor/${size}x$size/apps/pisarel-viewer.png"
 done
-{ fill packaging/debian/copyright; cat FONTS/LICENSE; } >"$doc/copyright"
+install -m 0644 packaging/debian/copyright "$doc/copyright"
 # The changelog of this one release, dated by the last commit.
 date=$(date -R -d "@$(git log -1 --format=%ct 2>/dev/null || date +%s)")
 maintainer=$(sed -n 's/^Maintainer: //p' packaging/debian/control)

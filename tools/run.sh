@@ -23,14 +23,13 @@ bash tools/install-deps.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target PisarelViewer -j "$(nproc)"
 exe=build/windows/src/viewer/PisarelViewer.exe
-# The title's version, as the build made it from the project version.
-version=$(sed -n 's/^#define PISAREL_VERSION_TEXT "\(.*\)"$/\1/p' \
-    build/windows/src/viewer/generated/viewer/viewer_version.h)
+# The title's version, as the build wrote it.
+source build/windows/release/release.env
+version=$PISAREL_VERSION_TEXT
 source tools/wine-env.sh
 
 if [ -n "${DISPLAY:-}" ]; then
-    export WINEDLLOVERRIDES="mscoree,mshtml="
-    export PISAREL_WINE_LANG=ru_RU.UTF-8
+    wine_settings
     locale_dir=$(mktemp -d "${TMPDIR:-/tmp}/pisarel-locale.XXXXXX")
     trap 'rm -rf "$locale_dir"' EXIT
     wine_locale_make "$locale_dir"

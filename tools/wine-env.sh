@@ -1,36 +1,15 @@
 #!/usr/bin/env bash
 # Sourced by the test and run commands: a private Xvfb display and a private Wine prefix with
-# the Russian locale, torn down by wine_env_stop.
+# the Russian locale and the settings of tools/wine-settings.sh, torn down by wine_env_stop.
 
-# Generates the Russian locale into dir, for Wine alone, unless it is there already; the
-# machine need not have it. Wine takes the code pages 1251 and 866 from the locale's name, but
-# converts command lines and file names between Unix and Windows by its character set: without
-# the locale generated, the letters of a Russian name are lost on the way and the file is not
-# found.
-wine_locale_make() {
-    local dir=$1
-    if [ ! -e "$dir/ru_RU.UTF-8/LC_CTYPE" ]; then
-        mkdir -p "$dir"
-        if ! localedef -i ru_RU -f UTF-8 "$dir/ru_RU.UTF-8" >"$dir/localedef.log" 2>&1; then
-            cat "$dir/localedef.log" >&2
-            echo "wine-env: could not generate the Russian locale in $dir" >&2
-            return 1
-        fi
-    fi
-    export PISAREL_WINE_LOCPATH=$dir
-}
+source "$(dirname "${BASH_SOURCE[0]}")/wine-settings.sh"
 
 wine_env_start() {
     PISAREL_ENV_DIR=$(mktemp -d "${TMPDIR:-/tmp}/pisarel-env.XXXXXX")
     export WINEPREFIX="$PISAREL_ENV_DIR/wineprefix"
-    export WINEDEBUG=-all
-    # No Mono or Gecko installers, and no menu entries or file associations copied from the
-    # prefix into this machine's desktop (winemenubuilder).
-    export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-    # The Russian locale gives Wine code pages 1251 and 866. It is set per Wine process
-    # (tools/wine-run.sh, wine_run) rather than here, so nothing else runs with a locale path
-    # that holds only this one locale.
-    export PISAREL_WINE_LANG=ru_RU.UTF-8
+    wine_settings
+    # The locale is set per Wine process (tools/wine-run.sh, wine_run) rather than here, so
+    # nothing else runs with a locale path that holds only this one locale.
     wine_locale_make "$PISAREL_ENV_DIR/locale"
     # The first free display; another run starting at the same moment makes Xvfb fail on
     # it, and then the next number is tried.
@@ -62,11 +41,6 @@ wine_env_start() {
     # answer each time a managed window is hidden or destroyed; unmanaged windows go at once.
     wine_run wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
         >/dev/null 2>&1
-}
-
-# Runs a command with the Wine locale.
-wine_run() {
-    LOCPATH="$PISAREL_WINE_LOCPATH" LANG="$PISAREL_WINE_LANG" LC_ALL="$PISAREL_WINE_LANG" "$@"
 }
 
 # Starts a program that keeps Wine's desktop open until wine_env_stop (without it, each windowed

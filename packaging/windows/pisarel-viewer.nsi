@@ -4,8 +4,9 @@
 ; /S installs or uninstalls silently.
 ;
 ; Built by tools/package.sh:
-;   makensis -DVERSION=x.y -DPROGRAM=<folder of PisarelViewer.exe and FONTS> -DREADME=<file>
-;            -DICON=<.ico> -DOUTFILE=<setup.exe> pisarel-viewer.nsi
+;   makensis -DVERSION=x.y -DPROGRAM=<folder of PisarelViewer.exe, its licence texts and FONTS>
+;            -DREADME=<file> -DFONTS_NSH=<the build's release/fonts.nsh> -DICON=<.ico>
+;            -DOUTFILE=<setup.exe> pisarel-viewer.nsi
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
@@ -47,21 +48,19 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Pisarel Viewer developers"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Russian"
 
-; The files, named one by one so that the uninstaller removes these and nothing else.
-!macro FONT_FILES ACTION
-    !insertmacro ${ACTION} "font0.fnt"
-    !insertmacro ${ACTION} "font1.fnt"
-    !insertmacro ${ACTION} "font2.fnt"
-    !insertmacro ${ACTION} "font3.fnt"
-    !insertmacro ${ACTION} "font4.fnt"
-    !insertmacro ${ACTION} "font5.fnt"
-    !insertmacro ${ACTION} "font6.fnt"
-    !insertmacro ${ACTION} "font7.fnt"
-    !insertmacro ${ACTION} "font8.fnt"
-    !insertmacro ${ACTION} "font9.fnt"
-    !insertmacro ${ACTION} "LICENSE"
-    !insertmacro ${ACTION} "README.md"
-    !insertmacro ${ACTION} "fonts.png"
+; The files, named one by one so that the uninstaller removes these and nothing else: the
+; FONTS folder's files as the build lists them (FONT_FILES ACTION), and the program's own.
+!include "${FONTS_NSH}"
+!macro PROGRAM_FILES ACTION
+    !insertmacro ${ACTION} "${EXE}"
+    !insertmacro ${ACTION} "LICENSE.txt"
+    !insertmacro ${ACTION} "THIRD-PARTY-NOTICES.txt"
+!macroend
+!macro INSTALL_FILE NAME
+    File "${PROGRAM}\${NAME}"
+!macroend
+!macro REMOVE_FILE NAME
+    Delete "$INSTDIR\${NAME}"
 !macroend
 !macro INSTALL_FONT NAME
     File "${PROGRAM}\FONTS\${NAME}"
@@ -86,7 +85,7 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Pisarel Viewer developers"
 Section
     SetShellVarContext all
     SetOutPath "$INSTDIR"
-    File "${PROGRAM}\${EXE}"
+    !insertmacro PROGRAM_FILES INSTALL_FILE
     File "/oname=README.txt" "${README}"
     SetOutPath "$INSTDIR\FONTS"
     !insertmacro FONT_FILES INSTALL_FONT
@@ -116,7 +115,10 @@ Section
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\${EXE}",0'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    ; In place (_?=), so that whoever runs it silently waits until it has finished; the
+    ; classic form runs a copy of itself and returns at once.
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" \
+        '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" 1024
@@ -124,6 +126,20 @@ Section
     ; Explorer shows the new document type at once (SHCNE_ASSOCCHANGED).
     System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
+
+; The uninstaller itself. Started the classic way it runs from a copy in the temporary folder,
+; so here it is not running and simply goes. Started in place (_?=) it is the running program,
+; which Windows lets be moved but not deleted: it moves to the temporary folder, to be deleted
+; there at the next start of Windows, as the classic copy is.
+Function un.remove_uninstaller
+    Delete "$INSTDIR\uninstall.exe"
+    ${If} ${FileExists} "$INSTDIR\uninstall.exe"
+        GetTempFileName $0
+        Delete $0
+        Rename "$INSTDIR\uninstall.exe" $0
+        Delete /REBOOTOK $0
+    ${EndIf}
+FunctionEnd
 
 Section "Uninstall"
     SetShellVarContext all
@@ -148,10 +164,11 @@ Section "Uninstall"
 
     !insertmacro FONT_FILES REMOVE_FONT
     RMDir "$INSTDIR\FONTS"
-    Delete "$INSTDIR\${EXE}"
+    !insertmacro PROGRAM_FILES REMOVE_FILE
     Delete "$INSTDIR\README.txt"
-    Delete "$INSTDIR\uninstall.exe"
+    Call un.remove_uninstaller
     ; Only when empty: anything the user put there stays.
+    SetOutPath "$TEMP"
     RMDir "$INSTDIR"
 
     System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'

@@ -1,9 +1,11 @@
-# Writes OUTPUT, a C++ file holding the ten font files of FONTS_DIR as BUILT_IN_FONTS.
+# Writes OUTPUT, a C++ file holding the font files FONT_PATHS (comma-separated, by font number)
+# as BUILT_IN_FONTS.
 set(text "// Made by the build from FONTS/: do not edit.\n#include \"render/font_set.h\"\n\n")
 string(APPEND text "extern const unsigned char BUILT_IN_FONTS[FONT_COUNT][FONT_BYTES];\n")
 string(APPEND text "const unsigned char BUILT_IN_FONTS[FONT_COUNT][FONT_BYTES] = {\n")
-foreach(n RANGE 9)
-    file(READ "${FONTS_DIR}/font${n}.fnt" bytes HEX LIMIT 4864)
+string(REPLACE "," ";" font_paths "${FONT_PATHS}")
+foreach(path ${font_paths})
+    file(READ "${path}" bytes HEX LIMIT 4864)
     string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${bytes}")
     string(APPEND text "    {${bytes}},\n")
 endforeach()

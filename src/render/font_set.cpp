@@ -1,14 +1,17 @@
 // Font files: where they are looked for, and reading them into the FontSet.
 #include "render/font_set.h"
 
+#include "render/font_file_names.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
-const char* const FONT_FILE_NAMES[FONT_COUNT] = {
-    "font0.fnt", "font1.fnt", "font2.fnt", "font3.fnt", "font4.fnt",
-    "font5.fnt", "font6.fnt", "font7.fnt", "font8.fnt", "font9.fnt",
-};
+const char* const FONT_FILE_NAMES[FONT_COUNT] = {FONT_FILE_NAME_LIST};
+// The build's list has one name for each font number, no more and no fewer.
+constexpr const char* LISTED_FONT_FILES[] = {FONT_FILE_NAME_LIST};
+static_assert(std::size(LISTED_FONT_FILES) == FONT_COUNT, "one font file name per font number");
 
 bool font_file_path(char* path, const char* executable_path, int n) {
     const char* cut = std::strrchr(executable_path, '\\');
@@ -29,7 +32,12 @@ void load_font(FontEntry* font, const char* path) {
     if (!file) return;
     // Zero-filled, so rows a short file does not supply are blank.
     font->glyphs = static_cast<unsigned char*>(std::calloc(FONT_BYTES, 1));
-    if (font->glyphs) std::fread(font->glyphs, GLYPH_ROWS, GLYPH_COUNT, file);
+    if (font->glyphs) {
+        // How much was read does not matter: a short file's missing rows stay blank, and a
+        // read error is asked of the stream below.
+        size_t glyphs_read = std::fread(font->glyphs, GLYPH_ROWS, GLYPH_COUNT, file);
+        static_cast<void>(glyphs_read);
+    }
     if (std::ferror(file)) {
         // Something that opens but cannot be read, such as a directory (which only POSIX
         // lets fopen open): missing, as on Windows.

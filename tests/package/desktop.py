@@ -4,17 +4,27 @@ its picture once it has painted, closed as a user closes it."""
 import os
 import re
 import subprocess
+import tempfile
 import time
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PACKAGE_DIR = os.path.join(TOP, "build", "package")
 
 
+def release_facts():
+    """What the build wrote for the release scripts (cmake/release_facts.cmake): the version,
+    the title's version and the FONTS folder's files, as {name: value}."""
+    facts = {}
+    with open(os.path.join(TOP, "build", "windows", "release", "release.env")) as f:
+        for line in f:
+            found = re.match(r'^(\w+)="?([^"]*)"?$', line.strip())
+            if found:
+                facts[found.group(1)] = found.group(2)
+    return facts
+
+
 def project_version():
-    with open(os.path.join(TOP, "CMakeLists.txt")) as f:
-        found = re.search(r"^project\(PisarelViewer[^)]*\sVERSION\s+(\d+(?:\.\d+)+)", f.read(),
-                          re.MULTILINE)
-    return found.group(1)
+    return release_facts()["PISAREL_VERSION"]
 
 
 def run(command, **options):
@@ -27,7 +37,7 @@ def run(command, **options):
 
 
 def viewer_windows():
-    title = "^Pisarel Viewer %s-" % re.escape(project_version())
+    title = "^Pisarel Viewer %s$" % re.escape(release_facts()["PISAREL_VERSION_TEXT"])
     result = subprocess.run(["xdotool", "search", "--name", title], capture_output=True,
                             text=True)
     return result.stdout.split()
@@ -70,21 +80,36 @@ def close_window(window, seconds=10):
         time.sleep(0.1)
 
 
-def picture_of(command, env=None):
+def look_at_viewer(command, look, env=None):
     """Starts the viewer with command (which may start it and end, as `start` does), returns
-    its window's picture and closes it again."""
+    look(window) and what the command wrote on standard error until its window appeared, and
+    closes the window again."""
     known = viewer_windows()
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    try:
-        window = wait_for_new_window(known)
-        if window is None:
-            raise AssertionError("no viewer window appeared for %s" % command)
-        picture = window_picture(window)
-        close_window(window)
-        process.wait(30)
-        return picture
-    finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
+    with tempfile.TemporaryFile() as errors:
+        process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=errors)
+        try:
+            window = wait_for_new_window(known)
+            errors.seek(0)
+            said = errors.read().decode("utf-8", "replace")
+            if window is None:
+                raise AssertionError("no viewer window appeared for %s:\n%s" % (command, said))
+            seen = look(window)
+            close_window(window)
+            process.wait(30)
+            return seen, said
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+
+def picture_of(command, env=None):
+    """The picture of the viewer's window started with command, as look_at_viewer has it."""
+    return look_at_viewer(command, window_picture, env)[0]
+
+
+def window_class(window):
+    """The window's WM_CLASS as xprop shows it: the instance and the class names."""
+    text = subprocess.run(["xprop", "-id", window, "WM_CLASS"], capture_output=True,
+                          text=True).stdout
+    return re.findall(r'"([^"]*)"', text)
