@@ -36,7 +36,8 @@ wine_locale_make() {
     export PISAREL_WINE_LOCPATH
 }
 
-# The Wine locale for the rest of this shell, for a shell that only runs Wine.
+# The Wine locale for the rest of this shell, for a plain sh script that only runs Wine (bash
+# would try the locale itself and, not finding it on its own path, warn).
 wine_locale_use() {
     LOCPATH=$PISAREL_WINE_LOCPATH
     LANG=$PISAREL_WINE_LANG
@@ -45,7 +46,8 @@ wine_locale_use() {
     unset LANGUAGE
 }
 
-# Runs a command with the Wine locale, leaving this shell's own.
+# Runs a program with the Wine locale, leaving this shell's own.
 wine_run() {
-    (wine_locale_use && "$@")
+    env -u LANGUAGE LOCPATH="$PISAREL_WINE_LOCPATH" LANG="$PISAREL_WINE_LANG" \
+        LC_ALL="$PISAREL_WINE_LANG" "$@"
 }

@@ -23,6 +23,8 @@ RequestExecutionLevel admin
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\PisarelViewer"
 !define APP_PATHS_KEY "Software\Microsoft\Windows\CurrentVersion\App Paths\${EXE}"
 !define OPEN_COMMAND '"$INSTDIR\${EXE}" "%1"'
+; Where the quiet uninstall runs the uninstaller from (cmd.exe fills in %TEMP%).
+!define QUIET_COPY "%TEMP%\pisarel-viewer-uninstall.exe"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -115,10 +117,13 @@ Section
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\${EXE}",0'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-    ; In place (_?=), so that whoever runs it silently waits until it has finished; the
-    ; classic form runs a copy of itself and returns at once.
+    ; Silent and done when it returns. The uninstaller started as it is runs a copy of itself
+    ; from the temporary folder and returns at once; this starts that copy itself (_?= keeps it
+    ; from copying itself again) and waits for it. Not running from here, it takes away
+    ; uninstall.exe too, which the uninstaller running in place could not.
+    StrCpy $0 '"$SYSDIR\cmd.exe" /c copy /y "$INSTDIR\uninstall.exe" "${QUIET_COPY}" >nul'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" \
-        '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
+        '$0 && "${QUIET_COPY}" /S _?=$INSTDIR'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" 1024
@@ -126,20 +131,6 @@ Section
     ; Explorer shows the new document type at once (SHCNE_ASSOCCHANGED).
     System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
-
-; The uninstaller itself. Started the classic way it runs from a copy in the temporary folder,
-; so here it is not running and simply goes. Started in place (_?=) it is the running program,
-; which Windows lets be moved but not deleted: it moves to the temporary folder, to be deleted
-; there at the next start of Windows, as the classic copy is.
-Function un.remove_uninstaller
-    Delete "$INSTDIR\uninstall.exe"
-    ${If} ${FileExists} "$INSTDIR\uninstall.exe"
-        GetTempFileName $0
-        Delete $0
-        Rename "$INSTDIR\uninstall.exe" $0
-        Delete /REBOOTOK $0
-    ${EndIf}
-FunctionEnd
 
 Section "Uninstall"
     SetShellVarContext all
@@ -166,7 +157,11 @@ Section "Uninstall"
     RMDir "$INSTDIR\FONTS"
     !insertmacro PROGRAM_FILES REMOVE_FILE
     Delete "$INSTDIR\README.txt"
-    Call un.remove_uninstaller
+    Delete "$INSTDIR\uninstall.exe"
+    ; The copy in the temporary folder goes at the next start of Windows, as the classic one.
+    ${If} $EXEDIR != $INSTDIR
+        Delete /REBOOTOK "$EXEPATH"
+    ${EndIf}
     ; Only when empty: anything the user put there stays.
     SetOutPath "$TEMP"
     RMDir "$INSTDIR"

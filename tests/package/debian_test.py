@@ -3,6 +3,7 @@ desktop-file-validate; then installed on this machine with dpkg (as root): the M
 *.psr files, and the launcher run on the private display of tools/wine-env.sh in a locale that
 is not Russian, on a document whose name has Russian letters. The package is purged again at
 the end."""
+import fnmatch
 import os
 import re
 import shutil
@@ -11,7 +12,8 @@ import tempfile
 import time
 import unittest
 
-from desktop import PACKAGE_DIR, TOP, picture_of, project_version, run
+from desktop import (PACKAGE_DIR, TOP, look_at_viewer, picture_of, project_version,
+                     release_facts, run, window_class, window_picture)
 
 VERSION = project_version()
 DEB = os.path.join(PACKAGE_DIR, "pisarel-viewer_%s_amd64.deb" % VERSION)
@@ -30,8 +32,8 @@ def expected_files():
         "usr/share/doc/pisarel-viewer/copyright": "-rw-r--r--",
         "usr/share/doc/pisarel-viewer/changelog.gz": "-rw-r--r--",
     }
-    for n in range(10):
-        files["usr/lib/pisarel-viewer/FONTS/font%d.fnt" % n] = "-rw-r--r--"
+    for name in release_facts()["PISAREL_FONT_FILES"].split():
+        files["usr/lib/pisarel-viewer/FONTS/" + name] = "-rw-r--r--"
     for size in (16, 22, 24, 32, 48, 64, 128, 256):
         files["usr/share/icons/hicolor/%dx%d/apps/pisarel-viewer.png" % (size, size)] = \
             "-rw-r--r--"
@@ -40,6 +42,47 @@ def expected_files():
         files["usr/share/man/man1/pisarel-convert.1.gz"] = "-rw-r--r--"
         files["usr/lib/pisarel-viewer/pisarel-convert-pdf.so"] = "-rw-r--r--"
     return files
+
+
+def deb822(text):
+    """The paragraphs of a Debian control-style file as {field: value}, continuation lines
+    kept as they are."""
+    found = []
+    for block in re.split(r"\n\s*\n", text.strip("\n")):
+        fields = {}
+        for line in block.split("\n"):
+            if line[:1] in (" ", "\t"):
+                fields[name] += "\n" + line
+            else:
+                name, _, value = line.partition(":")
+                fields[name] = value.strip()
+        found.append(fields)
+    return found
+
+
+def licence_names(expression):
+    """The licences an expression such as "Expat and BSD-3-clause" or "GPL-3+ with
+    GCC-exception-3.1" names (the exception belongs to the licence it follows)."""
+    return [name.strip() for name in re.split(r"\s+(?:and|or)\s+", expression, flags=re.I)]
+
+
+def files_licence(paragraphs, path):
+    """The licence of a file of the source tree: the last Files paragraph whose patterns
+    match it decides."""
+    licence = None
+    for paragraph in paragraphs:
+        if "Files" in paragraph and any(fnmatch.fnmatchcase(path, pattern)
+                                        for pattern in paragraph["Files"].split()):
+            licence = paragraph["License"].split("\n")[0]
+    return licence
+
+
+def deb_file(path):
+    """A file of the package, as text."""
+    with tempfile.TemporaryDirectory() as folder:
+        run(["dpkg-deb", "-x", DEB, folder])
+        with open(os.path.join(folder, path), encoding="utf-8") as f:
+            return f.read()
 
 
 def dpkg(*arguments):
@@ -93,6 +136,59 @@ class PackageFile(unittest.TestCase):
 
     def test_lintian_passes(self):
         run(["lintian", "--fail-on", "error,warning", DEB])
+
+    def test_lintian_has_no_information_tags_either(self):
+        # Hardening among them: fortified calls, full RELRO, bind now, PIE.
+        self.assertEqual(run(["lintian", "--display-info", "--fail-on", "error,warning,info",
+                              DEB]), "")
+
+    def test_copyright_is_machine_readable_and_covers_what_the_programs_hold(self):
+        paragraphs = deb822(deb_file("usr/share/doc/pisarel-viewer/copyright"))
+        header = paragraphs[0]
+        self.assertEqual(header["Format"],
+                         "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        texts = {p["License"].split("\n")[0] for p in paragraphs[1:]
+                 if "Files" not in p and "\n" in p["License"]}
+        named = set()
+        for paragraph in paragraphs[1:]:
+            self.assertTrue("License" in paragraph, paragraph)
+            if "Files" in paragraph:
+                self.assertTrue(paragraph["Copyright"], paragraph["Files"])
+                named.update(licence_names(paragraph["License"].split("\n")[0]))
+        # The header names what the programs hold by their licences' short names.
+        comment = " ".join(header["Comment"].split())
+        named.update(re.findall(r"\(([\w.+-]+(?: with [\w.+-]+)?)[,;)]", comment))
+        self.assertEqual(named - texts, set())
+        for path, licence in [
+            ("src/viewer/window.cpp", "Expat"),
+            ("tools/package.sh", "Expat"),
+            ("FONTS/font0.fnt", "X11-Bolkhovityanov"),
+            ("FONTS/font4.fnt", "OFL-1.1"),
+            ("FONTS/font5.fnt", "OFL-1.1"),
+            ("src/convert/main.cpp", "Expat and BSD-3-clause"),
+        ]:
+            self.assertEqual(files_licence(paragraphs, path), licence, path)
+        for part in ("mingw-w64 runtime", "winpthreads", "libstdc++", "CLI11", "qpdf", "libpng",
+                     "zlib"):
+            self.assertIn(part, comment)
+        self.assertIn("GPL-3+ with GCC-exception-3.1", texts)
+
+    def test_launcher_carries_the_wine_settings_of_the_test_and_run_commands(self):
+        launcher = deb_file("usr/bin/pisarel-viewer")
+        with open(os.path.join(TOP, "tools", "wine-settings.sh")) as f:
+            self.assertIn(f.read(), launcher)
+        self.assertNotRegex(launcher, r"@[A-Z_]+@")
+
+    def test_man_page_says_the_exit_status_environment_and_prefix(self):
+        with tempfile.TemporaryDirectory() as folder:
+            run(["dpkg-deb", "-x", DEB, folder])
+            page = os.path.join(folder, "usr/share/man/man1/pisarel-viewer.1.gz")
+            text = run(["man", "-l", page], env=dict(os.environ, MANWIDTH="200", LANG="C.UTF-8"))
+        for heading in ("EXIT STATUS", "ENVIRONMENT", "FILES"):
+            self.assertRegex(text, r"(?m)^%s$" % heading)
+        for said in ("DISPLAY", "XDG_DATA_HOME", "WINEDEBUG", "about 600 MB",
+                     "rm -rf ~/.local/share/pisarel-viewer"):
+            self.assertIn(said, text)
 
 
 class InstalledPackage(unittest.TestCase):
@@ -149,23 +245,35 @@ class InstalledPackage(unittest.TestCase):
             self.assertEqual(result.returncode, 2, arguments)
             self.assertIn(b"usage:", result.stderr, arguments)
 
+    def user(self, name):
+        """The environment of a user with a home and a data folder of their own, in a locale
+        that is not Russian."""
+        home = os.path.join(self.folder, name, "home")
+        os.makedirs(home, exist_ok=True)
+        return {"PATH": os.environ["PATH"], "HOME": home, "DISPLAY": os.environ["DISPLAY"],
+                "LANG": "C.UTF-8", "XDG_DATA_HOME": os.path.join(self.folder, name, "data")}
+
     def test_launcher_opens_a_russian_named_document_in_a_non_russian_locale(self):
-        home = os.path.join(self.folder, "home")
-        data = os.path.join(self.folder, "data")
-        os.makedirs(home)
-        env = {"PATH": os.environ["PATH"], "HOME": home, "DISPLAY": os.environ["DISPLAY"],
-               "LANG": "C.UTF-8", "XDG_DATA_HOME": data}
+        env = self.user("first")
+        data = env["XDG_DATA_HOME"]
+        home = env["HOME"]
         russian = self.document("Письмо.psr")
         latin = self.document("letter.psr")
-        # The first start makes the locale and the Wine prefix.
+        # The first start makes the locale and the Wine prefix, and says so.
         start = time.monotonic()
-        through_russian_name = picture_of(["pisarel-viewer", russian], env)
+        through_russian_name, first_said = look_at_viewer(["pisarel-viewer", russian],
+                                                          window_picture, env)
         first_start = time.monotonic() - start
-        same_document = picture_of(["pisarel-viewer", latin], env)
+        same_document, second_said = look_at_viewer(["pisarel-viewer", latin], window_picture,
+                                                    env)
         none = picture_of(["pisarel-viewer"], env)
         self.assertEqual(through_russian_name, same_document)
         self.assertNotEqual(through_russian_name, none)
         print("(first start and picture %.1f s)" % first_start, end=" ", flush=True)
+        prefix = os.path.join(data, "pisarel-viewer", "wine")
+        self.assertIn("pisarel-viewer: preparing its Wine prefix in %s\n" % prefix, first_said)
+        self.assertIn("about 600 MB, made once", first_said)
+        self.assertEqual(second_said, "")
 
         own = os.path.join(data, "pisarel-viewer")
         with open(os.path.join(own, "wine", "system.reg")) as f:
@@ -174,6 +282,36 @@ class InstalledPackage(unittest.TestCase):
         # Nothing in the user's own Wine prefix or desktop menus.
         self.assertFalse(os.path.exists(os.path.join(home, ".wine")))
         self.assertFalse(os.path.exists(os.path.join(data, "applications")))
+
+
+    def test_launcher_without_a_display_says_why(self):
+        env = self.user("no display")
+        del env["DISPLAY"]
+        result = subprocess.run(["pisarel-viewer", self.document("letter.psr")], env=env,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("pisarel-viewer: no X display to show the window on (DISPLAY is not set)",
+                      result.stderr)
+        # Nothing is prepared for a start that cannot show anything.
+        self.assertFalse(os.path.exists(env["XDG_DATA_HOME"]))
+
+    def test_launcher_says_what_is_wrong_with_a_document_before_its_empty_window_opens(self):
+        env = self.user("reader")
+        folder = os.path.join(self.folder, "folder.psr")
+        os.makedirs(folder, exist_ok=True)
+        empty = picture_of(["pisarel-viewer"], env)
+        for path, said in [(os.path.join(self.folder, "missing.psr"), "no such file"),
+                           (folder, "is a folder, not a document")]:
+            picture, errors = look_at_viewer(["pisarel-viewer", path], window_picture, env)
+            self.assertEqual(errors, "pisarel-viewer: %s: %s\n" % (path, said))
+            self.assertEqual(picture, empty, path)
+
+    def test_window_class_is_the_desktop_entry_startup_class(self):
+        with open("/usr/share/applications/pisarel-viewer.desktop") as f:
+            startup = re.search(r"^StartupWMClass=(.*)$", f.read(), re.MULTILINE).group(1)
+        names, _ = look_at_viewer(["pisarel-viewer"], window_class, self.user("reader"))
+        # The instance and the class name; desktops match StartupWMClass against the class.
+        self.assertEqual(names[1], startup, names)
 
 
 if __name__ == "__main__":

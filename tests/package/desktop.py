@@ -88,7 +88,8 @@ def look_at_viewer(command, look, env=None):
     with tempfile.TemporaryFile() as errors:
         process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=errors)
         try:
-            window = wait_for_new_window(known)
+            # The first start of the Debian launcher makes its Wine prefix first.
+            window = wait_for_new_window(known, 180)
             errors.seek(0)
             said = errors.read().decode("utf-8", "replace")
             if window is None:

@@ -7,16 +7,42 @@ import re
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 import zipfile
 
-from desktop import PACKAGE_DIR, TOP, picture_of, project_version, run
+from desktop import PACKAGE_DIR, TOP, picture_of, project_version, release_facts, run
 
 VERSION = project_version()
 PROGRAM = os.path.join(TOP, "build", "windows", "src", "viewer", "PisarelViewer.exe")
-FONT_FILES = ["font%d.fnt" % n for n in range(10)] + ["LICENSE", "README.md", "fonts.png"]
-PROGRAM_FILES = ["PisarelViewer.exe", "README.txt"] + ["FONTS/" + f for f in FONT_FILES]
+FONT_FILES = (release_facts()["PISAREL_FONT_FILES"].split() +
+              release_facts()["PISAREL_FONT_NOTES"].split())
+PROGRAM_FILES = (["PisarelViewer.exe", "README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"] +
+                 ["FONTS/" + f for f in FONT_FILES])
+
+# What the third-party notices must hold: each part the programs take from others, with its
+# copyright and its licence's text, and the fonts' licences.
+NOTICES = [
+    ("mingw-w64 runtime", "the mingw-w64 project"),
+    ("mingw-w64 runtime: ZPL-2.1", "Names of the copyright holders must not be used to endorse"),
+    ("winpthreads", "2010 Lockless Inc."),
+    ("winpthreads: BSD-3-clause-Lockless", "Neither the name of Lockless Inc."),
+    ("libstdc++ and libgcc", "GCC RUNTIME LIBRARY EXCEPTION"),
+    ("libstdc++ and libgcc: GPL-3", "GNU GENERAL PUBLIC LICENSE"),
+    ("libstdc++ and libgcc: GPL-3's version", "Version 3, 29 June 2007"),
+    ("CLI11", "University of Cincinnati, developed by Henry Schreiner"),
+    ("CLI11: BSD-3-clause", "Neither the name of the University nor the names of its"),
+    ("qpdf", "2005-2022 Jay Berkenbilt"),
+    ("qpdf: Apache-2.0", "TERMS AND CONDITIONS FOR USE, REPRODUCTION, AND DISTRIBUTION"),
+    ("qpdf: Apache-2.0's version", "Version 2.0, January 2004"),
+    ("libpng", "The PNG Reference Library Authors"),
+    ("libpng: its licence", "There is no warranty against interference with your enjoyment"),
+    ("zlib", "Jean-loup Gailly and Mark Adler"),
+    ("zlib: its licence", "The origin of this software must not be misrepresented"),
+    ("VGA fonts", "2000, 2001 Dmitry Bolkhovityanov"),
+    ("VGA fonts: their notice", "the name of Dmitry Bolkhovityanov\nshall not be used"),
+    ("Terminus fonts", "2010 Dimitar Toshkov Zhekov"),
+    ("Terminus fonts: OFL-1.1", "SIL OPEN FONT LICENSE Version 1.1"),
+]
 
 # The installer is a 32-bit program: its keys are read in the registry's 32-bit view (the
 # classes are the same in both).
@@ -99,7 +125,37 @@ def file_bytes(path):
         return f.read()
 
 
+def windows_text(data):
+    """A text file as Notepad reads it on any Windows, UTF-8 with a byte order mark and CR LF
+    lines, as text."""
+    assert data.startswith(b"\xef\xbb\xbf")
+    text = data[3:].decode("utf-8")
+    assert text.count("\n") == text.count("\r\n")
+    return text.replace("\r\n", "\n")
+
+
 class PortableZip(unittest.TestCase):
+    def test_the_build_lists_every_file_of_the_fonts_folder(self):
+        shown = [n for n in os.listdir(os.path.join(TOP, "FONTS")) if not n.startswith(".")]
+        self.assertEqual(sorted(FONT_FILES), sorted(shown))
+
+    def test_holds_the_licence_and_the_third_party_notices(self):
+        path = os.path.join(PACKAGE_DIR, "pisarel-viewer-%s-portable.zip" % VERSION)
+        folder = "pisarel-viewer-%s/" % VERSION
+        with zipfile.ZipFile(path) as archive:
+            licence = windows_text(archive.read(folder + "LICENSE.txt"))
+            notices = windows_text(archive.read(folder + "THIRD-PARTY-NOTICES.txt"))
+        self.assertTrue(licence.startswith("MIT License\n\nCopyright (c) 2026 Pisarel Viewer "
+                                           "developers\n"), licence[:100])
+        # Compared as words: where the lines break does not matter.
+        words = " ".join(notices.split())
+        for part, text in NOTICES:
+            self.assertIn(" ".join(text.split()), words, part)
+        # Nothing left pointing at a Debian machine's licence folder that a Windows one lacks
+        # without the text beside it.
+        for path in set(re.findall(r"/usr/share/common-licenses/[\w.+-]*\w", notices)):
+            self.assertIn(path + ", as the notices above name it:", notices)
+
     def test_holds_the_program_fonts_licences_and_a_read_me(self):
         path = os.path.join(PACKAGE_DIR, "pisarel-viewer-%s-portable.zip" % VERSION)
         folder = "pisarel-viewer-%s/" % VERSION
@@ -176,7 +232,11 @@ class Installer(unittest.TestCase):
             (UNINSTALL, "UninstallString",
              '"C:\\Program Files (x86)\\Pisarel Viewer\\uninstall.exe"'),
             (UNINSTALL, "QuietUninstallString",
-             '"C:\\Program Files (x86)\\Pisarel Viewer\\uninstall.exe" /S'),
+             '"C:\\windows\\system32\\cmd.exe" /c copy /y '
+             '"C:\\Program Files (x86)\\Pisarel Viewer\\uninstall.exe" '
+             '"%TEMP%\\pisarel-viewer-uninstall.exe" >nul && '
+             '"%TEMP%\\pisarel-viewer-uninstall.exe" /S '
+             '_?=C:\\Program Files (x86)\\Pisarel Viewer'),
             (UNINSTALL, "InstallLocation", "C:\\Program Files (x86)\\Pisarel Viewer"),
         ]
         for key, name, data in table:
@@ -201,13 +261,14 @@ class Installer(unittest.TestCase):
 
     def test_3_uninstalls_silently_leaving_the_prefix_as_it_was(self):
         command = self.registry[UNINSTALL.lower()]["QuietUninstallString"]
-        program, argument = re.match(r'^"([^"]+)" (/S)$', command).groups()
-        wine(program, argument)
-        # The uninstaller runs from a copy of itself, which returns at once: wait for its end.
-        end = time.monotonic() + 60
-        while os.path.exists(self.folder) and time.monotonic() < end:
-            time.sleep(0.2)
-        time.sleep(1)
+        # Run as Windows runs the string, from a batch file of that one line, which waits
+        # for the command to end.
+        with tempfile.TemporaryDirectory() as folder:
+            batch = os.path.join(folder, "uninstall.bat")
+            with open(batch, "w", newline="\r\n") as f:
+                f.write("@" + command + "\n")
+            wine("cmd", "/c", windows_path(batch))
+        # Finished when it returns: nothing is waited for.
         self.assertFalse(os.path.exists(self.folder))
         self.assertEqual(sorted(drive_files() ^ self.files_before), [])
         after = registry_snapshot()
