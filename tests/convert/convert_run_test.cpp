@@ -239,10 +239,12 @@ TEST_F(Run, AnInterruptClosesTheProgressLine) {
     while (large.size() < 30000000)
         large += "a line of a document that takes a while to convert\r\n";
     write_file(in("large.psr"), large);
-    std::string inner = "env --default-signal=INT " + converter() +
+    // Signalled while the large document converts: once its output has a temporary name (the
+    // test knob gives it one), which it keeps until the conversion is done.
+    std::string inner = "PISAREL_TEST_NAMED_TEMPORARIES=1 env --default-signal=INT " + converter() +
                         " --to pdf in/large.psr in/a.psr -j 2 -o out & p=$!; for i in $(seq 5000); "
-                        "do ls -A out 2>/dev/null | grep -q . && break; sleep 0.001; done; sleep "
-                        "0.3; kill -INT $p; wait $p; echo status $?";
+                        "do ls -A out 2>/dev/null | grep -q '^[.]large' && break; sleep 0.001; "
+                        "done; kill -INT $p; wait $p; echo status $?";
     write_file(folder / "inner.sh", inner);
     CommandResult result =
         run_command("cd '" + folder.path + "' && script -qfec 'sh inner.sh' /dev/null");
