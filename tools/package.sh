@@ -126,6 +126,11 @@ web="$stage/web/pisarel-viewer-$version-web"
 mkdir -p "$web"
 cp build/web/site/* "$web/"
 cp FONTS/LICENSE "$web/FONTS-LICENSE"
+cp LICENSE "$web/LICENSE"
+# What the module carries of emscripten's runtime and libraries, with the Apache licence's text
+# as Debian ships it.
+{ cat packaging/web/THIRD-PARTY-NOTICES.txt; echo; cat /usr/share/common-licenses/Apache-2.0; } \
+    >"$web/THIRD-PARTY-NOTICES.txt"
 (cd "$stage/web" && zip -q -X -r "$top/$out/pisarel-viewer-$version-web.zip" \
     "pisarel-viewer-$version-web")
 

@@ -1,5 +1,6 @@
 """The browser viewer's artefact of tools/package.sh: the web zip, which holds the site the web
-preset builds, as it is, with the fonts' licence (the fonts are inside the module)."""
+preset builds, as it is, with the fonts' licence (the fonts are inside the module), the
+project's licence and the notices of what the module carries of emscripten's libraries."""
 import os
 import unittest
 import zipfile
@@ -21,7 +22,11 @@ class WebZip(unittest.TestCase):
             names = sorted(n[len(folder):] for n in archive.namelist() if n != folder)
             self.assertTrue(all(n.startswith(folder) for n in archive.namelist()))
             site = sorted(os.listdir(SITE))
-            self.assertEqual(names, sorted(site + ["FONTS-LICENSE"]))
+            licences = ["FONTS-LICENSE", "LICENSE", "THIRD-PARTY-NOTICES.txt"]
+            self.assertEqual(names, sorted(site + licences))
+            notices = archive.read(folder + "THIRD-PARTY-NOTICES.txt").decode()
+            for part in ["The Emscripten Authors", "musl", "LLVM Exceptions", "Apache License"]:
+                self.assertIn(part, notices)
             for name in NEEDED:
                 self.assertIn(name, names)
             for name in site:
