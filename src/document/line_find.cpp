@@ -176,8 +176,61 @@ AVX2_FUNCTION const char* find_avx2(const char* begin, const char* end, const ch
 #endif // DOCUMENT_AVX2
 #endif
 
+#if defined(DOCUMENT_WASM128)
+// In the module: WebAssembly's own 16-byte vectors, eight a step, 128 places as AVX2 tests. The
+// SSE2 scan run through emscripten's mapping took about twice the native SSE2 scan's time; a
+// step twice as long halves the loop's branches and the test of a whole step is one
+// v128.any_true.
+constexpr size_t WASM128_STEP = 128;
+
+v128_t key_places_wasm128(const char* at, NeedleKeys keys, const v128_t* wanted) {
+    v128_t a = wasm_v128_load(at + keys.rare);
+    v128_t b = wasm_v128_load(at + keys.other);
+    v128_t c = wasm_v128_load(at + keys.third);
+    return wasm_v128_and(wasm_v128_and(wasm_i8x16_eq(a, wanted[0]), wasm_i8x16_eq(b, wanted[1])),
+                         wasm_i8x16_eq(c, wanted[2]));
+}
+
+const char* find_wasm128(const char* begin, const char* end, const char* needle, size_t m,
+                         NeedleKeys keys) {
+    const v128_t wanted[3] = {wasm_i8x16_splat(needle[keys.rare]),
+                              wasm_i8x16_splat(needle[keys.other]),
+                              wasm_i8x16_splat(needle[keys.third])};
+    const char* at = begin;
+    while (static_cast<size_t>(end - at) >= WASM128_STEP + m - 1) {
+        v128_t places[8];
+        for (size_t q = 0; q < 8; ++q)
+            places[q] = key_places_wasm128(at + 16 * q, keys, wanted);
+        v128_t any = wasm_v128_or(
+            wasm_v128_or(wasm_v128_or(places[0], places[1]), wasm_v128_or(places[2], places[3])),
+            wasm_v128_or(wasm_v128_or(places[4], places[5]), wasm_v128_or(places[6], places[7])));
+        if (wasm_v128_any_true(any)) {
+            for (size_t q = 0; q < 8; q += 2) {
+                uint32_t mask = wasm_i8x16_bitmask(places[q]) | wasm_i8x16_bitmask(places[q + 1])
+                                                                    << 16;
+                if (const char* hit = first_match(at + 16 * q, mask, needle, m)) return hit;
+            }
+        }
+        at += WASM128_STEP;
+    }
+    return find_plain(at, end, needle, m, keys);
+}
+#endif
+
+// The scan the search takes: the widest usable, and in the module at the widest setting its own
+// scan for WebAssembly's vectors.
+Simd find_simd(int widest) {
+#if defined(DOCUMENT_WASM128)
+    if (widest >= SIMD_AVX2) return SIMD_WASM128;
+#endif
+    return usable_simd(widest);
+}
+
 const char* find_in_text(Simd simd, const char* begin, const char* end, const char* needle,
                          size_t m, NeedleKeys keys) {
+#if defined(DOCUMENT_WASM128)
+    if (simd == SIMD_WASM128) return find_wasm128(begin, end, needle, m, keys);
+#endif
 #if defined(DOCUMENT_SIMD)
 #if defined(DOCUMENT_AVX2)
     if (simd == SIMD_AVX2) return find_avx2(begin, end, needle, m, keys);
@@ -210,7 +263,7 @@ void set_find_vector_limit(int widest) {
 int32_t find_line(const LineList* list, int32_t first, const char* needle, size_t m) {
     if (first < 0) first = 0;
     const NeedleKeys keys = choose_keys(needle, m);
-    const Simd simd = usable_simd(vector_limit);
+    const Simd simd = find_simd(vector_limit);
     int32_t base = 0;
     for (LineNode* node = list->head; node; node = block_of(node)->last->next) {
         LineBlock* block = block_of(node);

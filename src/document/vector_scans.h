@@ -18,9 +18,16 @@
 #endif
 // The browser's WebAssembly module, built with its 128-bit vectors, runs the SSE2 scans on them
 // (emscripten maps the SSE2 intrinsics onto them) and has nothing wider; nor can it ask the
-// processor what it has: every browser that runs the module has them.
+// processor what it has: every browser that runs the module has them. The search also has a
+// scan of its own written for those vectors (wasm_simd128.h).
+#if defined(__EMSCRIPTEN__) && defined(__wasm_simd128__)
+#define DOCUMENT_WASM128 1
+#include <wasm_simd128.h>
+#endif
 
-enum Simd { SIMD_NONE, SIMD_SSE2, SIMD_AVX2 };
+// SIMD_WASM128 is the search's own scan in the module, which takes the place of AVX2 there;
+// usable_simd never gives it (the loader has no such scan).
+enum Simd { SIMD_NONE, SIMD_SSE2, SIMD_AVX2, SIMD_WASM128 };
 
 // The widest the processor has, no wider than widest (a test knob's value, SIMD_AVX2 unless a
 // test asks for less).

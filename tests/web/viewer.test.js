@@ -29,6 +29,22 @@ function binary(size) {
   return bytes;
 }
 
+// Lines of bytes that CP866 text seldom holds (ъ Ъ ф, a space and о), so the module's find scan
+// meets its key bytes at nearly every place, of lengths around its steps of 64 and 128 places.
+function find_scan_lines() {
+  const alphabet = [0xEA, 0x9A, 0xE4, 0x20, 0xAE];
+  let state = 1999;
+  const next = limit => {
+    state = (state * 1103515245 + 12345) >>> 0;
+    return (state >>> 8) % limit;
+  };
+  const lines = [];
+  for (let k = 0; k < 1500; k++)
+    lines.push(Buffer.from(Array.from({ length: next(300) }, () => alphabet[next(alphabet.length)])));
+  return lines;
+}
+const FIND_SCAN_LINES = find_scan_lines();
+
 const FILES = {
   'hundred.txt': numbered(100),
   'million.txt': numbered(1000000, 'x'),
@@ -41,6 +57,7 @@ const FILES = {
     Buffer.from([0xFF, 0x31]), h.cp866('Жир'), Buffer.from([0xFF, 0x30]), h.cp866('ный '),
     Buffer.from([0x01, 0x02, 0x20, 0xFF, 0x5F]), h.cp866('под'), Buffer.from([0xFF, 0x2E]),
     h.cp866('черк\n'), Buffer.from('second\tline\n'), Buffer.from([0xC9, 0xCD, 0xBB, 0x0A])]),
+  'find-scan.txt': Buffer.concat(FIND_SCAN_LINES.flatMap(line => [line, Buffer.from('\n')])),
   'empty.psr': Buffer.alloc(0),
   'binary.psr': binary(65536),
   'nolf.psr': Buffer.from('a line without its line feed'),
@@ -350,6 +367,44 @@ async function copied(page) {
   await page.keyboard.up('Control');
   return page.evaluate(() => navigator.clipboard.readText());
 }
+
+// The module's own vector scan against a plain search of the same lines: needles cut from the
+// lines (up to 70 bytes, longer than a vector step of 64 places) and the same with one byte
+// changed, from lines before, at and after each.
+test('find in the module gives the plain search\'s line for every needle and first line', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'find-scan.txt');
+  let state = 24;
+  const next = limit => {
+    state = (state * 1103515245 + 12345) >>> 0;
+    return (state >>> 8) % limit;
+  };
+  const cases = [];
+  while (cases.length < 600) {
+    const from = next(FIND_SCAN_LINES.length);
+    const line = FIND_SCAN_LINES[from];
+    if (line.length === 0) continue;
+    const length = 1 + next(Math.min(70, line.length));
+    const at = next(line.length - length + 1);
+    const needle = Buffer.from(line.subarray(at, at + length));
+    if (cases.length % 2) needle[next(length)] ^= 0x01;
+    for (const first of [Math.max(0, from - 1 - next(40)), from, from + 1]) {
+      let expected = -1;
+      for (let k = first; k < FIND_SCAN_LINES.length && expected < 0; k++)
+        if (FIND_SCAN_LINES[k].includes(needle)) expected = k;
+      cases.push({ needle: [...needle], first, expected });
+    }
+  }
+  const found = await page.evaluate(async cases => {
+    const face = await import('./face.js');
+    return cases.map(c => face.find(window.pisarel.face, Uint8Array.from(c.needle), c.first));
+  }, cases);
+  assert.equal(await page.evaluate(() => window.pisarel.lines), FIND_SCAN_LINES.length);
+  for (let k = 0; k < cases.length; k++)
+    assert.equal(found[k], cases[k].expected,
+      `needle ${Buffer.from(cases[k].needle).toString('hex')} from line ${cases[k].first}`);
+  await close_checked(page);
+});
 
 test('selection by cells across lines copies Unicode text without the markup', async () => {
   await browser.defaultBrowserContext().overridePermissions(server.origin,
