@@ -44,6 +44,24 @@ const unsigned char* pixels_of(const CanvasPixels& canvas) {
     return reinterpret_cast<const unsigned char*>(canvas.pixels.data());
 }
 
+// A few short finds over a small document with no match in it. V8 runs a function first in its
+// baseline code and compiles it again, optimised, in the background once it has run a while; a
+// call already running stays in the code it began in, and the find of a whole document is one
+// call. Without these the user's first find ran the whole document in the baseline code, twice
+// as long as every find after it (14-21 ms against 8-10 on the 100 MB benchmark document); with
+// them the optimised find is there by the time a document has loaded.
+void ready_find() {
+    std::string text;
+    for (int line = 0; line < 1500; ++line)
+        text += std::string(99, '\xAE') + '\n'; // о
+    LineList list{nullptr};
+    load_document_bytes(&list, text.data(), text.size(), 0);
+    const char absent[] = "\xEA\x9A\xE4"; // ъЪф
+    for (int k = 0; k < 20; ++k)
+        find_line(&list, 0, absent, sizeof absent - 1);
+    free_lines(&list);
+}
+
 } // namespace
 
 extern "C" {
@@ -56,6 +74,7 @@ EMSCRIPTEN_KEEPALIVE void web_start() {
         if (font.glyphs) std::memcpy(font.glyphs, BUILT_IN_FONTS[n], FONT_BYTES);
     }
     make_glyph_surfaces(&viewer.glyphs, viewer.fonts);
+    ready_find();
 }
 
 // Releases the open document and starts loading another of size bytes; false when memory for
