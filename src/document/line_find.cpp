@@ -177,10 +177,10 @@ AVX2_FUNCTION const char* find_avx2(const char* begin, const char* end, const ch
 #endif
 
 #if defined(DOCUMENT_WASM128)
-// In the module: WebAssembly's own 16-byte vectors, eight a step, 128 places as AVX2 tests. The
-// SSE2 scan run through emscripten's mapping took about twice the native SSE2 scan's time; a
-// step twice as long halves the loop's branches and the test of a whole step is one
-// v128.any_true.
+// In the module: WebAssembly's own 16-byte vectors, eight a step, 128 places as AVX2 tests. A
+// step twice the SSE2 one halves the loop's branches and the test of a whole step is one
+// v128.any_true; it measured a little faster than the SSE2 scan through emscripten's mapping
+// (1.0-1.8 x the native find against 1.6-2.2 x).
 constexpr size_t WASM128_STEP = 128;
 
 v128_t key_places_wasm128(const char* at, NeedleKeys keys, const v128_t* wanted) {
