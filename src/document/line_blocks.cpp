@@ -69,6 +69,7 @@ void* allocate_block_memory(bool filled, bool ahead = false) {
 #elif defined(__EMSCRIPTEN__)
     // Aligned to a granule only: the granule table finds the block.
     (void)filled;
+    (void)ahead;
     return std::aligned_alloc(size_t(1) << BLOCK_GRANULE_SHIFT, LINE_BLOCK_SIZE);
 #else
     (void)filled;
