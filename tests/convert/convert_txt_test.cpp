@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iconv.h>
@@ -135,7 +136,9 @@ TEST(TextOutput, WrittenWhileLoadingIsTheLoadedDocumentsText) {
                                std::to_string(crlf);
             EXPECT_TRUE(written) << what;
             EXPECT_EQ(loaded, LOAD_COMPLETE) << what;
-            EXPECT_GT(count_lines(&document), 4 * 8192) << what;
+            // Many batches of 8,192 lines: counted in the text, as the list keeps only the last
+            // lines, more or fewer as the writer kept up (and with it the processors it had).
+            EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 4 * 8192) << what;
             free_lines(&document);
             if (sink == OVER_LONGER_FILE) {
                 ASSERT_EQ(text.size(), longer.size()) << what;
