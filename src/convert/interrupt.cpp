@@ -1,5 +1,5 @@
-// The handler of SIGINT and SIGTERM. It does only what is async-signal-safe: unlink, kill,
-// waitpid and write, over records that are plain words set before they are needed.
+// The handler of SIGINT, SIGTERM, SIGHUP and SIGPIPE. It does only what is async-signal-safe:
+// unlink, kill, waitpid and write, over records that are plain words set before they are needed.
 #include "convert/interrupt.h"
 
 #include "convert/temporary_files.h"
@@ -48,6 +48,10 @@ void install(int signal_number) {
 void install_interrupt_handlers() {
     install(SIGINT);
     install(SIGTERM);
+    // A closed terminal, and a reader that went away (`pisarel-convert --to pdf - | head`):
+    // the run ends by these too, and must not leave its temporaries either.
+    install(SIGHUP);
+    install(SIGPIPE);
 }
 
 void record_worker(pid_t pid) {

@@ -5,8 +5,8 @@
 
 #include <sys/types.h>
 
-// Installs the handlers for SIGINT and SIGTERM, unless the signal is ignored (a job started in
-// the background by a shell without job control, or under nohup), which it stays.
+// Installs the handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE, unless the signal is ignored (a
+// job started in the background by a shell without job control, or under nohup), which it stays.
 void install_interrupt_handlers();
 
 // The batch's workers, ended and waited for by the handler. A forked worker forgets those its

@@ -36,9 +36,11 @@ TEST(ConvertMemory, StorageThatRunsOutFailsOnlyItsFile) {
     TempFolder folder;
     write_file(folder / "large.psr", large_document());
     write_file(folder / "small.psr", "a line\r\n");
+    // txt is written as the document loads, in a few blocks of memory, so in 60 MB it fails
+    // only where its threads' heaps take the room (on one processor it has one thread and fits).
     const MemoryCase cases[] = {
         {"pdf", 60, 1, true},   {"pdf", 150, 1, false}, {"pdf", 400, 1, false},
-        {"pdf", 150, 2, false}, {"txt", 60, 1, true},   {"txt", 150, 1, false},
+        {"pdf", 150, 2, false}, {"txt", 60, 1, false},  {"txt", 150, 1, false},
         {"txt", 400, 1, false}, {"txt", 400, 2, false},
     };
     for (const MemoryCase& c : cases) {
