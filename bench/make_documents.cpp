@@ -4,6 +4,8 @@
 // Usage: bench_documents DIRECTORY
 #include "documents.h"
 
+#include "document/byte_frequency.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -27,23 +29,9 @@ uint32_t below(Random& random, uint32_t n) {
     return static_cast<uint32_t>((next_random(random) >> 32) * n >> 32);
 }
 
-// The Russian alphabet in CP866 with each letter's share of running text, in 1/10000.
-struct Letter {
-    unsigned char lower;
-    unsigned char upper;
-    int share;
-};
-
-const Letter LETTERS[] = {
-    {0xA0, 0x80, 801},  {0xA1, 0x81, 159}, {0xA2, 0x82, 454}, {0xA3, 0x83, 170}, {0xA4, 0x84, 298},
-    {0xA5, 0x85, 845},  {0xF1, 0xF0, 4},   {0xA6, 0x86, 94},  {0xA7, 0x87, 165}, {0xA8, 0x88, 735},
-    {0xA9, 0x89, 121},  {0xAA, 0x8A, 349}, {0xAB, 0x8B, 440}, {0xAC, 0x8C, 321}, {0xAD, 0x8D, 670},
-    {0xAE, 0x8E, 1097}, {0xAF, 0x8F, 281}, {0xE0, 0x90, 473}, {0xE1, 0x91, 547}, {0xE2, 0x92, 626},
-    {0xE3, 0x93, 262},  {0xE4, 0x94, 26},  {0xE5, 0x95, 97},  {0xE6, 0x96, 48},  {0xE7, 0x97, 144},
-    {0xE8, 0x98, 73},   {0xE9, 0x99, 36},  {0xEA, 0x9A, 4},   {0xEB, 0x9B, 190}, {0xEC, 0x9C, 174},
-    {0xED, 0x9D, 32},   {0xEE, 0x9E, 64},  {0xEF, 0x9F, 201},
-};
-constexpr int LETTER_COUNT = sizeof LETTERS / sizeof LETTERS[0];
+// The Russian alphabet in CP866 with each letter's share of running text.
+constexpr const LetterShare* LETTERS = RUSSIAN_LETTERS;
+constexpr int LETTER_COUNT = sizeof RUSSIAN_LETTERS / sizeof RUSSIAN_LETTERS[0];
 
 // Word lengths 1..MAX_WORD_LETTERS, in percent.
 constexpr int MAX_WORD_LETTERS = 11;
@@ -60,11 +48,11 @@ struct Generator {
 void start_generator(Generator& g, uint64_t seed) {
     g.random.state = seed;
     int total = 0;
-    for (const Letter& letter : LETTERS)
-        total += letter.share;
+    for (const LetterShare& letter : RUSSIAN_LETTERS)
+        total += static_cast<int>(letter.share);
     int slot = 0, running = 0;
     for (int k = 0; k < LETTER_COUNT; ++k) {
-        running += LETTERS[k].share;
+        running += static_cast<int>(LETTERS[k].share);
         int end = running * 4096 / total;
         for (; slot < end; ++slot)
             g.letter_table[slot] = k;
@@ -93,7 +81,7 @@ void append_word(Generator& g, std::string& out) {
     } else {
         int letters = g.length_table[below(g.random, 100)];
         for (int k = 0; k < letters; ++k) {
-            const Letter& letter = LETTERS[g.letter_table[below(g.random, 4096)]];
+            const LetterShare& letter = LETTERS[g.letter_table[below(g.random, 4096)]];
             bool upper = k == 0 && g.sentence_start;
             out += static_cast<char>(upper ? letter.upper : letter.lower);
         }

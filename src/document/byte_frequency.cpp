@@ -13,23 +13,6 @@
 
 namespace {
 
-struct LetterShare {
-    unsigned char lower;
-    unsigned char upper;
-    uint32_t share; // in 1/10000 of the alphabet's letters
-};
-
-// а б в г д е ё ж з и й к л м н о п р с т у ф х ц ч ш щ ъ ы ь э ю я
-constexpr LetterShare RUSSIAN[] = {
-    {0xA0, 0x80, 801},  {0xA1, 0x81, 159}, {0xA2, 0x82, 454}, {0xA3, 0x83, 170}, {0xA4, 0x84, 298},
-    {0xA5, 0x85, 845},  {0xF1, 0xF0, 4},   {0xA6, 0x86, 94},  {0xA7, 0x87, 165}, {0xA8, 0x88, 735},
-    {0xA9, 0x89, 121},  {0xAA, 0x8A, 349}, {0xAB, 0x8B, 440}, {0xAC, 0x8C, 321}, {0xAD, 0x8D, 670},
-    {0xAE, 0x8E, 1097}, {0xAF, 0x8F, 281}, {0xE0, 0x90, 473}, {0xE1, 0x91, 547}, {0xE2, 0x92, 626},
-    {0xE3, 0x93, 262},  {0xE4, 0x94, 26},  {0xE5, 0x95, 97},  {0xE6, 0x96, 48},  {0xE7, 0x97, 144},
-    {0xE8, 0x98, 73},   {0xE9, 0x99, 36},  {0xEA, 0x9A, 4},   {0xEB, 0x9B, 190}, {0xEC, 0x9C, 174},
-    {0xED, 0x9D, 32},   {0xEE, 0x9E, 64},  {0xEF, 0x9F, 201},
-};
-
 constexpr LetterShare ENGLISH[] = {
     {'a', 'A', 817}, {'b', 'B', 149}, {'c', 'C', 278}, {'d', 'D', 425}, {'e', 'E', 1270},
     {'f', 'F', 223}, {'g', 'G', 202}, {'h', 'H', 609}, {'i', 'I', 697}, {'j', 'J', 15},
@@ -129,7 +112,7 @@ constexpr std::array<uint32_t, 256> make_frequencies() {
     for (int byte = 0; byte < 256; ++byte)
         table[byte] =
             (byte >= 0x20 && byte < 0x7F) || (byte >= 0xB0 && byte < 0xE0) ? RARE_SYMBOL : RAREST;
-    for (const LetterShare& letter : RUSSIAN) {
+    for (const LetterShare& letter : RUSSIAN_LETTERS) {
         table[letter.lower] = letter.share * 64; // 640,000 per million
         table[letter.upper] = letter.share * 5 / 2 + 1;
     }
