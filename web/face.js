@@ -1,16 +1,33 @@
 // The WebAssembly face of the core: starting it, and the calls the page makes, with pictures
 // and text read out of the module's memory. The memory grows with the document, so every read
 // takes the module's current view of it.
-import create_face from './pisarel_face.js';
-
+//
+// Two builds of the same module: in a page isolated from other origins (the site's service
+// worker asks for it, as can the server) the threaded one, whose memory is shared with a few
+// workers that bring in fresh pages while a document loads; anywhere else the plain one.
 const LINE_HEIGHT = 19;
 export const CELL_WIDTH = 8;
 export { LINE_HEIGHT };
 
 export const LOAD_COMPLETE = 0, LOAD_NOT_OPENED = 1, LOAD_STOPPED = 2, LOAD_OUT_OF_MEMORY = 3;
 
+const can_share = () => self.crossOriginIsolated === true && (navigator.hardwareConcurrency || 1) > 1;
+
+async function create_module() {
+  if (can_share()) {
+    try {
+      const { default: create_face } = await import('./pisarel_face_threads.js');
+      return { m: await create_face(), threads: true };
+    } catch (error) {
+      // A browser that cannot make shared memory this size after all: the plain module does.
+    }
+  }
+  const { default: create_face } = await import('./pisarel_face.js');
+  return { m: await create_face(), threads: false };
+}
+
 export async function start_face() {
-  const m = await create_face();
+  const { m, threads } = await create_module();
   m._web_start();
   const table = new Uint32Array(m.HEAPU8.buffer, m._web_cp866_table() >>> 0, 256).slice();
   // Typed text to the document's bytes: every character the fonts draw, by the same table
@@ -20,14 +37,25 @@ export async function start_face() {
     const c = String.fromCodePoint(table[b]);
     if (!to_cp866.has(c)) to_cp866.set(c, b);
   }
-  return { m, to_cp866, decoder: new TextDecoder() };
+  return { m, threads, to_cp866, decoder: new TextDecoder(), images: new Map() };
 }
 
 const address = pointer => pointer >>> 0; // above 2 GB a pointer arrives as a negative number
 
+// A picture in the module's memory as ImageData. Shared memory cannot back an ImageData, so
+// the threaded module's pictures are copied into one kept for each size.
 function image_at(face, pointer, width, height) {
   const bytes = new Uint8ClampedArray(face.m.HEAPU8.buffer, address(pointer), width * height * 4);
-  return new ImageData(bytes, width, height);
+  if (!face.threads) return new ImageData(bytes, width, height);
+  const key = `${width}x${height}`;
+  let image = face.images.get(key);
+  if (!image) {
+    if (face.images.size >= 4) face.images.clear(); // sizes of the past: a resize, a print
+    image = new ImageData(width, height);
+    face.images.set(key, image);
+  }
+  image.data.set(bytes);
+  return image;
 }
 
 // The view, width x height picture pixels at top, each a scale x scale square.
@@ -86,7 +114,8 @@ export function find(face, bytes, first) {
 export function text_of(face, first_line, first_column, last_line, end_column) {
   const at = address(face.m._web_text(first_line, first_column, last_line, end_column));
   const length = face.m._web_text_length();
-  return face.decoder.decode(face.m.HEAPU8.subarray(at, at + length));
+  const bytes = face.m.HEAPU8.subarray(at, at + length);
+  return face.decoder.decode(face.threads ? bytes.slice() : bytes); // not from shared memory
 }
 
 // The print layout: the page count and the layout's numbers.

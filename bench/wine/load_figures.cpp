@@ -49,7 +49,7 @@ double time_load(const char* path, int32_t helpers) {
     load_document(&list, path);
     double seconds = seconds_since(start);
     free_lines(&list);
-    set_block_readying_helpers(2);
+    set_block_readying_helpers(DEFAULT_READYING_HELPERS);
     return seconds;
 }
 
@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
     const int runs = std::max(1, std::atoi(argv[3]));
     std::vector<Figure> figures;
 
-    time_load(document, 2); // the file in the page cache
+    time_load(document, DEFAULT_READYING_HELPERS); // the file in the page cache
     std::vector<double> loops, loads, alone;
     for (int run = 0; run < runs; ++run) {
         loops.push_back(time_text_mode_loop(document));
-        loads.push_back(time_load(document, 2));
+        loads.push_back(time_load(document, DEFAULT_READYING_HELPERS));
         alone.push_back(time_load(document, 0));
     }
     const double loop = median(loops), load = median(loads), load_alone = median(alone);

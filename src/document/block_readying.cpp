@@ -1,11 +1,12 @@
 // Bringing in a fresh block's pages ahead of the loader. On Windows committed memory gets its
 // pages one fault at a time as it is first touched: 4 KiB each, so a 100 MB document costs some
 // 30,000 faults, which on a virtual machine cost more than reading and cutting the whole file.
-// Helper threads touch the pages of the next blocks while the loader reads the file, so most of
-// that cost is paid on other processors. A helper writes a zero into the first byte of each
-// page of a block no one has used (fresh memory reads as zeros, so nothing changes), and it
-// leaves a block as soon as the loader takes it: the loader waits only for the helper's current
-// piece, after which the block is its own, and brings in what the helper did not reach itself.
+// A browser gives a module's memory the same way. Helper threads touch the pages of the next
+// blocks while the loader reads the file, so most of that cost is paid on other processors. A
+// helper writes a zero into the first byte of each page of a block no one has used (fresh
+// memory reads as zeros, so nothing changes), and it leaves a block as soon as the loader takes
+// it: the loader waits only for the helper's current piece, after which the block is its own,
+// and brings in what the helper did not reach itself.
 //
 // That last step matters more than it seems. Under Wine, ReadFile touches each page of its
 // buffer before the read, reading before it writes; on a page not yet there the read maps the
@@ -21,36 +22,92 @@
 #include <windows.h>
 
 #include <atomic>
+#elif defined(__EMSCRIPTEN_PTHREADS__)
+#include <emscripten/threading.h>
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
+
+#include <atomic>
 #endif
 
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(__EMSCRIPTEN_PTHREADS__)
 
 namespace {
 
-constexpr int32_t MAX_HELPERS = 2;
+// The most helpers a load starts (set_block_readying_helpers asks for fewer).
+constexpr int32_t MAX_HELPERS = 3;
 constexpr size_t PAGE = 4096;
 // What a helper touches between looks at whether the loader has taken its block: 16 pages, some
 // tens of microseconds, the longest the loader may wait for it.
 constexpr size_t PIECE = 16 * PAGE;
 constexpr uint32_t NO_BLOCK = 0xFFFFFFFF;
 
-// The blocks handed to the helpers in one load, numbered from 0 as they were handed: block n is
-// in ring[n % READYING_RING] from its handing until the loader takes it.
-struct BlockReadying {
-    CRITICAL_SECTION lock; // over ring, handed and readied, and each change of taken
-    HANDLE handed_count;   // a semaphore: a count for each block handed
-    HANDLE helpers[MAX_HELPERS];
-    int32_t helper_count;
-    void* ring[READYING_RING];
-    uint32_t handed;  // blocks handed
-    uint32_t readied; // the next block for a helper
-    std::atomic<bool> stopping;
-    std::atomic<uint32_t> taken;                 // blocks the loader took
-    std::atomic<uint32_t> touching[MAX_HELPERS]; // the block each helper is in, or NO_BLOCK
-    std::atomic<size_t> touched[READYING_RING];  // bytes touched from the start of each block
-};
+// The threads underneath: Win32's own on Windows, which call no runtime function; POSIX threads
+// in a browser, where each is a worker sharing the module's memory (started from the pool the
+// page made at its start, so that a thread runs at once).
+#if defined(_WIN32)
+using Lock = CRITICAL_SECTION;
+using Count = HANDLE; // a semaphore
+using Helper = HANDLE;
+using HelperResult = DWORD;
+#define HELPER_CALL WINAPI
 
-BlockReadying readying;
+void make_lock(Lock* lock) {
+    InitializeCriticalSection(lock);
+}
+void take_lock(Lock* lock) {
+    EnterCriticalSection(lock);
+}
+void leave_lock(Lock* lock) {
+    LeaveCriticalSection(lock);
+}
+void end_lock(Lock* lock) {
+    DeleteCriticalSection(lock);
+}
+
+bool make_count(Count* count) {
+    *count = CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr);
+    return *count != nullptr;
+}
+void add_to_count(Count* count, int32_t n) {
+    ReleaseSemaphore(*count, n, nullptr);
+}
+void wait_for_count(Count* count) {
+    WaitForSingleObject(*count, INFINITE);
+}
+void end_count(Count* count) {
+    CloseHandle(*count);
+}
+
+// The helpers call no runtime function, so plain Win32 threads with a small stack do.
+bool start_helper(Helper* helper, HelperResult(HELPER_CALL* run)(void*), void* parameter) {
+    *helper = CreateThread(nullptr, 65536, run, parameter, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                           nullptr);
+    return *helper != nullptr;
+}
+void join_helpers(Helper* helpers, int32_t count) {
+    WaitForMultipleObjects(static_cast<DWORD>(count), helpers, TRUE, INFINITE);
+    for (int32_t k = 0; k < count; ++k)
+        CloseHandle(helpers[k]);
+}
+
+void pause_briefly(int spins) {
+    if (spins < 1000)
+        YieldProcessor();
+    else
+        SwitchToThread();
+}
+
+// The processors this process may run on.
+int32_t usable_processors() {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
+    int32_t count = 0;
+    for (; process; process &= process - 1)
+        ++count;
+    return count;
+}
 
 // Room to lock a block when it is brought in on the loading thread: a process may lock no more
 // than its minimum working set, so that is raised by two blocks once. Where it cannot be, the
@@ -73,11 +130,85 @@ void bring_in(char* start, size_t size) {
     }
     if (size > 0 && VirtualLock(start, size)) VirtualUnlock(start, size);
 }
+#else
+using Lock = pthread_mutex_t;
+using Count = sem_t;
+using Helper = pthread_t;
+using HelperResult = void*;
+#define HELPER_CALL
+
+void make_lock(Lock* lock) {
+    pthread_mutex_init(lock, nullptr);
+}
+void take_lock(Lock* lock) {
+    pthread_mutex_lock(lock);
+}
+void leave_lock(Lock* lock) {
+    pthread_mutex_unlock(lock);
+}
+void end_lock(Lock* lock) {
+    pthread_mutex_destroy(lock);
+}
+
+bool make_count(Count* count) {
+    return sem_init(count, 0, 0) == 0;
+}
+void add_to_count(Count* count, int32_t n) {
+    for (int32_t k = 0; k < n; ++k)
+        sem_post(count);
+}
+void wait_for_count(Count* count) {
+    while (sem_wait(count) != 0) {
+    }
+}
+void end_count(Count* count) {
+    sem_destroy(count);
+}
+
+// Fails when the page's pool of workers has none free: a thread is never left waiting for a
+// worker the page would have to start first.
+bool start_helper(Helper* helper, HelperResult(HELPER_CALL* run)(void*), void* parameter) {
+    return pthread_create(helper, nullptr, run, parameter) == 0;
+}
+void join_helpers(Helper* helpers, int32_t count) {
+    for (int32_t k = 0; k < count; ++k)
+        pthread_join(helpers[k], nullptr);
+}
+
+void pause_briefly(int spins) {
+    if (spins >= 1000) sched_yield();
+}
+
+int32_t usable_processors() {
+    return emscripten_num_logical_cores();
+}
+
+// A page's memory has nothing to lock: what no helper reached comes in as the loader writes it.
+void bring_in(char*, size_t) {}
+#endif
+
+// The blocks handed to the helpers in one load, numbered from 0 as they were handed: block n is
+// in ring[n % READYING_RING] from its handing until the loader takes it.
+struct BlockReadying {
+    Lock lock;          // over ring, handed and readied, and each change of taken
+    Count handed_count; // a count for each block handed
+    Helper helpers[MAX_HELPERS];
+    int32_t helper_count;
+    void* ring[READYING_RING];
+    uint32_t handed;  // blocks handed
+    uint32_t readied; // the next block for a helper
+    std::atomic<bool> stopping;
+    std::atomic<uint32_t> taken;                 // blocks the loader took
+    std::atomic<uint32_t> touching[MAX_HELPERS]; // the block each helper is in, or NO_BLOCK
+    std::atomic<size_t> touched[READYING_RING];  // bytes touched from the start of each block
+};
+
+BlockReadying readying;
 
 // Takes helper's next block, the oldest one no helper has begun and the loader has not taken;
 // null when there is none, or the helpers are to stop.
 char* next_block_to_touch(int32_t helper, uint32_t* number) {
-    EnterCriticalSection(&readying.lock);
+    take_lock(&readying.lock);
     char* block = nullptr;
     uint32_t taken = readying.taken.load();
     if (readying.readied < taken) readying.readied = taken;
@@ -87,7 +218,7 @@ char* next_block_to_touch(int32_t helper, uint32_t* number) {
         // Still under the lock, so a take that follows sees it.
         readying.touching[helper].store(*number);
     }
-    LeaveCriticalSection(&readying.lock);
+    leave_lock(&readying.lock);
     return block;
 }
 
@@ -100,10 +231,10 @@ void touch_block(char* block, uint32_t number) {
     }
 }
 
-DWORD WINAPI touch_blocks(void* parameter) {
+HelperResult HELPER_CALL touch_blocks(void* parameter) {
     const auto helper = static_cast<int32_t>(reinterpret_cast<intptr_t>(parameter));
     for (;;) {
-        WaitForSingleObject(readying.handed_count, INFINITE);
+        wait_for_count(&readying.handed_count);
         // A count may be left by a block the loader took before any helper came to it.
         uint32_t number = 0;
         if (char* block = next_block_to_touch(helper, &number)) {
@@ -113,16 +244,6 @@ DWORD WINAPI touch_blocks(void* parameter) {
             return 0;
         }
     }
-}
-
-// The processors this process may run on.
-int32_t usable_processors() {
-    DWORD_PTR process = 0, system = 0;
-    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
-    int32_t count = 0;
-    for (; process; process &= process - 1)
-        ++count;
-    return count;
 }
 
 } // namespace
@@ -138,54 +259,48 @@ bool start_readying_blocks(int32_t helpers) {
     if (helpers > spare) helpers = spare;
     if (helpers > MAX_HELPERS) helpers = MAX_HELPERS;
     if (helpers <= 0) return false;
-    readying.handed_count = CreateSemaphoreA(nullptr, 0, 0x7FFFFFFF, nullptr);
-    if (!readying.handed_count) return false;
-    InitializeCriticalSection(&readying.lock);
+    if (!make_count(&readying.handed_count)) return false;
+    make_lock(&readying.lock);
     readying.handed = readying.readied = 0;
     readying.taken.store(0);
     readying.stopping.store(false);
     readying.helper_count = 0;
-    // The helpers call no runtime function, so plain Win32 threads with a small stack do.
     for (int32_t k = 0; k < helpers; ++k) {
         readying.touching[k].store(NO_BLOCK);
-        HANDLE thread =
-            CreateThread(nullptr, 65536, touch_blocks, reinterpret_cast<void*>(intptr_t(k)),
-                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-        if (thread) readying.helpers[readying.helper_count++] = thread;
+        if (start_helper(&readying.helpers[readying.helper_count], touch_blocks,
+                         reinterpret_cast<void*>(intptr_t(k))))
+            ++readying.helper_count;
     }
     if (readying.helper_count == 0) {
-        DeleteCriticalSection(&readying.lock);
-        CloseHandle(readying.handed_count);
+        end_lock(&readying.lock);
+        end_count(&readying.handed_count);
         return false;
     }
     return true;
 }
 
 void hand_block_for_readying(void* block) {
-    EnterCriticalSection(&readying.lock);
+    take_lock(&readying.lock);
     readying.touched[readying.handed % READYING_RING].store(0);
     readying.ring[readying.handed++ % READYING_RING] = block;
-    LeaveCriticalSection(&readying.lock);
-    ReleaseSemaphore(readying.handed_count, 1, nullptr);
+    leave_lock(&readying.lock);
+    add_to_count(&readying.handed_count, 1);
 }
 
 void* take_readied_block() {
-    EnterCriticalSection(&readying.lock);
+    take_lock(&readying.lock);
     uint32_t number = readying.taken.load();
     void* block = nullptr;
     if (number < readying.handed) {
         block = readying.ring[number % READYING_RING];
         readying.taken.store(number + 1);
     }
-    LeaveCriticalSection(&readying.lock);
+    leave_lock(&readying.lock);
     if (!block) return nullptr;
     // A helper in the block leaves it after the piece it is touching.
     for (int32_t k = 0; k < readying.helper_count; ++k)
         for (int spins = 0; readying.touching[k].load() == number; ++spins)
-            if (spins < 1000)
-                YieldProcessor();
-            else
-                SwitchToThread();
+            pause_briefly(spins);
     size_t touched = readying.touched[number % READYING_RING].load();
     bring_in(static_cast<char*>(block) + touched, LINE_BLOCK_SIZE - touched);
     return block;
@@ -193,14 +308,11 @@ void* take_readied_block() {
 
 int32_t stop_readying_blocks(void** left) {
     readying.stopping.store(true);
-    ReleaseSemaphore(readying.handed_count, readying.helper_count, nullptr);
-    WaitForMultipleObjects(static_cast<DWORD>(readying.helper_count), readying.helpers, TRUE,
-                           INFINITE);
-    for (int32_t k = 0; k < readying.helper_count; ++k)
-        CloseHandle(readying.helpers[k]);
+    add_to_count(&readying.handed_count, readying.helper_count);
+    join_helpers(readying.helpers, readying.helper_count);
     readying.helper_count = 0;
-    CloseHandle(readying.handed_count);
-    DeleteCriticalSection(&readying.lock);
+    end_count(&readying.handed_count);
+    end_lock(&readying.lock);
     int32_t count = 0;
     for (uint32_t n = readying.taken.load(); n < readying.handed; ++n)
         left[count++] = readying.ring[n % READYING_RING];
@@ -210,7 +322,7 @@ int32_t stop_readying_blocks(void** left) {
 #else
 
 // Natively a block that will be filled is one huge page: one fault brings it in, and there is
-// nothing for a helper to do.
+// nothing for a helper to do. A browser page's plain module has no threads.
 void bring_in_block(void*) {}
 
 bool start_readying_blocks(int32_t) {

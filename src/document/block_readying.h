@@ -1,6 +1,7 @@
 // Bringing in the pages of fresh storage blocks before the loader writes into them: on this
-// thread, or on helper threads while the loader reads (Windows only; natively a block that will
-// be filled is one huge page, and none of this runs).
+// thread, or on helper threads while the loader reads (on Windows, and in a browser page whose
+// module shares its memory with workers; natively a block that will be filled is one huge page,
+// and none of this runs).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@ void bring_in_block(void* block);
 bool start_readying_blocks(int32_t helpers);
 
 // Hands a fresh block to the helpers. At most READYING_RING blocks may be handed and not taken.
-constexpr int32_t READYING_RING = 8;
+constexpr int32_t READYING_RING = 64;
 void hand_block_for_readying(void* block);
 
 // The oldest block handed and not yet taken, with all its pages in (those no helper had

@@ -11,6 +11,7 @@
 // one vector pass, and a CR LF pair is recognised at its line feed rather than translated byte by
 // byte. The same code runs on Windows and natively, from a file or (for tests and fuzzing) from
 // memory.
+#include "document/block_readying.h"
 #include "document/document_file.h"
 #include "document/line_blocks.h"
 #include "document/test_knobs.h"
@@ -76,10 +77,14 @@ struct LoadState {
 constexpr uint64_t FILLS_A_BLOCK = LINE_BLOCK_SIZE / 16;
 
 // From this much text on, the blocks it fills are asked for ahead and their pages brought in by
-// helper threads while the loader reads (where there are any: on Windows). The loader takes
-// each block in turn from the front; the helpers work on the ones behind it.
+// helper threads while the loader reads (where there are any: on Windows, and in a browser page
+// whose memory workers may share). The loader takes each block in turn from the front; the
+// helpers work on the ones behind it. As many as 64 blocks (128 MiB) are asked for at once, so
+// that for most documents every block is had before the helpers start faulting pages in: under
+// Wine asking for one block at a time while they did made the load 8 % slower (54 ms against
+// 50, rounds in turn).
 constexpr uint64_t READIES_BLOCKS = 2 * LINE_BLOCK_SIZE;
-constexpr uint64_t BLOCKS_AHEAD = 4;
+constexpr uint64_t BLOCKS_AHEAD = READYING_RING;
 
 // Where the block's next node goes; text and the bytes read stay below it.
 inline char* node_floor(const LineBlock* block) {

@@ -62,9 +62,10 @@ inline LineNode* block_node(const LineBlock* block, uint32_t k) {
 LineBlock* allocate_line_block(bool filled);
 void release_line_block(LineBlock* block);
 
-// While a large document loads, the blocks it is expected to fill are asked for a few at a time
-// ahead of the loader, and helper threads bring their pages in while it reads the file (on
-// Windows, where fresh memory comes in 4 KiB faults; natively begin_blocks_ahead declines).
+// While a large document loads, the blocks it is expected to fill are asked for ahead of the
+// loader, and helper threads bring their pages in while it reads the file (on Windows and in a
+// browser's threaded module, where fresh memory comes in 4 KiB faults; natively and in the plain
+// module begin_blocks_ahead declines).
 // begin_blocks_ahead starts the helpers and says whether any runs. ask_blocks_ahead keeps blocks
 // asked for until the loader has that many ahead of it, the next of which allocate_line_block
 // gives (counted as any other). end_blocks_ahead joins the helpers and gives back the blocks

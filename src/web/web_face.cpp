@@ -12,6 +12,8 @@
 #include "web/cell_text.h"
 
 #include <emscripten/emscripten.h>
+#include <emscripten/heap.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +64,17 @@ void ready_find() {
     free_lines(&list);
 }
 
+// Grows the module's memory once, before a large load, to about what the document's storage
+// will take (it takes 1.2 times the file and a little more, which then grows as before).
+// Growing memory that workers share changes its mapping under them; once is cheaper than a
+// step for every block while they bring pages in.
+void grow_memory_for(double size) {
+    if (size < 4.0 * 1024 * 1024) return;
+    double wanted = static_cast<double>(reinterpret_cast<uintptr_t>(sbrk(0))) + size * 1.2;
+    if (wanted < 4.0 * 1024 * 1024 * 1024 - 65536 && wanted > emscripten_get_heap_size())
+        emscripten_resize_heap(static_cast<size_t>(wanted));
+}
+
 } // namespace
 
 extern "C" {
@@ -83,6 +96,7 @@ EMSCRIPTEN_KEEPALIVE int web_load_start(double size) {
     if (viewer.feed) finish_load_feed(viewer.feed, true);
     if (viewer.document.head) free_lines(&viewer.document);
     viewer.document.head = nullptr;
+    grow_memory_for(size);
     viewer.feed = start_load_feed(&viewer.document, static_cast<uint64_t>(size));
     return viewer.feed != nullptr;
 }

@@ -107,7 +107,7 @@ TEST(LoadHelpers, AreJoinedAndLeaveNoBlockHoweverTheLoadEnds) {
             load_document(&list, path.c_str());
             all = line_texts(list);
             free_lines(&list);
-            set_block_readying_helpers(2);
+            set_block_readying_helpers(DEFAULT_READYING_HELPERS);
         }
         // Counted just before the load: Wine may have started a thread of its own meanwhile.
         const int32_t threads_before = threads_of_this_process();

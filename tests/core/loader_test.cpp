@@ -321,14 +321,14 @@ TEST(Loader, DocumentsOfManyBlocksGiveTheSameLinesWithEveryNumberOfHelpers) {
         }
         if (file == 2) text[text.size() - LINE_BLOCK_SIZE / 2] = '\x1A';
         const Lines expected = reference_lines(text);
-        for (int32_t helpers = 0; helpers <= 2; ++helpers) {
+        for (int32_t helpers = 0; helpers <= DEFAULT_READYING_HELPERS; ++helpers) {
             const int widest = (file + helpers) % 3;
             set_loader_vector_limit(widest);
             set_block_readying_helpers(helpers);
             EXPECT_EQ(load(text), expected)
                 << "file " << file << ", " << helpers << " helpers, vector limit " << widest;
         }
-        set_block_readying_helpers(2);
+        set_block_readying_helpers(DEFAULT_READYING_HELPERS);
         set_loader_vector_limit(2);
     }
 }

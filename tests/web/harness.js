@@ -22,9 +22,16 @@ const TYPES = {
   '.svg': 'image/svg+xml', '.psr': 'application/octet-stream', '.txt': 'text/plain',
 };
 
+// The tests run twice: as a plain static server serves the site, with the plain module, and
+// with PISAREL_WEB_ISOLATED=1 as a server that isolates the page from other origins (which the
+// site's service worker does where the server does not), with the threaded module.
+export const ISOLATED = process.env.PISAREL_WEB_ISOLATED === '1';
+const ISOLATING = { 'Cross-Origin-Opener-Policy': 'same-origin',
+  'Cross-Origin-Embedder-Policy': 'require-corp' };
+
 // Serves the site at / and the folder of test documents at /docs/, and again at /slow/ a
 // quarter of a megabyte every 10 ms, so that a load lasts long enough to watch.
-export async function start_server(docs) {
+export async function start_server(docs, { isolated = ISOLATED } = {}) {
   const requests = [];
   const server = createServer(async (request, answer) => {
     const url = new URL(request.url, 'http://localhost');
@@ -41,7 +48,7 @@ export async function start_server(docs) {
       if (!info.isFile()) throw new Error('not a file');
       const body = slow ? await readFile(file) : null;
       answer.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Content-Length': info.size, 'Cache-Control': 'no-store' });
+        'Content-Length': info.size, 'Cache-Control': 'no-store', ...(isolated ? ISOLATING : {}) });
       if (!slow) {
         createReadStream(file).pipe(answer);
         return;
@@ -72,9 +79,12 @@ export async function start_browser() {
 
 // A page of the viewer at width x height CSS pixels of view (the canvas's area) and the given
 // device-pixel ratio, with every console message, page error and request it makes recorded.
+// The site's service worker is left out unless asked for, so that a page's isolation, and so
+// its module, is the server's alone.
 export async function open_viewer(browser, server,
-  { width = 640, height = 400, ratio = 1, hash = '', touch = false } = {}) {
+  { width = 640, height = 400, ratio = 1, hash = '', touch = false, service_worker = false } = {}) {
   const page = await browser.newPage();
+  if (!service_worker) await page.setBypassServiceWorker(true);
   const record = { errors: [], requests: [] };
   page.on('console', message => {
     if (message.type() === 'error') record.errors.push(message.text());

@@ -83,6 +83,8 @@ after(async () => {
 async function viewer(options) {
   const opened = await h.open_viewer(browser, server, options);
   pages.push(opened);
+  assert.equal(await opened.page.evaluate(() => window.pisarel.face.threads), h.ISOLATED,
+    'the module for the page\'s isolation');
   return opened.page;
 }
 
@@ -564,6 +566,20 @@ test('a large load shows its progress after half a second, and Esc keeps the lin
     grey: pixels.grey.subarray((pixels.height - 19) * pixels.width) };
   const band = await band_picture(share);
   assert.equal(h.first_difference(band_rows, band), null, 'the band');
+  // Read whole, every line is there (in the threaded module workers bring in the memory of the
+  // blocks ahead of the loader meanwhile).
+  await open_doc(page, 'large.txt');
+  const whole = await page.evaluate(async () => {
+    const face = await import('./face.js');
+    const app = window.pisarel;
+    const picked = [];
+    for (let line = 0; line < app.lines; line += 99991) picked.push(line);
+    picked.push(app.lines - 1);
+    return { lines: app.lines, result: app.load_result,
+      texts: picked.map(line => [line, face.text_of(app.face, line, 0, line, -1)]) };
+  });
+  assert.deepEqual([whole.lines, whole.result], [2500000, 0]);
+  for (const [line, text] of whole.texts) assert.equal(text, `a line of a large document, ${line}`);
   await close_checked(page);
 });
 
@@ -625,18 +641,24 @@ test('printing gives the window\'s pages with their footers, as a PDF', async ()
   await close_checked(page);
 });
 
-test('the site works offline once visited', async () => {
-  const page = await viewer({ width: 640, height: 400 });
+test('the site works offline once visited, isolated by its service worker', async () => {
+  const opened = await h.open_viewer(browser, server, { width: 640, height: 400, service_worker: true });
+  pages.push(opened);
+  const page = opened.page;
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.reload();
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  // Controlled by the service worker, the page is isolated whatever the server sends, and
+  // takes the threaded module.
+  await page.waitForFunction(() => window.pisarel && window.pisarel.view.width > 0);
+  assert.deepEqual(await page.evaluate(() => [self.crossOriginIsolated, window.pisarel.face.threads]),
+    [true, true]);
   await page.setOfflineMode(true);
   await page.reload();
   await page.waitForFunction(() => window.pisarel && window.pisarel.view.width > 0);
   await h.settle(page);
   await assert_view_is_native(page, 'empty.psr', 'offline, no document');
   await page.setOfflineMode(false);
-  const opened = pages.find(each => each.page === page);
   // Offline the manifest's icon and the like may fail; only the site's own files were asked.
   opened.record.errors = opened.record.errors.filter(e => !/ERR_INTERNET_DISCONNECTED/.test(e));
   await close_checked(page);
