@@ -82,8 +82,8 @@ void end_count(Count* count) {
 
 // The helpers call no runtime function, so plain Win32 threads with a small stack do.
 bool start_helper(Helper* helper, HelperResult(HELPER_CALL* run)(void*), void* parameter) {
-    *helper = CreateThread(nullptr, 65536, run, parameter, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                           nullptr);
+    *helper =
+        CreateThread(nullptr, 65536, run, parameter, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     return *helper != nullptr;
 }
 void join_helpers(Helper* helpers, int32_t count) {
