@@ -25,7 +25,10 @@ echo "== the viewer in a browser: the web build, tested in headless Chromium"
 # The expected pictures come from the native build's view_picture, built above.
 cmake --preset web >/dev/null
 cmake --build --preset web
+# Twice: served as a plain static server serves it (the plain module), and as a server that
+# isolates its pages serves it (the threaded module).
 node --test --test-concurrency=1 tests/web/
+PISAREL_WEB_ISOLATED=1 node --test --test-concurrency=1 tests/web/
 
 echo "== sanitizer build and tests (address, undefined behaviour, leaks)"
 cmake --preset sanitize >/dev/null
