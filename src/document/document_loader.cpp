@@ -128,9 +128,22 @@ struct WindowIndex {
 };
 
 #if defined(DOCUMENT_SIMD)
-// A bit per byte of a word of the text: 64 bytes natively, 32 in the 32-bit program.
+// A bit per byte of a word of the text: 64 bytes natively and in the browser's module (whose
+// 64-bit integers are the machine's own whatever its addresses), 32 in the 32-bit program.
+#if defined(__EMSCRIPTEN__)
+typedef unsigned long long ByteMask;
+#else
 typedef unsigned long ByteMask;
+#endif
 constexpr size_t WORD_BYTES = sizeof(ByteMask) * 8;
+
+// The place of the lowest set bit.
+inline size_t lowest_bit(unsigned long mask) {
+    return static_cast<size_t>(__builtin_ctzl(mask));
+}
+inline size_t lowest_bit(unsigned long long mask) {
+    return static_cast<size_t>(__builtin_ctzll(mask));
+}
 
 SSE2_FUNCTION ByteMask equal_bytes(const char* at, __m128i wanted) {
     ByteMask mask = 0;
@@ -157,13 +170,13 @@ struct WordIndexing {
 SSE2_FUNCTION void record_feeds(size_t k, ByteMask feeds, WordIndexing& at) {
     const ByteMask top = ByteMask(1) << (WORD_BYTES - 1);
     size_t n = static_cast<size_t>(feeds != 0) + static_cast<size_t>((feeds & (feeds - 1)) != 0);
-    at.out[0] = static_cast<uint16_t>(k + static_cast<size_t>(__builtin_ctzl(feeds | top)));
+    at.out[0] = static_cast<uint16_t>(k + lowest_bit(feeds | top));
     feeds &= feeds - 1;
-    at.out[1] = static_cast<uint16_t>(k + static_cast<size_t>(__builtin_ctzl(feeds | top)));
+    at.out[1] = static_cast<uint16_t>(k + lowest_bit(feeds | top));
     feeds &= feeds - 1;
     at.out += n;
     for (; feeds; feeds &= feeds - 1)
-        *at.out++ = static_cast<uint16_t>(k + static_cast<size_t>(__builtin_ctzl(feeds)));
+        *at.out++ = static_cast<uint16_t>(k + lowest_bit(feeds));
 }
 
 // The same for any word: rare says whether a Ctrl+Z or a NUL may be among its bytes, and the
@@ -178,7 +191,7 @@ SSE2_FUNCTION void record_word(const char* text, size_t k, ByteMask feeds, bool 
         at.has_nul = at.has_nul || (equal_bytes(text + k, _mm_setzero_si128()) & before) != 0;
         feeds &= before;
         if (stops) {
-            at.size = k + static_cast<size_t>(__builtin_ctzl(stops));
+            at.size = k + lowest_bit(stops);
             at.ctrl_z = true;
         }
     }

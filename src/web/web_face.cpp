@@ -64,13 +64,13 @@ void ready_find() {
     free_lines(&list);
 }
 
-// Grows the module's memory once, before a large load, to about what the document's storage
-// will take (it takes 1.2 times the file and a little more, which then grows as before).
+// Grows the module's memory once, before a large load, to a little more than the file (the
+// storage takes 1.1 to 1.3 times the file; the rest grows as before, block by block).
 // Growing memory that workers share changes its mapping under them; once is cheaper than a
 // step for every block while they bring pages in.
 void grow_memory_for(double size) {
     if (size < 4.0 * 1024 * 1024) return;
-    double wanted = static_cast<double>(reinterpret_cast<uintptr_t>(sbrk(0))) + size * 1.2;
+    double wanted = static_cast<double>(reinterpret_cast<uintptr_t>(sbrk(0))) + size * 1.05;
     if (wanted < 4.0 * 1024 * 1024 * 1024 - 65536 && wanted > emscripten_get_heap_size())
         emscripten_resize_heap(static_cast<size_t>(wanted));
 }
