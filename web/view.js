@@ -44,6 +44,17 @@ export function paint(app) {
   });
 }
 
+// A canvas off the page the size of the picture, kept while the size stays.
+function picture_canvas(app, width, height) {
+  let small = app.picture_canvas;
+  if (!small || small.canvas.width !== width || small.canvas.height !== height) {
+    const canvas = new OffscreenCanvas(width, height);
+    small = { canvas, context: canvas.getContext('2d') };
+    app.picture_canvas = small;
+  }
+  return small;
+}
+
 export function draw_now(app) {
   const { width, height, scale } = app.view;
   if (width <= 0 || height <= 0) return;
@@ -58,8 +69,16 @@ export function draw_now(app) {
     if (app.loading.share >= 0)
       app.context.putImageData(draw_load_band(app.face, app.loading.share, width, scale), 0,
         (height - LINE_HEIGHT) * scale);
+  } else if (scale === 1) {
+    app.context.putImageData(draw_view(app.face, app.top, width, height, 1), 0, 0);
   } else {
-    app.context.putImageData(draw_view(app.face, app.top, width, height, scale), 0, 0);
+    // Drawn once at picture size and enlarged by the canvas, each pixel a square of whole device
+    // pixels (nearest, never smoothed): the picture the module draws and the page puts is a
+    // quarter of the device pixels at scale 2, a ninth at 3.
+    const small = picture_canvas(app, width, height);
+    small.context.putImageData(draw_view(app.face, app.top, width, height, 1), 0, 0);
+    app.context.imageSmoothingEnabled = false;
+    app.context.drawImage(small.canvas, 0, 0, width * scale, height * scale);
   }
   app.canvas_cleared = false;
   app.frame_ms = performance.now() - started;
