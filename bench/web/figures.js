@@ -2,9 +2,15 @@
 // (performance.now) and printed in the benchmarks' table: figure, measured, floor, ratio,
 // target, result.
 //
-//     node bench/web/figures.js SITE DATA RUNS NATIVE_FLOOR_JSON
+//     node bench/web/figures.js SITE DATA RUNS NATIVE_FLOOR_PROGRAM FONTS
+//
+// The native floor is measured round by round with the page: before each round the floor
+// program loads, repaints and finds three times in a process of its own, and each round's
+// ratio is the page's figure over that round's floor; the table gives the medians' ratio and
+// the spread of the rounds'.
 
 import { readdir, readFile } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
 import { gzipSync } from 'node:zlib';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -15,9 +21,16 @@ const tests = path.join(here, '../../tests/web');
 process.env.PISAREL_WEB_SITE = path.resolve(process.argv[2]);
 const h = await import(path.join(tests, 'harness.js'));
 
-const [data, runs_text, floor_text] = process.argv.slice(3);
+const [data, runs_text, floor_program, fonts] = process.argv.slice(3);
 const runs = Math.max(1, Number(runs_text));
-const floor = JSON.parse(floor_text);
+const floors = [];
+const native_round = () => {
+  floors.push(JSON.parse(execFileSync(floor_program, [data, fonts, '3'], { encoding: 'utf8' })));
+  return floors[floors.length - 1];
+};
+// The medians of the rounds' floors.
+const floor_of = key => median(floors.map(f => f[key]));
+const round_ratios = (values, key) => range(values.map((v, k) => v / floors[k][key]));
 
 
 const median = values => {
@@ -34,8 +47,8 @@ const server = await h.start_server(path.resolve(data), { isolated: true });
 const plain_server = await h.start_server(path.resolve(data), { isolated: false });
 const browser = await h.start_browser();
 const figures = [];
-const figure = (name, measured, floor_text, ratio, target) =>
-  figures.push({ name, measured, floor: floor_text, ratio, target });
+const figure = (name, measured, floor_text, ratio, target, rounds = '-') =>
+  figures.push({ name, measured, floor: floor_text, ratio, target, rounds });
 
 // "переподготовка", the word near the end of the large document.
 const FIND_WORD = [0xAF, 0xA5, 0xE0, 0xA5, 0xAF, 0xAE, 0xA4, 0xA3, 0xAE, 0xE2, 0xAE, 0xA2, 0xAA, 0xA0];
@@ -73,6 +86,7 @@ try {
   const inside = { first_loads: [], loads: [], finds: [], repaints: [], frames: [], memory: 0,
     plain_loads: [] };
   for (let run = 0; run < runs; run++) {
+    native_round();
     const plain = await h.open_viewer(browser, plain_server, { width: 1024, height: 768 });
     inside.plain_loads.push((await measure_in(plain.page)).first_load);
     await plain.page.close();
@@ -100,24 +114,30 @@ try {
     }
     await page.close();
   }
-  figure('load', `${median(inside.first_loads).toFixed(1)} ms (${range(inside.first_loads)})`,
-    `${floor.load_ms.toFixed(1)} ms native`, median(inside.first_loads) / floor.load_ms, 2);
-  figure('load-plain', `${median(inside.plain_loads).toFixed(1)} ms (${range(inside.plain_loads)})`,
-    `${floor.load_ms.toFixed(1)} ms native`, median(inside.plain_loads) / floor.load_ms, 0);
+  const load_ms = floor_of('load_ms');
+  figure('load', `${median(inside.first_loads).toFixed(1)} ms`, `${load_ms.toFixed(1)} ms native`,
+    median(inside.first_loads) / load_ms, 2, round_ratios(inside.first_loads, 'load_ms'));
+  figure('load-plain', `${median(inside.plain_loads).toFixed(1)} ms`,
+    `${load_ms.toFixed(1)} ms native`, median(inside.plain_loads) / load_ms, 0,
+    round_ratios(inside.plain_loads, 'load_ms'));
   figures[figures.length - 1].peer = true;
-  figure('load-again', `${median(inside.loads).toFixed(1)} ms (${range(inside.loads)})`,
-    `${floor.load_ms.toFixed(1)} ms native`, median(inside.loads) / floor.load_ms, 2);
+  figure('load-again', `${median(inside.loads).toFixed(1)} ms`, `${load_ms.toFixed(1)} ms native`,
+    median(inside.loads) / load_ms, 2, round_ratios(inside.loads, 'load_ms'));
   figure('memory', `${(inside.memory / 1e6).toFixed(1)} MB module memory`,
     `file ${(inside.size / 1e6).toFixed(1)} MB`, inside.memory / inside.size, 1.3);
-  figure('find', `${median(inside.finds).toFixed(1)} ms (${range(inside.finds)})`,
-    `${floor.find_ms.toFixed(1)} ms native`, median(inside.finds) / floor.find_ms, 2);
-  if (inside.found !== floor.found) figures[figures.length - 1].note = `found ${inside.found}, native ${floor.found}`;
+  const find_ms = floor_of('find_ms'), find_sse2_ms = floor_of('find_sse2_ms');
+  figure('find', `${median(inside.finds).toFixed(1)} ms`, `${find_ms.toFixed(1)} ms native`,
+    median(inside.finds) / find_ms, 2, round_ratios(inside.finds, 'find_ms'));
+  if (inside.found !== floors[0].found) figures[figures.length - 1].note = `found ${inside.found}, native ${floors[0].found}`;
   // The same against the native scan held to SSE2's vectors, the widest the module has: what
   // WebAssembly costs the same instructions.
-  figure('find-sse2', `${median(inside.finds).toFixed(1)} ms (${range(inside.finds)})`,
-    `${floor.find_sse2_ms.toFixed(1)} ms native SSE2`, median(inside.finds) / floor.find_sse2_ms, 2);
-  figure('repaint', `${median(inside.repaints).toFixed(3)} ms (${range(inside.repaints)})`,
-    `${floor.repaint_ms.toFixed(3)} ms native`, median(inside.repaints) / floor.repaint_ms, 2);
+  figure('find-sse2', `${median(inside.finds).toFixed(1)} ms`,
+    `${find_sse2_ms.toFixed(1)} ms native SSE2`, median(inside.finds) / find_sse2_ms, 2,
+    round_ratios(inside.finds, 'find_sse2_ms'));
+  const repaint_ms = floor_of('repaint_ms');
+  figure('repaint', `${median(inside.repaints).toFixed(3)} ms`,
+    `${repaint_ms.toFixed(3)} ms native`, median(inside.repaints) / repaint_ms, 2,
+    round_ratios(inside.repaints, 'repaint_ms'));
   figure('frame-1x', `${median(inside.frames).toFixed(2)} ms (${range(inside.frames)})`,
     '4 ms budget', median(inside.frames) / 4, 1);
 
@@ -164,15 +184,16 @@ let compressed = 0;
 for (const name of await readdir(site)) compressed += gzipSync(await readFile(path.join(site, name)), { level: 9 }).length;
 figure('site', `${(compressed / 1024).toFixed(0)} KB gzipped`, '400 KB budget', compressed / 1024 / 400, 1);
 
-console.log(`median of ${runs} runs (ranges in brackets); Chromium headless, software canvas\n`);
+console.log(`median of ${runs} runs, the native floor round by round with them (rounds: the ` +
+  `spread of the rounds' ratios; budgets: the spread in brackets); Chromium headless, software canvas\n`);
 const width = [12, 34, 22];
-console.log(`${'figure'.padEnd(width[0])}  ${'measured'.padEnd(width[1])}  ${'floor'.padEnd(width[2])}  ${'ratio'.padStart(6)}  ${'target'.padStart(7)}  result`);
+console.log(`${'figure'.padEnd(width[0])}  ${'measured'.padEnd(width[1])}  ${'floor'.padEnd(width[2])}  ${'ratio'.padStart(6)}  ${'rounds'.padStart(11)}  ${'target'.padStart(7)}  result`);
 let all_pass = true;
 for (const f of figures) {
   const pass = f.peer || (!f.note && f.ratio <= f.target);
   all_pass &&= pass;
   const target = f.peer ? '   peer' : `<= ${f.target.toFixed(2)}`;
   const result = f.peer ? '-' : pass ? 'pass' : 'FAIL';
-  console.log(`${f.name.padEnd(width[0])}  ${f.measured.padEnd(width[1])}  ${f.floor.padEnd(width[2])}  ${f.ratio.toFixed(2).padStart(6)}  ${target}  ${result}${f.note ? `: ${f.note}` : ''}`);
+  console.log(`${f.name.padEnd(width[0])}  ${f.measured.padEnd(width[1])}  ${f.floor.padEnd(width[2])}  ${f.ratio.toFixed(2).padStart(6)}  ${f.rounds.padStart(11)}  ${target}  ${result}${f.note ? `: ${f.note}` : ''}`);
 }
 process.exit(all_pass ? 0 : 1);

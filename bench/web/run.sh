@@ -18,5 +18,4 @@ fi
 mkdir -p "$build/data"
 "$build/bench/bench_documents" "$build/data"
 runs=${1:-5}
-floor=$("$build/bench/web/web_native_floor" "$build/data" FONTS "$runs")
-node bench/web/figures.js build/web/site "$build/data" "$runs" "$floor"
+node bench/web/figures.js build/web/site "$build/data" "$runs" "$build/bench/web/web_native_floor" FONTS
