@@ -1,11 +1,13 @@
 // The loader's figures in the Windows program's own world, under Wine: its load against the
 // runtime's plain text-mode fgets loop in the same process, against the native load of the
-// same file (measured by bench/wine/run.sh just before) and against the same load without the
+// same file (bench/wine/run.sh measures the two in turn, round by round) and against the same
+// load without the
 // helper threads that bring in its next blocks' pages, and how many lines the 32-bit process
 // keeps from a file larger than its address space against what that space holds at the real
 // cost of a line. A Windows program, not a test; bench/wine/run.sh runs it.
 //
-// Usage: pisarel_wine_load_bench DOCUMENT NATIVE_LOAD_MS RUNS [CAPACITY_DOCUMENT]
+// Usage: pisarel_wine_load_bench DOCUMENT NATIVE_ROUNDS_MS WINE_ROUNDS_MS RUNS [CAPACITY_DOCUMENT]
+//        pisarel_wine_load_bench --load DOCUMENT RUNS      (one round: the median load, in ms)
 #include "../bench_support.h"
 #include "document/line_blocks.h"
 #include "document/line_list.h"
@@ -73,17 +75,42 @@ uint64_t free_address_space() {
     return total;
 }
 
+// A list of milliseconds, "12.5,13.1,...", in seconds.
+std::vector<double> seconds_list(const char* text) {
+    std::vector<double> values;
+    for (const char* at = text; *at;) {
+        char* end = nullptr;
+        double value = std::strtod(at, &end);
+        if (end == at) break;
+        values.push_back(value / 1e3);
+        at = *end == ',' ? end + 1 : end;
+    }
+    return values;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: pisarel_wine_load_bench DOCUMENT NATIVE_LOAD_MS RUNS "
-                             "[CAPACITY_DOCUMENT]\n");
+    // One round of the load against the native one: the median of RUNS loads, in ms.
+    if (argc == 4 && std::string(argv[1]) == "--load") {
+        const int runs = std::max(1, std::atoi(argv[3]));
+        time_load(argv[2], DEFAULT_READYING_HELPERS); // the file in the page cache
+        std::vector<double> loads;
+        for (int run = 0; run < runs; ++run)
+            loads.push_back(time_load(argv[2], DEFAULT_READYING_HELPERS));
+        std::printf("%.3f\n", median(loads) * 1e3);
+        return 0;
+    }
+    if (argc < 5 || argc > 6) {
+        std::fprintf(stderr, "usage: pisarel_wine_load_bench DOCUMENT NATIVE_ROUNDS_MS "
+                             "WINE_ROUNDS_MS RUNS [CAPACITY_DOCUMENT]\n"
+                             "       pisarel_wine_load_bench --load DOCUMENT RUNS\n");
         return 2;
     }
     const char* document = argv[1];
-    const double native = std::atof(argv[2]) / 1e3;
-    const int runs = std::max(1, std::atoi(argv[3]));
+    // The rounds run.sh measured in turn: a native load, then this program's, each a median.
+    const std::vector<double> natives = seconds_list(argv[2]), wines = seconds_list(argv[3]);
+    const int runs = std::max(1, std::atoi(argv[4]));
     std::vector<Figure> figures;
 
     time_load(document, DEFAULT_READYING_HELPERS); // the file in the page cache
@@ -97,17 +124,21 @@ int main(int argc, char** argv) {
     figures.push_back({"load-wine", format("%.1f ms", load * 1e3),
                        format("fopen \"r\" fgets %.1f ms", loop * 1e3), load / loop, 0.3, false,
                        loop > 0 ? "" : "the document did not open", round_ratios(loads, loops)});
-    figures.push_back({"load-native", format("%.1f ms", load * 1e3),
-                       format("native load %.1f ms", native * 1e3), load / native, 2.0, false,
-                       native > 0 ? "" : "no native figure"});
+    const double native = natives.empty() ? 0.0 : median(natives);
+    const double wine = wines.empty() ? 0.0 : median(wines);
+    figures.push_back({"load-native", format("%.1f ms", wine * 1e3),
+                       format("native load %.1f ms", native * 1e3), native > 0 ? wine / native : 0,
+                       2.0, false,
+                       native > 0 && wine > 0 ? "" : "no rounds against the native load",
+                       round_ratios(wines, natives)});
     figures.push_back({"load-ahead", format("%.1f ms", load * 1e3),
                        format("no helper threads %.1f ms", load_alone * 1e3), load / load_alone,
                        0.8, false, "", round_ratios(loads, alone)});
 
-    if (argc == 5) {
+    if (argc == 6) {
         const uint64_t space = free_address_space();
         LineList list{nullptr};
-        LoadResult result = load_document(&list, argv[4]);
+        LoadResult result = load_document(&list, argv[5]);
         const int32_t blocks = document_blocks_in_use();
         const int32_t kept = count_lines(&list);
         free_lines(&list);

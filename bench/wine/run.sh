@@ -47,8 +47,6 @@ with open(sys.argv[1], "wb") as out:
         out.write(chunk)
 PYTHON
 
-# The native load of the same file, just before the Windows figures.
-native_ms=$("$native/bench/pisarel_bench" --load "$data/large.psr" "$runs")
 
 source tools/wine-env.sh
 wine_env_start
@@ -58,7 +56,15 @@ windows_name() { wine_run winepath -w "$1" 2>/dev/null; }
 wine_run wine build/windows/bench/wine/pisarel_gdi_bench.exe "$(windows_name "$data/million.psr")" \
     "$runs" || status=1
 echo
-wine_run wine build/windows/bench/wine/pisarel_wine_load_bench.exe \
-    "$(windows_name "$data/large.psr")" "$native_ms" "$runs" "$(windows_name "$capacity")" ||
-    status=1
+# The load against the native load of the same file, round by round: each round the median of
+# three native loads, then of three in the Windows program.
+large=$(windows_name "$data/large.psr")
+natives= wines=
+for round in $(seq "$runs"); do
+    natives=$natives${natives:+,}$("$native/bench/pisarel_bench" --load "$data/large.psr" 3)
+    wines=$wines${wines:+,}$(wine_run wine build/windows/bench/wine/pisarel_wine_load_bench.exe \
+        --load "$large" 3 | tr -d '\r')
+done
+wine_run wine build/windows/bench/wine/pisarel_wine_load_bench.exe "$large" "$natives" "$wines" \
+    "$runs" "$(windows_name "$capacity")" || status=1
 exit $status
