@@ -1,10 +1,9 @@
 // The loader's figures in the Windows program's own world, under Wine: its load against the
 // runtime's plain text-mode fgets loop in the same process, against the native load of the
 // same file (bench/wine/run.sh measures the two in turn, round by round) and against the same
-// load without the
-// helper threads that bring in its next blocks' pages, and how many lines the 32-bit process
-// keeps from a file larger than its address space against what that space holds at the real
-// cost of a line. A Windows program, not a test; bench/wine/run.sh runs it.
+// load without the helper threads that bring in its next blocks' pages, and how many lines the
+// 32-bit process keeps from a file larger than its address space against what that space holds
+// at the real cost of a line. A Windows program, not a test; bench/wine/run.sh runs it.
 //
 // Usage: pisarel_wine_load_bench DOCUMENT NATIVE_ROUNDS_MS WINE_ROUNDS_MS RUNS [CAPACITY_DOCUMENT]
 //        pisarel_wine_load_bench --load DOCUMENT RUNS      (one round: the median load, in ms)
