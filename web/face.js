@@ -71,8 +71,20 @@ export function draw_load_band(face, share, width, scale) {
 
 export const line_count = face => face.m._web_line_count();
 
+// The workers a load may use: those of the pool when every one of them has started. A thread
+// given a worker still starting would wait for the page's next turn, and a load that ends
+// within the turn joins its threads.
+function ready_workers(face) {
+  const pool = face.threads && face.m.PThread ? face.m.PThread.unusedWorkers : [];
+  return pool.every(worker => worker.loaded) ? pool.length : 0;
+}
+
 // The load, fed slice by slice (see open.js).
-export const load_start = (face, size) => face.m._web_load_start(size) !== 0;
+export function load_start(face, size) {
+  face.load_helpers = ready_workers(face);
+  face.m._web_set_load_helpers(face.load_helpers);
+  return face.m._web_load_start(size) !== 0;
+}
 export const load_finish = (face, stopped) => face.m._web_load_finish(stopped ? 1 : 0);
 
 // Writes as much of bytes as the loader takes now; returns the count, or -1 once it wants no

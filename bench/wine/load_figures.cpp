@@ -10,6 +10,7 @@
 #include "../bench_support.h"
 #include "document/line_blocks.h"
 #include "document/line_list.h"
+#include "document/block_readying.h"
 #include "document/test_knobs.h"
 
 #include <windows.h>

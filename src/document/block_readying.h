@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// The most helper threads a load may start (0 for none; natively there are none): the
+// default, which tests and the benchmarks change and the browser's page sets to the workers it
+// has ready.
+constexpr int32_t DEFAULT_READYING_HELPERS = 3;
+void set_block_readying_helpers(int32_t helpers);
+
 // Brings in all the pages of a block at once, on the calling thread.
 void bring_in_block(void* block);
 

@@ -26,11 +26,6 @@ void set_loader_vector_limit(int widest);
 // The same for the search's scan (find_line).
 void set_find_vector_limit(int widest);
 
-// For tests and the benchmark of the Windows loader: the most helper threads a load may start
-// to bring in the pages of its next blocks (0 for none). Natively there are none.
-constexpr int32_t DEFAULT_READYING_HELPERS = 3;
-void set_block_readying_helpers(int32_t helpers);
-
 // For tests of releasing: the storage blocks that loaded lists hold and free_lines has not yet
 // released.
 int32_t document_blocks_in_use();

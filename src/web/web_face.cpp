@@ -1,6 +1,7 @@
 // The page's way into the core: what the page's script calls, with the state it keeps between
 // calls. The script passes sizes and lines as numbers and reads pictures and text out of this
 // module's memory at the addresses these calls return.
+#include "document/block_readying.h"
 #include "document/line_list.h"
 #include "page/page_drawing.h"
 #include "page/print_layout.h"
@@ -88,6 +89,12 @@ EMSCRIPTEN_KEEPALIVE void web_start() {
     }
     make_glyph_surfaces(&viewer.glyphs, viewer.fonts);
     ready_find();
+}
+
+// The most helper threads the next load may start: as many workers as the page has ready
+// (face.js), none in the plain module.
+EMSCRIPTEN_KEEPALIVE void web_set_load_helpers(int helpers) {
+    set_block_readying_helpers(helpers);
 }
 
 // Releases the open document and starts loading another of size bytes; false when memory for

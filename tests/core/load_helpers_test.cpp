@@ -3,6 +3,7 @@
 // Windows only, under Wine.
 #include "document/line_blocks.h"
 #include "document/line_list.h"
+#include "document/block_readying.h"
 #include "document/test_knobs.h"
 #include "support/test_files.h"
 

@@ -3,6 +3,7 @@
 // the loader's own translation must match.
 #include "document/line_blocks.h"
 #include "document/line_list.h"
+#include "document/block_readying.h"
 #include "document/test_knobs.h"
 #include "support/test_files.h"
 

@@ -575,10 +575,11 @@ test('a large load shows its progress after half a second, and Esc keeps the lin
     const picked = [];
     for (let line = 0; line < app.lines; line += 99991) picked.push(line);
     picked.push(app.lines - 1);
-    return { lines: app.lines, result: app.load_result,
+    return { lines: app.lines, result: app.load_result, helpers: app.face.load_helpers,
       texts: picked.map(line => [line, face.text_of(app.face, line, 0, line, -1)]) };
   });
   assert.deepEqual([whole.lines, whole.result], [2500000, 0]);
+  if (h.ISOLATED) assert.ok(whole.helpers > 0, 'the load had workers to bring its memory in');
   for (const [line, text] of whole.texts) assert.equal(text, `a line of a large document, ${line}`);
   await close_checked(page);
 });
