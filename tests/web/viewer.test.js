@@ -582,6 +582,14 @@ test('a large load shows its progress after half a second, and Esc keeps the lin
   if (h.ISOLATED) assert.ok(whole.helpers > 0, 'the load had workers to bring its memory in');
   for (const [line, text] of whole.texts) assert.equal(text, `a line of a large document, ${line}`);
   await close_checked(page);
+  // Opened with the page, before the threaded module's workers may have started: the load
+  // goes on without them, or with them once all have started, and never waits for one.
+  const early = await viewer({ width: 640, height: 400, hash: '#src=docs/large.txt' });
+  await early.waitForFunction(() => window.pisarel.source && !window.pisarel.loading &&
+    window.pisarel.lines > 0);
+  assert.deepEqual(await early.evaluate(() => [window.pisarel.lines, window.pisarel.load_result]),
+    [2500000, 0]);
+  await close_checked(early);
 });
 
 // The band as the software raster draws it.
