@@ -44,8 +44,9 @@ constexpr size_t PIECE = 16 * PAGE;
 constexpr uint32_t NO_BLOCK = 0xFFFFFFFF;
 
 // The threads underneath: Win32's own on Windows, which call no runtime function; POSIX threads
-// in a browser, where each is a worker sharing the module's memory (started from the pool the
-// page made at its start, so that a thread runs at once).
+// in a browser, where each is a worker sharing the module's memory, taken from the pool the page
+// starts beside itself (the page allows a load helpers only once every worker of the pool has
+// started, so that a thread runs at once and a join never waits for the page's next turn).
 #if defined(_WIN32)
 using Lock = CRITICAL_SECTION;
 using Count = HANDLE; // a semaphore
