@@ -121,6 +121,12 @@ try {
     `${load_ms.toFixed(1)} ms native`, median(inside.plain_loads) / load_ms, 0,
     round_ratios(inside.plain_loads, 'load_ms'));
   figures[figures.length - 1].peer = true;
+  // The same against the native load with its scans held to SSE2, the widest the module has.
+  const load_sse2_ms = floor_of('load_sse2_ms');
+  figure('load-sse2', `${median(inside.first_loads).toFixed(1)} ms`,
+    `${load_sse2_ms.toFixed(1)} ms native SSE2`, median(inside.first_loads) / load_sse2_ms, 0,
+    round_ratios(inside.first_loads, 'load_sse2_ms'));
+  figures[figures.length - 1].peer = true;
   figure('load-again', `${median(inside.loads).toFixed(1)} ms`, `${load_ms.toFixed(1)} ms native`,
     median(inside.loads) / load_ms, 2, round_ratios(inside.loads, 'load_ms'));
   figure('memory', `${(inside.memory / 1e6).toFixed(1)} MB module memory`,

@@ -1,7 +1,7 @@
 // The native core's figures the browser viewer is held to, on the same bytes: loading the
-// benchmark document from memory, one repaint of a full 1024 x 768 page as the window does it,
-// and the find of the word near the end (also with SSE2 only). Prints the medians as one JSON line
-// for run.sh's browser side.
+// benchmark document from memory (also with the loader's scans held to SSE2), one repaint of a
+// full 1024 x 768 page as the window does it, and the find of the word near the end (also with
+// SSE2 only). Prints the medians as one JSON line for the browser side (figures.js).
 //
 //     web_native_floor DATA_DIRECTORY FONTS_DIRECTORY RUNS
 #include "bench/documents.h"
@@ -45,13 +45,23 @@ int main(int argc, char** argv) {
         load_font(&fonts.fonts[n], (std::string(argv[2]) + "/" + FONT_FILE_NAMES[n]).c_str());
     }
 
-    std::vector<double> loads, repaints, finds, sse2_finds;
+    std::vector<double> loads, sse2_loads, repaints, finds, sse2_finds;
     int32_t found = -1;
     for (int run = 0; run < runs; ++run) {
         LineList list{nullptr};
         auto start = Clock::now();
         load_document_bytes(&list, bytes.data(), bytes.size(), 0);
         loads.push_back(ms_since(start));
+        // The same load with the loader's scans held to SSE2, the widest the module has.
+        {
+            set_loader_vector_limit(1);
+            LineList sse2{nullptr};
+            start = Clock::now();
+            load_document_bytes(&sse2, bytes.data(), bytes.size(), 0);
+            sse2_loads.push_back(ms_since(start));
+            free_lines(&sse2);
+            set_loader_vector_limit(2);
+        }
 
         constexpr int REPAINTS = 50; // one repaint is too short to time alone
         start = Clock::now();
@@ -76,9 +86,10 @@ int main(int argc, char** argv) {
         free_lines(&list);
     }
     free_fonts(&fonts);
-    std::printf("{\"bytes\": %zu, \"load_ms\": %.3f, \"repaint_ms\": %.4f, \"find_ms\": %.3f, "
-                "\"find_sse2_ms\": %.3f, \"found\": %d}\n",
-                bytes.size(), median(loads), median(repaints), median(finds), median(sse2_finds),
-                found);
+    std::printf("{\"bytes\": %zu, \"load_ms\": %.3f, \"load_sse2_ms\": %.3f, "
+                "\"repaint_ms\": %.4f, \"find_ms\": %.3f, \"find_sse2_ms\": %.3f, "
+                "\"found\": %d}\n",
+                bytes.size(), median(loads), median(sse2_loads), median(repaints), median(finds),
+                median(sse2_finds), found);
     return found < 0;
 }
