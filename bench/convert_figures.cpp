@@ -279,15 +279,7 @@ Figure png_against_ghostscript(const std::string& data, const std::string& conve
     time_shell(shell_quoted(converter) + " --to pdf --force -o " + shell_quoted(pdf) + " " +
                    shell_quoted(input) + " 2>/dev/null",
                &ok);
-    // The command line's defaults: A4, 300 dpi, 15 mm margins, 3 screen pixels a millimetre.
-    ConvertOptions options{};
-    options.paper_width_mm = 21000;
-    options.paper_height_mm = 29700;
-    options.dpi = 300;
-    options.margins = PageMargins{1500, 1500, 1500, 1500};
-    options.screen_ppmm_x = 3;
-    options.screen_ppmm_y = 3;
-    options.png_scale = 1;
+    const ConvertOptions options = default_convert_options();
     PrintLayout layout = converter_layout(options);
     char resolution[64];
     std::snprintf(resolution, sizeof resolution, "-r%.6fx%.6f",

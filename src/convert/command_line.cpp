@@ -195,8 +195,8 @@ bool parse_command_line(int argc, char** argv, ConvertRequest* request, int* sta
                  "layout.",
                  PROGRAM};
     *request = ConvertRequest{};
-    request->options.dpi = 300;
-    request->options.png_scale = 1;
+    // The paper, margins and screen scale come from their option texts, whose defaults are these.
+    request->options = default_convert_options();
     request->processes = static_cast<int32_t>(usable_cores());
     OptionTexts texts;
     declare_options(app, request, &texts);

@@ -39,7 +39,7 @@ TEST(PageLayout, LineColumnsEndAtTheLastGlyphThatIsNotASpace) {
 }
 
 TEST(PageLayout, FitWidthWidensThePageAndItsHeightByOneScale) {
-    PrintLayout printed = converter_layout(default_options());
+    PrintLayout printed = converter_layout(default_convert_options());
     ASSERT_EQ(printed.width, 661); // A4, 15 mm, 3 px/mm: 82 cells and 5 pixels
     ASSERT_EQ(printed.height, 1004);
     struct Case {
@@ -89,7 +89,7 @@ class LongLines : public ::testing::Test {
     int wider_landscape = 0;
     void SetUp() override {
         document = folder / "long.psr";
-        ConvertOptions turned = default_options();
+        ConvertOptions turned = default_convert_options();
         turned.landscape = true;
         long_lines(converter_layout(turned).width / CELL_WIDTH, &wider_landscape);
         write_file(document, long_lines(82, &wider_portrait));
@@ -165,7 +165,7 @@ TEST_F(LongLines, FitWidthKeepsEveryWordOnEveryPage) {
 }
 
 TEST_F(LongLines, FitWidthPagesAreOneSizeTheWidestLineWide) {
-    PrintLayout printed = converter_layout(default_options());
+    PrintLayout printed = converter_layout(default_convert_options());
     ASSERT_EQ(convert("png", "--fit-width", folder / "page.png").status, 0);
     int32_t width = 213 * CELL_WIDTH;
     int32_t height = printed.height * width / printed.width;
@@ -198,7 +198,7 @@ TEST_F(LongLines, LandscapeTurnsThePaper) {
             << c.options << ": " << info;
     }
     // The PNG pages are the turned paper's page bitmap.
-    ConvertOptions turned = default_options();
+    ConvertOptions turned = default_convert_options();
     turned.landscape = true;
     PrintLayout layout = converter_layout(turned);
     ASSERT_EQ(convert("png", "--landscape", folder / "turned.png").status, 0);

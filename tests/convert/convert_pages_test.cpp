@@ -96,7 +96,7 @@ struct PageCase {
 
 std::vector<PageCase> page_cases() {
     return {
-        {"A4 at 300 dpi, 15 mm margins", "", default_options()},
+        {"A4 at 300 dpi, 15 mm margins", "", default_convert_options()},
         {"letter at 200 dpi, uneven margins and screen scale", LETTER_ARGUMENTS, letter_options()},
     };
 }
@@ -175,7 +175,8 @@ TEST_F(PageFormats, PdfTextIsTheTxtOutputAndTheFooters) {
     ASSERT_EQ(txt.status, 0) << txt.err;
     // What the page shows of each line: its columns up to the page's right edge, the cell the
     // edge cuts included. The no-break space (255) reads as a space.
-    int32_t columns = (converter_layout(default_options()).width + CELL_WIDTH - 1) / CELL_WIDTH;
+    int32_t columns =
+        (converter_layout(default_convert_options()).width + CELL_WIDTH - 1) / CELL_WIDTH;
     std::string shown;
     std::istringstream lines(txt.out);
     for (std::string line; std::getline(lines, line);) {
@@ -252,7 +253,7 @@ TEST_F(PageFormats, PngScaleMakesEveryPixelASquare) {
                           document + "'")
                   .status,
               0);
-    Raster page = expected_pages(document, default_options())[0];
+    Raster page = expected_pages(document, default_convert_options())[0];
     Raster big = read_png(folder / "big-0001.png");
     ASSERT_EQ(big.width, 3 * page.width);
     ASSERT_EQ(big.height, 3 * page.height);

@@ -33,7 +33,7 @@ struct SupplyFixture {
 
 void load(SupplyFixture* f, const std::string& text) {
     load_document_bytes(&f->document, text.data(), text.size(), 0);
-    f->layout = converter_layout(default_options());
+    f->layout = converter_layout(default_convert_options());
     f->firsts.clear();
     const LineNode* node = f->document.head;
     int32_t total = page_count(count_lines(&f->document), f->layout.lines_per_page);

@@ -48,7 +48,7 @@ std::string convert_here(const std::string& document, const std::string& output,
     ConvertSource source{document.c_str(), &lines, &loaded, &fonts, "doc", document};
     OutputFiles outputs{output, true, false, {}};
     set_png_thread_limit(threads);
-    std::string error = convert_png(source, default_options(), &outputs);
+    std::string error = convert_png(source, default_convert_options(), &outputs);
     set_png_thread_limit(0);
     std::string finish_error;
     if (!finish_outputs(&outputs, error.empty(), &finish_error) && error.empty())
@@ -128,10 +128,10 @@ TEST_F(PngPages, PagesCarryTheirSizeOnPaper) {
         png_uint_32 x, y; // worked out by hand, or 0 to take the area's size alone
     } cases[] = {
         // A4, 15 mm margins at 300 dpi: 661 x 1004 pixels over 2150 x 3178 dots.
-        {"", default_options(), 1, 3631, 3731},
-        {"--scale 3", default_options(), 3, 10894, 11194},
+        {"", default_convert_options(), 1, 3631, 3731},
+        {"--scale 3", default_convert_options(), 3, 10894, 11194},
         {LETTER_ARGUMENTS, letter_options(), 1, 0, 0},
-        {"--dpi 150", default_options(), 1, 0, 0},
+        {"--dpi 150", default_convert_options(), 1, 0, 0},
     };
     cases[3].options.dpi = 150;
     write_file(folder / "doc.psr", numbered_lines(200));
@@ -172,7 +172,7 @@ TEST_F(PngPages, HundredsOfPagesUnderASmallFileLimit) {
         EXPECT_EQ(pages.size(), 300u) << kind;
         EXPECT_EQ(pages.count("long-0300.png"), 1u) << kind;
         EXPECT_EQ(read_png(folder / "out/long-0300.png").width,
-                  converter_layout(default_options()).width)
+                  converter_layout(default_convert_options()).width)
             << kind;
     }
 }

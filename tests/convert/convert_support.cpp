@@ -54,20 +54,8 @@ CommandResult ConverterFolder::convert(const std::string& arguments) const {
     return run_command("cd '" + folder.path + "' && " + converter() + " " + arguments);
 }
 
-ConvertOptions default_options() {
-    ConvertOptions options{};
-    options.paper_width_mm = 21000;
-    options.paper_height_mm = 29700;
-    options.dpi = 300;
-    options.margins = PageMargins{1500, 1500, 1500, 1500};
-    options.screen_ppmm_x = 3;
-    options.screen_ppmm_y = 3;
-    options.png_scale = 1;
-    return options;
-}
-
 ConvertOptions letter_options() {
-    ConvertOptions letter = default_options();
+    ConvertOptions letter = default_convert_options();
     letter.paper_width_mm = 21590;
     letter.paper_height_mm = 27940;
     letter.dpi = 200;

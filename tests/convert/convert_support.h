@@ -29,9 +29,6 @@ CommandResult run_command(const std::string& command);
 // The converter built beside the tests (PISAREL_CONVERT), quoted for the shell.
 std::string converter();
 
-// The options the command line gives when none is named.
-ConvertOptions default_options();
-
 // Letter paper at 200 dpi with uneven margins and screen scale: the options LETTER_ARGUMENTS
 // give.
 constexpr const char* LETTER_ARGUMENTS =
