@@ -70,6 +70,7 @@ export function draw_load_band(face, share, width, scale) {
 }
 
 export const line_count = face => face.m._web_line_count();
+export const has_line = (face, index) => face.m._web_has_line(index) !== 0;
 
 // The workers a load may use: those of the pool when every one of them has started. A thread
 // given a worker still starting would wait for the page's next turn, and a load that ends

@@ -53,7 +53,105 @@ const figure = (name, measured, floor_text, ratio, target, rounds = '-') =>
 // "переподготовка", the word near the end of the large document.
 const FIND_WORD = [0xAF, 0xA5, 0xE0, 0xA5, 0xAF, 0xAE, 0xA4, 0xA3, 0xAE, 0xE2, 0xAE, 0xA2, 0xAA, 0xA0];
 
+// The open as the user sees it, by this program's clock: from the file given to the page's
+// chooser (the user's action) to the end shown, and to the first screen shown. The floor is
+// the fastest bare read the page has, the file's stream read to nowhere, from the same action
+// in the same page. Each is seen the moment the page changes its document: the chrome's
+// attributes change with every paint.
+const large_path = path.resolve(data, 'large.psr');
+async function outside_open(page) {
+  const input = await page.$('#file');
+  await page.evaluate(() => {
+    const bare = document.createElement('input');
+    bare.type = 'file';
+    bare.id = 'bare-read';
+    bare.hidden = true;
+    bare.addEventListener('change', async () => {
+      const reader = bare.files[0].stream().getReader();
+      for (;;) if ((await reader.read()).done) break;
+      document.body.dataset.bareRead = String(Number(document.body.dataset.bareRead || 0) + 1);
+    });
+    document.body.append(bare);
+  });
+  const bare = await page.$('#bare-read');
+  const mutation = { polling: 'mutation', timeout: 60000 };
+  let started = performance.now();
+  await bare.uploadFile(large_path);
+  await page.waitForFunction(() => document.body.dataset.bareRead === '1', mutation);
+  const read = performance.now() - started;
+  const rss_before = await renderer_rss();
+  started = performance.now();
+  await input.uploadFile(large_path);
+  const first_screen = page.waitForFunction(() => window.pisarel.loading &&
+    window.pisarel.loading.shown || window.pisarel.load_result !== undefined, mutation)
+    .then(() => performance.now() - started);
+  await page.waitForFunction(() => !window.pisarel.loading && window.pisarel.load_result === 0 &&
+    window.pisarel.lines > 0, mutation);
+  const open = performance.now() - started;
+  const inside = await page.evaluate(() => ({ load: window.pisarel.load_ms,
+    first_screen: window.pisarel.first_screen_ms, module: window.pisarel.face.m.HEAPU8.length }));
+  const rss_after = await renderer_rss();
+  return { read, open, first_screen: await first_screen, inside,
+    rss_growth: rss_growth(rss_before, rss_after) };
+}
+
+// The resident memory of each renderer process of the browser, by process id.
+async function renderer_rss() {
+  const rss = new Map();
+  const walk = pid => {
+    let children = [];
+    try {
+      children = execFileSync('ps', ['-o', 'pid=', '--ppid', String(pid)], { encoding: 'utf8' })
+        .split('\n').filter(Boolean).map(Number);
+    } catch (error) { /* no children */ }
+    for (const child of children) {
+      try {
+        const command = execFileSync('cat', [`/proc/${child}/cmdline`], { encoding: 'latin1' });
+        if (command.includes('--type=renderer')) {
+          const status = execFileSync('cat', [`/proc/${child}/status`], { encoding: 'latin1' });
+          rss.set(child, Number(/VmRSS:\s+(\d+)/.exec(status)[1]) * 1024);
+        }
+      } catch (error) { /* gone meanwhile */ }
+      walk(child);
+    }
+  };
+  walk(browser.process().pid);
+  return rss;
+}
+
+// The page's renderer is the one that grew most while the document loaded.
+function rss_growth(before, after) {
+  let most = 0;
+  for (const [pid, bytes] of after) most = Math.max(most, bytes - (before.get(pid) || 0));
+  return most;
+}
+
 try {
+  const outside = { isolated: [], plain: [] };
+  for (let run = 0; run < runs; run++) {
+    for (const [kind, serving] of [['isolated', server], ['plain', plain_server]]) {
+      const { page } = await h.open_viewer(browser, serving, { width: 1024, height: 768 });
+      outside[kind].push(await outside_open(page));
+      await page.close();
+    }
+  }
+  const pick = (list, key) => list.map(one => one[key]);
+  for (const kind of ['isolated', 'plain']) {
+    const list = outside[kind];
+    const opens = pick(list, 'open'), reads = pick(list, 'read');
+    const name = kind === 'isolated' ? 'open' : 'open-plain';
+    figure(name, `${median(opens).toFixed(1)} ms (page ${median(list.map(o => o.inside.load)).toFixed(1)})`,
+      `stream read ${median(reads).toFixed(1)} ms`, median(opens) / median(reads), 1.2,
+      range(opens.map((o, k) => o / reads[k])));
+    const firsts = pick(list, 'first_screen');
+    figure(kind === 'isolated' ? 'first-screen' : 'first-screen-plain',
+      `${median(firsts).toFixed(1)} ms (${range(firsts)})`, '100 ms budget', median(firsts) / 100, 1);
+  }
+  const grown = pick(outside.isolated, 'rss_growth'), module_bytes = outside.isolated.map(o => o.inside.module);
+  figure('memory-rss', `${(median(grown) / 1e6).toFixed(1)} MB renderer RSS growth`,
+    `module ${(median(module_bytes) / 1e6).toFixed(1)} MB`, median(grown) / median(module_bytes), 0);
+  figures[figures.length - 1].peer = true;
+
   // Load, memory, find and repaint: the document fetched into memory first, then loaded from
   // there by the page's own loading path, as the native floor loads from memory; each run in a
   // fresh page, so every load is a first load, whose memory the module must grow for.
@@ -64,9 +162,13 @@ try {
     const bytes = new Uint8Array(await (await fetch('docs/large.psr')).arrayBuffer());
     const source = {
       name: 'large.psr', size: bytes.length,
-      async *slices() {
-        for (let at = 0; at < bytes.length; at += 4 << 20) yield bytes.subarray(at, at + (4 << 20));
-      },
+      open: async () => new ReadableStream({
+        start(controller) {
+          for (let at = 0; at < bytes.length; at += 4 << 20)
+            controller.enqueue(bytes.subarray(at, at + (4 << 20)));
+          controller.close();
+        },
+      }),
     };
     await open.load(app, source);
     const first_load = app.load_ms;
@@ -154,7 +256,8 @@ try {
     const open = await import('./open.js');
     const app = window.pisarel;
     const bytes = new Uint8Array(await (await fetch('docs/million.psr')).arrayBuffer());
-    await open.load(app, { name: 'million.psr', size: bytes.length, async *slices() { yield bytes; } });
+    await open.load(app, { name: 'million.psr', size: bytes.length,
+      open: async () => new Blob([bytes]).stream() });
     const frames = [];
     for (let k = 0; k < 50; k++) {
       view.draw_now(app);

@@ -131,6 +131,12 @@ EMSCRIPTEN_KEEPALIVE int web_load_finish(int stopped) {
     return result;
 }
 
+// Whether line index is there, also while a document loads (the lines read so far are a whole
+// list between the loader's steps): the page draws a first screen before the rest is read.
+EMSCRIPTEN_KEEPALIVE int web_has_line(int index) {
+    return index >= 0 && line_at(&viewer.document, index) != nullptr;
+}
+
 EMSCRIPTEN_KEEPALIVE int web_line_count() {
     return count_lines(&viewer.document);
 }

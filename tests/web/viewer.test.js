@@ -592,6 +592,75 @@ test('a large load shows its progress after half a second, and Esc keeps the lin
   await close_checked(early);
 });
 
+// Files dropped on the page one after another, in one turn of the page.
+async function drop_files(page, files) {
+  await page.evaluate(list => {
+    for (const [name, bytes] of list) {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(bytes)], name));
+      document.getElementById('viewport').dispatchEvent(
+        new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }
+  }, files.map(([name, bytes]) => [name, [...bytes]]));
+}
+
+test('one load at a time: of opens close together only the latest is shown, whole', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  const latest = numbered(60, 'latest');
+  const cases = [
+    { label: 'two drops during a large load', during: 'slow/large.txt',
+      drops: [['first.txt', numbered(3000, 'first')], ['latest.txt', latest]] },
+    { label: 'three drops in one turn', during: null,
+      drops: [['a.txt', numbered(5000, 'a')], ['b.txt', numbered(7000, 'b')], ['latest.txt', latest]] },
+    { label: 'a drop and then #src', during: null, drops: [['a.txt', numbered(5000, 'a')]],
+      then: 'hundred.txt' },
+  ];
+  for (const c of cases) {
+    await open_doc(page, 'empty.psr');
+    if (c.during) {
+      await page.evaluate(hash => { location.hash = hash; }, `#src=${c.during}`);
+      await page.waitForFunction(() => window.pisarel.loading && window.pisarel.loading.read > 0);
+    }
+    await drop_files(page, c.drops);
+    if (c.then) await page.evaluate(hash => { location.hash = hash; }, `#src=docs/${c.then}`);
+    const name = c.then || 'latest.txt';
+    await page.waitForFunction(n => !window.pisarel.loading && window.pisarel.load_result === 0 &&
+      document.getElementById('name').textContent === n, {}, name);
+    await h.settle(page);
+    const bytes = c.then ? FILES[c.then] : latest;
+    const expected = bytes.toString('latin1').split('\n').slice(0, -1);
+    const shown = await page.evaluate(async () => {
+      const face = await import('./face.js');
+      const app = window.pisarel;
+      return { lines: app.lines, title: document.title,
+        text: app.lines ? face.text_of(app.face, 0, 0, app.lines - 1, -1).split('\n') : [] };
+    });
+    assert.equal(shown.lines, expected.length, c.label);
+    assert.deepEqual(shown.text, expected, c.label);
+    assert.match(shown.title, new RegExp(`^${name.replace('.', '\\.')} `), c.label);
+    await page.evaluate(() => { location.hash = ''; });
+  }
+  await close_checked(page);
+});
+
+test('the first screen of a large document shows while the rest loads', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await page.evaluate(() => { location.hash = '#src=slow/large.txt'; });
+  await page.waitForFunction(() => window.pisarel.loading && window.pisarel.loading.shown);
+  const pixels = await h.canvas_pixels(page);
+  const still_loading = await page.evaluate(() => window.pisarel.loading !== null);
+  assert.ok(still_loading, 'drawn before the end');
+  // The lines are the window's; the bottom band holds the status or the load's progress.
+  const expected = await h.native_picture(path.join(docs, 'large.txt'), ['view', 640, 400, 0]);
+  const rows = 400 - 19;
+  const lines_of = picture => ({ width: picture.width, height: rows,
+    grey: picture.grey.subarray(0, rows * picture.width) });
+  assert.equal(h.first_difference(lines_of(pixels), lines_of(expected)), null);
+  await page.keyboard.press('Escape');
+  await h.settle(page);
+  await close_checked(page);
+});
+
 // The band as the software raster draws it.
 async function band_picture(share) {
   const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-band-'));
