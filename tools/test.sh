@@ -49,7 +49,7 @@ source tools/wine-env.sh
 trap 'wine_env_stop; cups_env_stop' EXIT
 cups_env_start
 wine_env_start
-wine_env_keep_desktop build/windows/tests/wine/wine_desktop_keeper.exe
+wine_env_keep_desktop build/windows/tests/viewer/wine_desktop_keeper.exe
 ctest --preset windows
 
 echo "== release artefacts: the installer, the portable zip and the Debian package, tested"
