@@ -8,8 +8,8 @@ import * as face from './face.js';
 import { paint, draw_now, visible_lines } from './view.js';
 import { TEXTS } from './texts.js';
 
-const TURN_MS = 25;            // the longest the loader runs before the page's input is seen
-const BAND_DELAY_MS = 500;     // a load shorter than this shows no progress
+const TURN_MS = 25; // the longest the loader runs before the page's input is seen
+const BAND_DELAY_MS = 500; // a load shorter than this shows no progress
 // Until the first screen is drawn, each piece asks whether the screen's lines are in, a walk
 // of the list from its head; from a top line this far down only each turn asks.
 const NEAR_TOP = 4096;
@@ -30,7 +30,9 @@ async function fresh_source(source) {
 
 function url_source(url, name) {
   return {
-    name, url, size: 0,
+    name,
+    url,
+    size: 0,
     async open() {
       const answer = await fetch(url, { credentials: 'same-origin', cache: 'no-store' });
       if (!answer.ok) throw new Error(`${answer.status}`);
@@ -78,7 +80,8 @@ async function feed(app, source, loading) {
         loading.read += taken;
       }
       const now = performance.now();
-      if (!loading.shown && app.top < NEAR_TOP && first_screen_in(app)) show_first_screen(app, loading);
+      if (!loading.shown && app.top < NEAR_TOP && first_screen_in(app))
+        show_first_screen(app, loading);
       if (now - turn < TURN_MS) continue;
       if (!loading.shown && first_screen_in(app)) show_first_screen(app, loading);
       if (now - started >= BAND_DELAY_MS) {
@@ -113,8 +116,15 @@ function show_first_screen(app, loading) {
 // last of them reads its file; a load stopped by a later open shows nothing of what it read.
 export async function load(app, source) {
   let finish;
-  const loading = { stop: false, superseded: false, share: -1, shown: false, started: 0, read: 0,
-    done: new Promise(resolve => (finish = resolve)) };
+  const loading = {
+    stop: false,
+    superseded: false,
+    share: -1,
+    shown: false,
+    started: 0,
+    read: 0,
+    done: new Promise(resolve => (finish = resolve)),
+  };
   const previous = app.loading;
   app.loading = loading;
   if (previous) {
@@ -122,7 +132,8 @@ export async function load(app, source) {
     previous.superseded = true;
     await previous.done;
   }
-  let result = face.LOAD_STOPPED, failed = false;
+  let result = face.LOAD_STOPPED,
+    failed = false;
   if (!loading.stop) {
     app.selection = null;
     say(app, '');
@@ -134,7 +145,7 @@ export async function load(app, source) {
     } else {
       try {
         if (await feed(app, source, loading)) face.load_end_of_file(app.face);
-      } catch (error) {
+      } catch {
         failed = true; // a read error ends the file like its end: the lines read so far stay
       }
       result = face.load_finish(app.face, loading.stop);
@@ -149,7 +160,8 @@ export async function load(app, source) {
     if (loading.started) app.load_ms = performance.now() - loading.started;
     app.load_result = result;
     if (result === face.LOAD_OUT_OF_MEMORY) say(app, TEXTS.out_of_memory(app.lines));
-    else if (failed) say(app, loading.read ? TEXTS.unreadable(source.name) : TEXTS.not_opened(source.name));
+    else if (failed)
+      say(app, loading.read ? TEXTS.unreadable(source.name) : TEXTS.not_opened(source.name));
     paint(app);
   }
   finish();
@@ -171,7 +183,7 @@ export async function reload(app) {
   let source;
   try {
     source = await fresh_source(app.source);
-  } catch (error) {
+  } catch {
     say(app, TEXTS.not_opened(app.source.name));
     return;
   }
@@ -187,7 +199,7 @@ export function open_from_address(app) {
   let url;
   try {
     url = new URL(path, location.href);
-  } catch (error) {
+  } catch {
     url = null;
   }
   if (!url || url.origin !== location.origin) {
@@ -222,7 +234,13 @@ export function attach_open(app) {
     const handle = item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : null;
     const source = file_source(file);
     open_source(app, source);
-    if (handle) handle.then(h => { if (h && h.kind === 'file') source.handle = h; }, () => {});
+    if (handle)
+      handle.then(
+        h => {
+          if (h && h.kind === 'file') source.handle = h;
+        },
+        () => {},
+      );
   });
 
   window.addEventListener('hashchange', () => open_from_address(app));
