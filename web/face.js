@@ -41,7 +41,14 @@ export async function start_face() {
     const c = String.fromCodePoint(table[b]);
     if (!to_cp866.has(c)) to_cp866.set(c, b);
   }
-  return { m, threads, to_cp866, decoder: new TextDecoder(), images: new Map() };
+  return {
+    m,
+    threads,
+    to_cp866,
+    decoder: new TextDecoder(),
+    encoder: new TextEncoder(),
+    images: new Map(),
+  };
 }
 
 const address = pointer => pointer >>> 0; // above 2 GB a pointer arrives as a negative number
@@ -132,6 +139,57 @@ export function find(face, bytes, first) {
   const room = address(face.m._web_needle(bytes.length));
   face.m.HEAPU8.set(bytes, room);
   return face.m._web_find(first);
+}
+
+// The page's own find (see find.js): the text to find, in UTF-8; false when no document can
+// hold it.
+export function find_prepare(face, text, match_case) {
+  const bytes = face.encoder.encode(text);
+  const room = address(face.m._web_find_text(bytes.length));
+  face.m.HEAPU8.set(bytes, room);
+  return face.m._web_find_prepare(match_case ? 1 : 0) !== 0;
+}
+
+// The first match after character after of line (-1: from its start) within max_lines lines:
+// 1 found (found()), 0 not yet (go on from walk_line()), -1 the end reached.
+export const find_forward = (face, line, after, max_lines) =>
+  face.m._web_find_forward(line, after, max_lines);
+export const walk_line = face => face.m._web_walk_line();
+
+// The last match in lines first ... last before character before of line last; true when
+// there is one (found()).
+export const find_last = (face, first, last, before) =>
+  face.m._web_find_last(first, last, before) !== 0;
+
+export function found(face) {
+  const n = new Int32Array(face.m.HEAPU8.buffer, address(face.m._web_found()), 5);
+  return { line: n[0], start: n[1], end: n[2], column: n[3], end_column: n[4] };
+}
+
+// A count of every match in slices: count() takes max_lines lines from line on and returns the
+// line to go on from, or -1 at the end; counted() is [all, those before the mark].
+export const count_start = face => face.m._web_count_start();
+export const count = (face, line, max_lines, mark) =>
+  face.m._web_count(line, max_lines, mark.line, mark.start);
+export function counted(face) {
+  const n = new Int32Array(face.m.HEAPU8.buffer, address(face.m._web_counted()), 2);
+  return [n[0], n[1]];
+}
+
+// The matches in lines top ... top + lines - 1: { line, start, column, end_column } each.
+export function view_matches(face, top, lines) {
+  const at = address(face.m._web_view_matches(top, lines));
+  const total = face.m._web_view_match_count();
+  const n = new Int32Array(face.m.HEAPU8.buffer, at, total * 4);
+  const matches = [];
+  for (let k = 0; k < total; k++)
+    matches.push({
+      line: n[4 * k],
+      start: n[4 * k + 1],
+      column: n[4 * k + 2],
+      end_column: n[4 * k + 3],
+    });
+  return matches;
 }
 
 // The text of the cells from (first_line, first_column) to before end_column of last_line,

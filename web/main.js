@@ -22,6 +22,9 @@ const ELEMENTS = [
   'find',
   'find-text',
   'find-close',
+  'find-case',
+  'find-previous',
+  'matches',
   'find-status',
   'message',
   'viewport',
@@ -54,6 +57,7 @@ async function start() {
     zoom: 0, // steps of the user's zoom over the screen's own scale
     top: 0, // the top line, the scroll position
     lines: 0,
+    documents: 0, // loads begun: what a find was made for
     source: null, // what the open document was read from, for reload
     loading: null, // while a document loads: { stop, share, done }
     selection: null, // { anchor, focus } cells

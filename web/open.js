@@ -1,7 +1,7 @@
 // Opening documents: the open button, a file dropped on the page, #src=PATH for a document of
-// this site, files the installed app is asked to open, and reload. The file is read as a
-// stream, the browser's fastest read, and each piece is fed to the loader as it arrives, so
-// reading and loading overlap; the first screen is drawn as soon as its lines are in, and the
+// this site, files the installed app is asked to open, and reload. A file is read as a stream,
+// the browser's fastest read, by a worker of its own (file_reader.js), and each piece is fed to
+// the loader as it arrives, so reading and loading overlap; the first screen is drawn as soon as its lines are in, and the
 // page answers throughout. One load runs at a time: a new open stops the running one, and of
 // several opens close together only the latest proceeds.
 import * as face from './face.js';
@@ -15,9 +15,62 @@ const BAND_DELAY_MS = 500; // a load shorter than this shows no progress
 const NEAR_TOP = 4096;
 
 // A source is what a document is read from: its name, its size (0 when not known) and its
-// bytes as a stream, opened anew for each read.
+// bytes, opened anew for each read as a reader of pieces (a stream's reader, or one that reads
+// as well: read() gives { done, value }, cancel() ends it).
 export function file_source(file, handle = null) {
-  return { name: file.name, size: file.size, handle, open: async () => file.stream() };
+  return { name: file.name, size: file.size, handle, open: async () => file_reader(file) };
+}
+
+let reading_worker = null;
+let last_read = 0;
+
+// The reading worker, made before the first open needs it.
+function start_reading_worker() {
+  if (reading_worker) return reading_worker;
+  try {
+    reading_worker = new Worker('file_reader.js');
+  } catch {
+    reading_worker = null;
+  }
+  return reading_worker;
+}
+
+// The file's pieces as the reading worker hands them over; where no worker can be had, the
+// file's own stream, read here.
+function file_reader(file) {
+  const worker = start_reading_worker();
+  if (!worker) return file.stream().getReader();
+  const id = ++last_read;
+  const pieces = [];
+  let end = null,
+    wake = null;
+  const take = ({ data }) => {
+    if (data.id !== id) return;
+    if (data.piece) pieces.push(data.piece);
+    else end = data;
+    if (wake) wake();
+  };
+  const close = () => worker.removeEventListener('message', take);
+  worker.addEventListener('message', take);
+  worker.postMessage({ id, file });
+  return {
+    async read() {
+      while (!pieces.length && !end) await new Promise(resolve => (wake = resolve));
+      wake = null;
+      if (pieces.length) {
+        const value = pieces.shift();
+        worker.postMessage({ id, fed: value.length });
+        return { done: false, value };
+      }
+      close();
+      if (end.error) throw new Error(end.error);
+      return { done: true, value: undefined };
+    },
+    async cancel() {
+      worker.postMessage({ cancel: id });
+      close();
+    },
+  };
 }
 
 // A reload reads the file again as it is now: a handle gives the file anew, a file chosen in
@@ -37,13 +90,13 @@ function url_source(url, name) {
       const answer = await fetch(url, { credentials: 'same-origin', cache: 'no-store' });
       if (!answer.ok) throw new Error(`${answer.status}`);
       this.size = Number(answer.headers.get('Content-Length')) || 0;
-      return answer.body;
+      return answer.body.getReader();
     },
   };
 }
 
 // One turn of the page: input and painting run before the load goes on.
-function next_turn() {
+export function next_turn() {
   return new Promise(resolve => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => resolve();
@@ -57,16 +110,10 @@ export function say(app, text) {
   message.hidden = !text;
 }
 
-// Feeds the loader from the source's stream; true when the file was read to its end, false
+// Feeds the loader from the source's reader; true when the file was read to its end, false
 // when the load was stopped or the loader wanted no more.
-async function feed(app, source, loading) {
+async function feed(app, reader, loading) {
   const started = loading.started;
-  const stream = await source.open();
-  if (loading.stop) {
-    stream.cancel().catch(() => {});
-    return false;
-  }
-  const reader = stream.getReader();
   let turn = performance.now();
   try {
     for (;;) {
@@ -85,7 +132,7 @@ async function feed(app, source, loading) {
       if (now - turn < TURN_MS) continue;
       if (!loading.shown && first_screen_in(app)) show_first_screen(app, loading);
       if (now - started >= BAND_DELAY_MS) {
-        loading.share = face.load_share(app.face, loading.read, source.size);
+        loading.share = face.load_share(app.face, loading.read, loading.size);
         draw_now(app);
       }
       await next_turn();
@@ -139,12 +186,22 @@ export async function load(app, source) {
     say(app, '');
     set_name(app, source.name);
     app.lines = 0; // the lines of the document being read are counted at its end
+    app.documents++; // a find of the document before is over
     loading.started = performance.now();
+    // The reading starts first: the loader's memory is made ready while the first pieces come.
+    let reader = null;
+    try {
+      reader = await source.open();
+    } catch {
+      failed = true; // the file did not open: the view shows an empty document
+    }
+    loading.size = source.size; // known once the source is open
     if (!face.load_start(app.face, source.size)) {
       result = face.LOAD_OUT_OF_MEMORY;
+      if (reader) reader.cancel().catch(() => {});
     } else {
       try {
-        if (await feed(app, source, loading)) face.load_end_of_file(app.face);
+        if (reader && (await feed(app, reader, loading))) face.load_end_of_file(app.face);
       } catch {
         failed = true; // a read error ends the file like its end: the lines read so far stay
       }
@@ -211,6 +268,7 @@ export function open_from_address(app) {
 }
 
 export function attach_open(app) {
+  start_reading_worker();
   const input = app.elements.file;
   app.elements.open.addEventListener('click', () => input.click());
   input.addEventListener('change', () => {

@@ -15,6 +15,7 @@ const SITE = [
   'view.js',
   'input.js',
   'open.js',
+  'file_reader.js',
   'find.js',
   'selection.js',
   'print.js',

@@ -2,6 +2,9 @@
 export const TEXTS = {
   title: 'Pisarel Viewer 5.0-CURRENT',
   not_found: 'Не найдено',
+  find_searching: 'Поиск…',
+  find_count: (index, total) => `${index} из ${total}`,
+  find_wrapped: direction => (direction > 0 ? 'продолжен с начала' : 'продолжен с конца'),
   unreadable: name => `Файл «${name}» не читается; показаны прочитанные строки.`,
   not_opened: name => `Файл «${name}» не открылся.`,
   other_site: path =>

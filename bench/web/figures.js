@@ -57,11 +57,21 @@ const FIND_WORD = [
 // The open as the user sees it, by this program's clock: from the file given to the page's
 // chooser (the user's action) to the end shown, and to the first screen shown. The floor is
 // the fastest bare read the page has, the file's stream read to nowhere, from the same action
-// in the same page. Each is seen the moment the page changes its document: the chrome's
-// attributes change with every paint.
+// in the same page. The page's changes are watched from before the action and reported the
+// moment they happen (the chrome's attributes change with every paint).
 const large_path = path.resolve(data, 'large.psr');
 async function outside_open(page) {
-  const input = await page.$('#file');
+  const marks = {};
+  const arrived = {};
+  const mark_seen = what =>
+    new Promise(resolve => {
+      if (marks[what]) resolve();
+      else arrived[what] = resolve;
+    });
+  await page.exposeFunction('bench_mark', what => {
+    marks[what] = performance.now();
+    if (arrived[what]) arrived[what]();
+  });
   await page.evaluate(() => {
     const bare = document.createElement('input');
     bare.type = 'file';
@@ -70,74 +80,58 @@ async function outside_open(page) {
     bare.addEventListener('change', async () => {
       const reader = bare.files[0].stream().getReader();
       for (;;) if ((await reader.read()).done) break;
-      document.body.dataset.bareRead = String(Number(document.body.dataset.bareRead || 0) + 1);
+      window.bench_mark('read');
     });
     document.body.append(bare);
+    const app = window.pisarel;
+    const seen = new Set();
+    const once = what => {
+      if (seen.has(what)) return;
+      seen.add(what);
+      window.bench_mark(what);
+    };
+    new MutationObserver(() => {
+      if (app.loading && app.loading.shown) once('first');
+      if (!app.loading && app.load_result === 0 && app.lines > 0) once('end');
+    }).observe(document, { subtree: true, attributes: true, childList: true });
   });
   const bare = await page.$('#bare-read');
-  const mutation = { polling: 'mutation', timeout: 60000 };
   let started = performance.now();
   await bare.uploadFile(large_path);
-  await page.waitForFunction(() => document.body.dataset.bareRead === '1', mutation);
-  const read = performance.now() - started;
+  await mark_seen('read');
+  const read = marks.read - started;
   const rss_before = await renderer_rss();
+  const input = await page.$('#file');
   started = performance.now();
   await input.uploadFile(large_path);
-  const first_screen = page
-    .waitForFunction(
-      () =>
-        (window.pisarel.loading && window.pisarel.loading.shown) ||
-        window.pisarel.load_result !== undefined,
-      mutation,
-    )
-    .then(() => performance.now() - started);
-  await page.waitForFunction(
-    () => !window.pisarel.loading && window.pisarel.load_result === 0 && window.pisarel.lines > 0,
-    mutation,
-  );
-  const open = performance.now() - started;
+  await mark_seen('end');
+  const open = marks.end - started;
+  const first_screen = (marks.first || marks.end) - started;
   const inside = await page.evaluate(() => ({
     load: window.pisarel.load_ms,
     first_screen: window.pisarel.first_screen_ms,
     module: window.pisarel.face.m.HEAPU8.length,
   }));
   const rss_after = await renderer_rss();
-  return {
-    read,
-    open,
-    first_screen: await first_screen,
-    inside,
-    rss_growth: rss_growth(rss_before, rss_after),
-  };
+  return { read, open, first_screen, inside, rss_growth: rss_growth(rss_before, rss_after) };
 }
 
 // The resident memory of each renderer process of the browser, by process id.
 async function renderer_rss() {
+  const processes = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,args='], { encoding: 'utf8' })
+    .split('\n')
+    .map(line => /^\s*(\d+)\s+(\d+)\s+(\d+)\s+(.*)$/.exec(line))
+    .filter(Boolean)
+    .map(([, pid, ppid, rss, args]) => ({ pid: +pid, ppid: +ppid, rss: +rss * 1024, args }));
+  const ours = new Set([browser.process().pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const p of processes)
+      if (!ours.has(p.pid) && ours.has(p.ppid)) grew = ours.add(p.pid) !== null;
+  }
   const rss = new Map();
-  const walk = pid => {
-    let children = [];
-    try {
-      children = execFileSync('ps', ['-o', 'pid=', '--ppid', String(pid)], { encoding: 'utf8' })
-        .split('\n')
-        .filter(Boolean)
-        .map(Number);
-    } catch {
-      /* no children */
-    }
-    for (const child of children) {
-      try {
-        const command = execFileSync('cat', [`/proc/${child}/cmdline`], { encoding: 'latin1' });
-        if (command.includes('--type=renderer')) {
-          const status = execFileSync('cat', [`/proc/${child}/status`], { encoding: 'latin1' });
-          rss.set(child, Number(/VmRSS:\s+(\d+)/.exec(status)[1]) * 1024);
-        }
-      } catch {
-        /* gone meanwhile */
-      }
-      walk(child);
-    }
-  };
-  walk(browser.process().pid);
+  for (const p of processes)
+    if (ours.has(p.pid) && p.args.includes('--type=renderer')) rss.set(p.pid, p.rss);
   return rss;
 }
 
@@ -213,7 +207,7 @@ try {
                 controller.enqueue(bytes.subarray(at, at + (4 << 20)));
               controller.close();
             },
-          }),
+          }).getReader(),
       };
       await open.load(app, source);
       const first_load = app.load_ms;
@@ -224,16 +218,42 @@ try {
       let started = performance.now();
       const found = face.find(app.face, needle, 1);
       const find = performance.now() - started;
+      // The page's own find (case-blind, on the text a reader sees): the first match from line
+      // 1, in the calls the find box makes, and the count of every match of the document.
+      started = performance.now();
+      face.find_prepare(app.face, 'переподготовка', false);
+      let line = 1;
+      while (face.find_forward(app.face, line, -1, 4096) === 0) line = face.walk_line(app.face);
+      const page_find = performance.now() - started;
+      const page_found = face.found(app.face).line;
+      started = performance.now();
+      face.find_prepare(app.face, 'ПЕРЕ', false);
+      face.count_start(app.face);
+      for (line = 0; line >= 0;) line = face.count(app.face, line, 4096, { line: 0, start: 0 });
+      const page_count = performance.now() - started;
       const REPAINTS = 50;
       started = performance.now();
       for (let k = 0; k < REPAINTS; k++) face.draw_view(app.face, 0, 1024, 768, 1);
       const repaint = (performance.now() - started) / REPAINTS;
-      return { first_load, load: app.load_ms, find, repaint, memory, found, size: bytes.length };
+      return {
+        first_load,
+        load: app.load_ms,
+        find,
+        page_find,
+        page_found,
+        page_count,
+        repaint,
+        memory,
+        found,
+        size: bytes.length,
+      };
     }, FIND_WORD);
   const inside = {
     first_loads: [],
     loads: [],
     finds: [],
+    page_finds: [],
+    page_counts: [],
     repaints: [],
     frames: [],
     memory: 0,
@@ -250,6 +270,9 @@ try {
     inside.first_loads.push(one.first_load);
     inside.loads.push(one.load);
     inside.finds.push(one.find);
+    inside.page_finds.push(one.page_find);
+    inside.page_counts.push(one.page_count);
+    inside.page_found = one.page_found;
     inside.repaints.push(one.repaint);
     inside.memory = Math.max(inside.memory, one.memory);
     inside.found = one.found;
@@ -334,6 +357,28 @@ try {
     2,
     round_ratios(inside.finds, 'find_sse2_ms'),
   );
+  // The find box's own find: case-blind over the text a reader sees, which the native find of
+  // the exact bytes is the floor of; and its count of every match of a common prefix.
+  figure(
+    'find-page',
+    `${median(inside.page_finds).toFixed(1)} ms`,
+    `${find_ms.toFixed(1)} ms native bytes`,
+    median(inside.page_finds) / find_ms,
+    0,
+    round_ratios(inside.page_finds, 'find_ms'),
+  );
+  figures[figures.length - 1].peer = true;
+  if (inside.page_found !== floors[0].found)
+    figures[figures.length - 1].note = `found ${inside.page_found}, native ${floors[0].found}`;
+  figure(
+    'count-page',
+    `${median(inside.page_counts).toFixed(1)} ms`,
+    `${find_ms.toFixed(1)} ms native bytes`,
+    median(inside.page_counts) / find_ms,
+    0,
+    round_ratios(inside.page_counts, 'find_ms'),
+  );
+  figures[figures.length - 1].peer = true;
   const repaint_ms = floor_of('repaint_ms');
   figure(
     'repaint',
@@ -361,7 +406,7 @@ try {
     await open.load(app, {
       name: 'million.psr',
       size: bytes.length,
-      open: async () => new Blob([bytes]).stream(),
+      open: async () => new Blob([bytes]).stream().getReader(),
     });
     const frames = [];
     for (let k = 0; k < 50; k++) {

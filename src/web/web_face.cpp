@@ -11,6 +11,7 @@
 #include "render/line_renderer.h"
 #include "web/canvas_target.h"
 #include "web/cell_text.h"
+#include "web/document_find.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/heap.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // Made by the build from FONTS/font0.fnt ... font9.fnt: the page carries its fonts.
 extern const unsigned char BUILT_IN_FONTS[FONT_COUNT][FONT_BYTES];
@@ -39,6 +41,16 @@ struct WebViewer {
     std::string needle;
     PrintLayout layout;
     int32_t page_total;
+    // The page's own find: the text and where a walk over the lines has got to, so that a walk
+    // in slices goes on from its node rather than from the head.
+    DocumentFind find;
+    std::string find_text;
+    const LineNode* walk_node;
+    int32_t walk_line;
+    std::vector<DocumentMatch> matches;
+    DocumentMatch found;
+    int32_t counted; // matches counted so far
+    int32_t before;  // of them, those before the mark
 };
 
 WebViewer viewer;
@@ -76,6 +88,27 @@ void grow_memory_for(double size) {
         emscripten_resize_heap(static_cast<size_t>(wanted));
 }
 
+// The node of line, from where the last walk stopped when it stopped there.
+const LineNode* walk_to(int32_t line) {
+    if (viewer.walk_node && viewer.walk_line == line) return viewer.walk_node;
+    return line_at(&viewer.document, line);
+}
+
+void walk_stopped(const LineNode* node, int32_t line) {
+    viewer.walk_node = node;
+    viewer.walk_line = line;
+}
+
+void hold_found(const DocumentMatch& match) {
+    viewer.found = match;
+    // The cells of the match, which a count does not work out.
+    const LineNode* node = line_at(&viewer.document, match.line);
+    viewer.matches.clear();
+    line_matches(&viewer.find, node, match.line, true, &viewer.matches);
+    for (const DocumentMatch& each : viewer.matches)
+        if (each.start == match.start) viewer.found = each;
+}
+
 } // namespace
 
 extern "C" {
@@ -103,6 +136,7 @@ EMSCRIPTEN_KEEPALIVE int web_load_start(double size) {
     if (viewer.feed) finish_load_feed(viewer.feed, true);
     if (viewer.document.head) free_lines(&viewer.document);
     viewer.document.head = nullptr;
+    viewer.walk_node = nullptr;
     grow_memory_for(size);
     viewer.feed = start_load_feed(&viewer.document, static_cast<uint64_t>(size));
     return viewer.feed != nullptr;
@@ -174,6 +208,127 @@ EMSCRIPTEN_KEEPALIVE char* web_needle(int length) {
 EMSCRIPTEN_KEEPALIVE int web_find(int first) {
     if (viewer.needle.empty()) return line_at(&viewer.document, first) ? first : -1;
     return find_line(&viewer.document, first, viewer.needle.data(), viewer.needle.size());
+}
+
+// Room for the find's text of length bytes, which the page writes in UTF-8.
+EMSCRIPTEN_KEEPALIVE char* web_find_text(int length) {
+    viewer.find_text.assign(static_cast<size_t>(length), '\0');
+    return &viewer.find_text[0];
+}
+
+// Takes the text written at web_find_text for the finds that follow; false when no document
+// can hold it (a character the fonts have not, or nothing).
+EMSCRIPTEN_KEEPALIVE int web_find_prepare(int match_case) {
+    set_document_find(&viewer.find, viewer.find_text.data(), viewer.find_text.size(),
+                      match_case != 0);
+    viewer.walk_node = nullptr;
+    return !viewer.find.needle.empty();
+}
+
+// Looks for the first match after character after of line (after -1: from the line's start)
+// over at most max_lines lines. 1: found, at web_found; 0: not yet, go on from
+// web_walk_line(); -1: the document's end was reached.
+EMSCRIPTEN_KEEPALIVE int web_find_forward(int line, int after, int max_lines) {
+    const LineNode* node = walk_to(line);
+    for (int32_t n = 0; node && n < max_lines; ++n, ++line, node = node->next) {
+        viewer.matches.clear();
+        line_matches(&viewer.find, node, line, false, &viewer.matches);
+        for (const DocumentMatch& match : viewer.matches) {
+            if (n == 0 && static_cast<int64_t>(match.start) <= after) continue;
+            hold_found(match);
+            return 1;
+        }
+    }
+    walk_stopped(node, line);
+    return node ? 0 : -1;
+}
+
+// The last match in lines first ... last, on line last only those starting before character
+// before (before -1: none of line last). 1: found, at web_found; 0: none there.
+EMSCRIPTEN_KEEPALIVE int web_find_last(int first, int last, int before) {
+    const LineNode* node = walk_to(first);
+    bool any = false;
+    DocumentMatch latest{};
+    for (int32_t line = first; node && line <= last; ++line, node = node->next) {
+        viewer.matches.clear();
+        line_matches(&viewer.find, node, line, false, &viewer.matches);
+        for (const DocumentMatch& match : viewer.matches) {
+            if (line == last && static_cast<int64_t>(match.start) >= before) break;
+            latest = match;
+            any = true;
+        }
+    }
+    if (any) hold_found(latest);
+    return any;
+}
+
+// The match found last: line, start, end, column, end column.
+EMSCRIPTEN_KEEPALIVE const int32_t* web_found() {
+    static int32_t numbers[5];
+    const DocumentMatch& m = viewer.found;
+    const int32_t values[5] = {m.line, static_cast<int32_t>(m.start), static_cast<int32_t>(m.end),
+                               m.column, m.end_column};
+    std::memcpy(numbers, values, sizeof numbers);
+    return numbers;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_walk_line() {
+    return viewer.walk_line;
+}
+
+// Counts the matches of at most max_lines lines from line on, and of them those before
+// character mark_start of line mark_line; web_count_start begins a count. Returns the line to
+// go on from, or -1 at the document's end; the counts are web_counted's.
+EMSCRIPTEN_KEEPALIVE void web_count_start() {
+    viewer.counted = 0;
+    viewer.before = 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_count(int line, int max_lines, int mark_line, int mark_start) {
+    const LineNode* node = walk_to(line);
+    for (int32_t n = 0; node && n < max_lines; ++n, ++line, node = node->next) {
+        viewer.matches.clear();
+        line_matches(&viewer.find, node, line, false, &viewer.matches);
+        viewer.counted += static_cast<int32_t>(viewer.matches.size());
+        for (const DocumentMatch& match : viewer.matches)
+            if (line < mark_line ||
+                (line == mark_line && static_cast<int64_t>(match.start) < mark_start))
+                ++viewer.before;
+    }
+    walk_stopped(node, line);
+    return node ? line : -1;
+}
+
+// The count so far: [all, before the mark].
+EMSCRIPTEN_KEEPALIVE const int32_t* web_counted() {
+    static int32_t numbers[2];
+    numbers[0] = viewer.counted;
+    numbers[1] = viewer.before;
+    return numbers;
+}
+
+// The matches of lines top ... top + count - 1, to be marked over the view: line, column and
+// end column of each; web_view_match_count of them.
+EMSCRIPTEN_KEEPALIVE const int32_t* web_view_matches(int top, int count) {
+    static std::vector<int32_t> numbers;
+    numbers.clear();
+    const LineNode* node = line_at(&viewer.document, top);
+    for (int32_t line = top; node && line < top + count; ++line, node = node->next) {
+        viewer.matches.clear();
+        line_matches(&viewer.find, node, line, true, &viewer.matches);
+        for (const DocumentMatch& match : viewer.matches) {
+            numbers.push_back(match.line);
+            numbers.push_back(static_cast<int32_t>(match.start));
+            numbers.push_back(match.column);
+            numbers.push_back(match.end_column);
+        }
+    }
+    viewer.counted = static_cast<int32_t>(numbers.size() / 4);
+    return numbers.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_view_match_count() {
+    return viewer.counted;
 }
 
 // The UTF-8 text from column first_column of line first_line to before column end_column of

@@ -383,44 +383,122 @@ test('the scroll bar reaches every line of a million-line document', async () =>
   await close_checked(page);
 });
 
-test('find: Ctrl+F, the text in CP866 from the line below the top, the match on top', async () => {
+test('find: case-blind unless asked, markup-blind, from the top line, round the ends, counted', async () => {
   const page = await viewer({ width: 640, height: 400 });
   await open_doc(page, 'find.txt');
   const cases = [
-    { from: 0, text: 'искомое', top: 3 }, // lower case: not line 1's "искомым"
-    { from: 0, text: 'иском', top: 1 },
-    { from: 1, text: 'иском', top: 3 }, // the top line itself is not searched
-    { from: 3, text: 'иском', top: null }, // the last match already on top
-    { from: 0, text: 'Строка', top: 1 },
-    { from: 0, text: 'строка', top: null }, // case-sensitive... line 0 is the top
-    { from: 0, text: 'abc', top: 5 },
-    { from: 0, text: 'слово', top: 1 }, // not the one a font change cuts in two
-    { from: 4, text: 'слово', top: null },
-    { from: 0, text: 'конец', top: 7 },
-    { from: 0, text: '€', top: null }, // no CP866 byte: in no document
+    {
+      text: 'строка',
+      top: 0,
+      steps: [
+        ['Enter', 0, 7, '1 из 2'],
+        ['Enter', 1, 0, '2 из 2'],
+        ['Enter', 0, 7, '1 из 2 · продолжен с начала'],
+      ],
+    },
+    {
+      text: 'Строка',
+      match_case: true,
+      top: 0,
+      steps: [
+        ['Enter', 1, 0, '1 из 1'],
+        ['Enter', 1, 0, '1 из 1 · продолжен с начала'],
+      ],
+    },
+    // Line 6 is "сл" and "ово" in two fonts: one word to a reader.
+    {
+      text: 'слово',
+      top: 0,
+      steps: [
+        ['Enter', 1, 17, '1 из 3'],
+        ['Enter', 3, 8, '2 из 3'],
+        ['Enter', 6, 0, '3 из 3', 6],
+      ],
+    },
+    {
+      text: 'СЛОВО',
+      top: 2,
+      steps: [
+        ['Shift+Enter', 1, 17, '1 из 3', 1],
+        ['Shift+Enter', 6, 0, '3 из 3 · продолжен с конца', 6],
+        ['Enter', 1, 17, '1 из 3 · продолжен с начала', 1],
+      ],
+    },
+    { text: 'иском', top: 3, steps: [['Enter', 3, 0, '2 из 2']] }, // the top line's own
+    {
+      text: 'ABC',
+      top: 0,
+      steps: [
+        ['Enter', 4, 0, '1 из 2', 4], // under the status: brought to the top
+        ['Shift+Enter', 5, 0, '2 из 2 · продолжен с конца', 4],
+      ],
+    },
+    { text: 'abc', match_case: true, top: 0, steps: [['Enter', 5, 0, '1 из 1', 5]] },
+    { text: '€', top: 0, steps: [['Enter', null, null, 'Не найдено']] }, // no CP866 byte
+    { text: 'ъъъ', top: 0, steps: [['Enter', null, null, 'Не найдено']] },
   ];
   await keys(page, ['Control+KeyF']);
   assert.equal(await page.$eval('#find', f => f.hidden), false);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'find-text');
+  // Five lines show, four above the status: a match below them brings its line to the top.
+  await h.set_view_size(page, 640, 100);
   for (const c of cases) {
     await page.evaluate(() => document.getElementById('find-text').blur());
-    await keys(page, ['Home', ...Array(c.from).fill('ArrowDown')]);
+    await keys(page, ['Home', ...Array(c.top).fill('ArrowDown')]);
+    await page.$eval(
+      '#find-case',
+      (box, on) => {
+        if (box.checked !== on) box.click();
+      },
+      Boolean(c.match_case),
+    );
     await page.$eval(
       '#find-text',
       (input, text) => {
         input.value = text;
+        input.dispatchEvent(new Event('input'));
         input.focus();
       },
       c.text,
     );
-    await keys(page, ['Enter']);
-    const state = await h.view_state(page);
-    const status = await page.$eval('#find-status', s => s.value);
-    assert.equal(state.top, c.top === null ? c.from : c.top, `${c.text} from ${c.from}`);
-    assert.equal(status, c.top === null ? 'Не найдено' : '', `${c.text} from ${c.from}`);
+    for (const [key, line, column, status, top = c.top] of c.steps) {
+      await keys(page, [key]);
+      await page.waitForFunction(() => {
+        const find = window.pisarel.find;
+        return !find.searching && (find.count || !find.current);
+      });
+      const shown = await page.evaluate(() => {
+        const find = window.pisarel.find;
+        return {
+          current: find.current && [find.current.line, find.current.column],
+          status: document.getElementById('find-status').value,
+          top: window.pisarel.top,
+        };
+      });
+      const label = `${c.text} ${key} from ${c.top}`;
+      assert.deepEqual(shown.current, line === null ? null : [line, column], label);
+      assert.equal(shown.status, status, label);
+      assert.equal(shown.top, top, label);
+    }
   }
+  // Every match on the screen is marked over the canvas, the current one apart.
+  await keys(page, ['Home']);
+  await page.$eval('#find-text', input => {
+    input.value = 'о';
+    input.dispatchEvent(new Event('input'));
+    input.focus();
+  });
+  await keys(page, ['Enter']);
+  await h.settle(page);
+  const marks = await page.$$eval('#matches div', list => list.map(m => m.className));
+  // "первая строка", "Строка с искомым словом" (4), "ещё одна", "искомое слово снова" (5), ...
+  assert.equal(marks.length, 1 + 4 + 1 + 5);
+  assert.equal(marks.filter(m => m === 'match current').length, 1);
+  await assert_view_is_native(page, 'find.txt', 'with the matches marked');
   await keys(page, ['Escape']);
   assert.equal(await page.$eval('#find', f => f.hidden), true);
+  assert.equal(await page.$$eval('#matches div', list => list.length), 0);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'viewport');
   await close_checked(page);
 });
 
