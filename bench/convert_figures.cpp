@@ -13,6 +13,7 @@
 #include "child_process.h"
 #include "documents.h"
 
+#include "convert/convert_options.h"
 #include "convert/convert_pages.h"
 #include "convert/txt/convert_txt.h"
 #include "document/line_list.h"
