@@ -17,6 +17,7 @@
 #include "convert/convert_pages.h"
 #include "convert/txt/convert_txt.h"
 #include "document/line_list.h"
+#include "document/document_loader.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/line_list.h"
+#include "document/document_loader.h"
 #include "render/font_set.h"
 #include "page/print_layout.h"
 

@@ -5,6 +5,7 @@
 #include "convert/convert_request.h"
 #include "render/line_markup.h"
 #include "render/line_renderer.h"
+#include "document/document_loader.h"
 
 #include <algorithm>
 #include <cstdint>
