@@ -70,10 +70,12 @@ function image_at(face, pointer, width, height) {
 }
 
 // The view, width x height picture pixels at top, each a scale x scale square.
-export function draw_view(face, top, width, height, scale) {
+// The view, width x height picture pixels at top with the lines from column left on, each
+// pixel a scale x scale square.
+export function draw_view(face, top, left, width, height, scale) {
   return image_at(
     face,
-    face.m._web_draw_view(top, width, height, scale),
+    face.m._web_draw_view(top, left, width, height, scale),
     width * scale,
     height * scale,
   );
@@ -89,6 +91,10 @@ export function draw_load_band(face, share, width, scale) {
 }
 
 export const line_count = face => face.m._web_line_count();
+// The widest line's cells, looked for in slices: widest() looks through max_lines lines from
+// line on (0 begins again) and returns the line to go on from, or -1 at the end.
+export const widest = (face, line, max_lines) => face.m._web_widest(line, max_lines);
+export const widest_cells = face => face.m._web_widest_cells();
 export const has_line = (face, index) => face.m._web_has_line(index) !== 0;
 
 // The workers a load may use: those of the pool when every one of them has started. A thread

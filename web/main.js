@@ -2,10 +2,13 @@
 import { start_face } from './face.js';
 import { attach_scroll_bar, watch_viewport, paint, step_zoom } from './view.js';
 import { attach_keys, attach_wheel, attach_touch } from './input.js';
+import { attach_pan } from './pan.js';
+import { attach_layout, toggle_menu, set_menu } from './layout.js';
+import { attach_goto, open_goto } from './goto.js';
 import { attach_open, open_from_address, reload } from './open.js';
-import { attach_find, open_find, close_find } from './find.js';
+import { attach_find, open_find, close_find, find_step } from './find.js';
 import { attach_selection, select_all, save_as_text } from './selection.js';
-import { attach_print, default_setup, print } from './print.js';
+import { attach_print, default_setup, print, run_page_setup } from './print.js';
 
 const ELEMENTS = [
   'open',
@@ -25,6 +28,17 @@ const ELEMENTS = [
   'find-case',
   'find-previous',
   'matches',
+  'main',
+  'bar',
+  'menu',
+  'commands',
+  'more',
+  'position',
+  'goto',
+  'goto-open',
+  'goto-line',
+  'hscroll',
+  'hspace',
   'find-status',
   'message',
   'viewport',
@@ -82,15 +96,26 @@ async function start() {
     print: () => print(app),
     save: () => save_as_text(app),
     select_all: () => select_all(app),
+    go_to: () => open_goto(app),
+    page_setup: () => run_page_setup(app),
+    menu: () => toggle_menu(app),
+    find_next: () => find_step(app, 1),
+    find_previous: () => find_step(app, -1),
     escape: () => {
       if (app.loading) {
         app.loading.stop = true;
+        return true;
+      }
+      if (app.elements.bar.classList.contains('open')) {
+        set_menu(app, false);
+        app.elements.viewport.focus();
         return true;
       }
       return close_find(app);
     },
   };
   attach_scroll_bar(app);
+  attach_pan(app);
   attach_keys(app, commands);
   attach_wheel(app);
   attach_touch(app); // before the selection: a finger's press is not a selection's
@@ -98,6 +123,8 @@ async function start() {
   attach_find(app);
   attach_selection(app);
   attach_print(app);
+  attach_goto(app);
+  attach_layout(app);
   elements.find_open.addEventListener('click', commands.find);
   elements.save.addEventListener('click', commands.save);
   elements.print.addEventListener('click', commands.print);

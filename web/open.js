@@ -7,6 +7,7 @@
 import * as face from './face.js';
 import { paint, draw_now, visible_lines } from './view.js';
 import { TEXTS } from './texts.js';
+import { measure_widest } from './pan.js';
 
 const TURN_MS = 25; // the longest the loader runs before the page's input is seen
 const BAND_DELAY_MS = 500; // a load shorter than this shows no progress
@@ -220,6 +221,7 @@ export async function load(app, source) {
     else if (failed)
       say(app, loading.read ? TEXTS.unreadable(source.name) : TEXTS.not_opened(source.name));
     paint(app);
+    measure_widest(app); // in slices: the view answers meanwhile
   }
   finish();
   return result;
@@ -270,8 +272,14 @@ export function open_from_address(app) {
 export function attach_open(app) {
   start_reading_worker();
   const input = app.elements.file;
-  app.elements.open.addEventListener('click', () => input.click());
+  // The chooser is the browser's own; once it closes the keys go to the view again.
+  app.elements.open.addEventListener('click', () => {
+    input.click();
+    app.elements.viewport.focus();
+  });
+  input.addEventListener('cancel', () => app.elements.viewport.focus());
   input.addEventListener('change', () => {
+    app.elements.viewport.focus();
     if (input.files.length) open_source(app, file_source(input.files[0]));
     input.value = '';
   });

@@ -12,4 +12,12 @@ export const TEXTS = {
   out_of_memory: lines => `Не хватило памяти: загружено строк — ${lines}.`,
   many_pages: pages => `В документе ${pages} стр. Печатать всё?`,
   zoom: scale => `×${scale}`,
+  loading: 'загрузка…',
+  // The chrome's place in the document, from 1; the top line past the last: the end.
+  position: (top, lines) =>
+    lines === 0
+      ? 'строк нет'
+      : top < lines
+        ? `строка ${top + 1} из ${lines}`
+        : `конец, строк: ${lines}`,
 };

@@ -59,14 +59,14 @@ function picture_canvas(app, width, height) {
 function put_view(app) {
   const { width, height, scale } = app.view;
   if (scale === 1) {
-    app.context.putImageData(draw_view(app.face, app.top, width, height, 1), 0, 0);
+    app.context.putImageData(draw_view(app.face, app.top, app.left, width, height, 1), 0, 0);
     return;
   }
   // Drawn once at picture size and enlarged by the canvas, each pixel a square of whole device
   // pixels (nearest, never smoothed): the picture the module draws and the page puts is a
   // quarter of the device pixels at scale 2, a ninth at 3.
   const small = picture_canvas(app, width, height);
-  small.context.putImageData(draw_view(app.face, app.top, width, height, 1), 0, 0);
+  small.context.putImageData(draw_view(app.face, app.top, app.left, width, height, 1), 0, 0);
   app.context.imageSmoothingEnabled = false;
   app.context.drawImage(small.canvas, 0, 0, width * scale, height * scale);
 }

@@ -233,7 +233,7 @@ try {
       const page_count = performance.now() - started;
       const REPAINTS = 50;
       started = performance.now();
-      for (let k = 0; k < REPAINTS; k++) face.draw_view(app.face, 0, 1024, 768, 1);
+      for (let k = 0; k < REPAINTS; k++) face.draw_view(app.face, 0, 0, 1024, 768, 1);
       const repaint = (performance.now() - started) / REPAINTS;
       return {
         first_load,

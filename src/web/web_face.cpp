@@ -20,6 +20,7 @@
 #include <emscripten/heap.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -52,8 +53,12 @@ struct WebViewer {
     int32_t walk_line;
     std::vector<DocumentMatch> matches;
     DocumentMatch found;
-    int32_t counted; // matches counted so far
-    int32_t before;  // of them, those before the mark
+    int32_t counted;    // matches counted so far
+    int32_t before;     // of them, those before the mark
+    DocumentMatch mark; // of the count under way
+    int32_t widest;     // the widest line's cells, as far as web_widest has looked
+    const LineNode* widest_node;
+    int32_t widest_line;
 };
 
 WebViewer viewer;
@@ -140,6 +145,7 @@ EMSCRIPTEN_KEEPALIVE int web_load_start(double size) {
     if (viewer.document.head) free_lines(&viewer.document);
     viewer.document.head = nullptr;
     viewer.walk_node = nullptr;
+    viewer.widest_node = nullptr;
     grow_memory_for(size);
     viewer.feed = start_load_feed(&viewer.document, static_cast<uint64_t>(size));
     return viewer.feed != nullptr;
@@ -178,12 +184,35 @@ EMSCRIPTEN_KEEPALIVE int web_line_count() {
     return count_lines(&viewer.document);
 }
 
-// The view as the window draws it, width x height at top, every pixel scale x scale device
-// pixels: RGBA bytes, (width x scale) x (height x scale).
-EMSCRIPTEN_KEEPALIVE const unsigned char* web_draw_view(int top, int width, int height, int scale) {
+// The view as the window draws it, width x height at top, the lines from column left on, every
+// pixel scale x scale device pixels: RGBA bytes, (width x scale) x (height x scale).
+EMSCRIPTEN_KEEPALIVE const unsigned char* web_draw_view(int top, int left, int width, int height,
+                                                        int scale) {
     reset_canvas_pixels(viewer.picture, width, height, scale, COLOUR_WHITE);
-    draw_view(canvas_target(viewer.picture), viewer.glyphs, viewer.document, top, width, height);
+    draw_view_from_column(canvas_target(viewer.picture), viewer.glyphs, viewer.document, top, left,
+                          width, height);
     return pixels_of(viewer.picture);
+}
+
+// The widest line's cells, found in slices: web_widest looks at most max_lines lines from line
+// on (0 begins again) and returns the line to go on from, or -1 at the document's end.
+EMSCRIPTEN_KEEPALIVE int web_widest(int line, int max_lines) {
+    static const LineNode* node;
+    static int32_t at;
+    if (line == 0 || at != line) {
+        node = line_at(&viewer.document, line);
+        at = line;
+    }
+    if (line == 0) viewer.widest = 0;
+    for (int32_t n = 0; node && n < max_lines; ++n, ++at, node = node->next)
+        viewer.widest =
+            std::max(viewer.widest, line_cells(reinterpret_cast<const unsigned char*>(node->text),
+                                               std::strlen(node->text)));
+    return node ? at : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_widest_cells() {
+    return viewer.widest;
 }
 
 // The share of the file read, in whole per cent, as the band shows it.
@@ -225,44 +254,57 @@ EMSCRIPTEN_KEEPALIVE int web_find_prepare(int match_case) {
     set_document_find(&viewer.find, viewer.find_text.data(), viewer.find_text.size(),
                       match_case != 0);
     viewer.walk_node = nullptr;
-    return !viewer.find.needle.empty();
+    return viewer.find.can_match;
 }
 
 // Looks for the first match after character after of line (after -1: from the line's start)
 // over at most max_lines lines. 1: found, at web_found; 0: not yet, go on from
 // web_walk_line(); -1: the document's end was reached.
 EMSCRIPTEN_KEEPALIVE int web_find_forward(int line, int after, int max_lines) {
-    const LineNode* node = walk_to(line);
-    for (int32_t n = 0; node && n < max_lines; ++n, ++line, node = node->next) {
-        viewer.matches.clear();
-        line_matches(&viewer.find, node, line, false, &viewer.matches);
-        for (const DocumentMatch& match : viewer.matches) {
-            if (n == 0 && static_cast<int64_t>(match.start) <= after) continue;
-            hold_found(match);
-            return 1;
-        }
+    FindWalk walk{walk_to(line), line};
+    if (!walk.node) return -1;
+    viewer.matches.clear();
+    line_matches(&viewer.find, walk.node, line, false, &viewer.matches);
+    for (const DocumentMatch& match : viewer.matches) {
+        if (static_cast<int64_t>(match.start) <= after) continue;
+        hold_found(match);
+        return 1;
     }
-    walk_stopped(node, line);
-    return node ? 0 : -1;
+    walk = FindWalk{walk.node->next, line + 1};
+    bool stopped = !walk_matches(
+        &viewer.find, &walk, max_lines - 1,
+        [](void*, const std::vector<DocumentMatch>& matches) {
+            hold_found(matches.front());
+            return false;
+        },
+        nullptr);
+    walk_stopped(walk.node, walk.line);
+    return stopped ? 1 : walk.node ? 0 : -1;
 }
 
 // The last match in lines first ... last, on line last only those starting before character
 // before (before -1: none of line last). 1: found, at web_found; 0: none there.
 EMSCRIPTEN_KEEPALIVE int web_find_last(int first, int last, int before) {
-    const LineNode* node = walk_to(first);
-    bool any = false;
-    DocumentMatch latest{};
-    for (int32_t line = first; node && line <= last; ++line, node = node->next) {
+    FindWalk walk{walk_to(first), first};
+    struct Latest {
+        bool any;
+        DocumentMatch match;
+    } latest{false, {}};
+    walk_matches(
+        &viewer.find, &walk, last - first,
+        [](void* context, const std::vector<DocumentMatch>& matches) {
+            *static_cast<Latest*>(context) = Latest{true, matches.back()};
+            return true;
+        },
+        &latest);
+    if (walk.node && walk.line == last) {
         viewer.matches.clear();
-        line_matches(&viewer.find, node, line, false, &viewer.matches);
-        for (const DocumentMatch& match : viewer.matches) {
-            if (line == last && static_cast<int64_t>(match.start) >= before) break;
-            latest = match;
-            any = true;
-        }
+        line_matches(&viewer.find, walk.node, last, false, &viewer.matches);
+        for (const DocumentMatch& match : viewer.matches)
+            if (static_cast<int64_t>(match.start) < before) latest = Latest{true, match};
     }
-    if (any) hold_found(latest);
-    return any;
+    if (latest.any) hold_found(latest.match);
+    return latest.any;
 }
 
 // The match found last: line, start, end, column, end column.
@@ -288,18 +330,21 @@ EMSCRIPTEN_KEEPALIVE void web_count_start() {
 }
 
 EMSCRIPTEN_KEEPALIVE int web_count(int line, int max_lines, int mark_line, int mark_start) {
-    const LineNode* node = walk_to(line);
-    for (int32_t n = 0; node && n < max_lines; ++n, ++line, node = node->next) {
-        viewer.matches.clear();
-        line_matches(&viewer.find, node, line, false, &viewer.matches);
-        viewer.counted += static_cast<int32_t>(viewer.matches.size());
-        for (const DocumentMatch& match : viewer.matches)
-            if (line < mark_line ||
-                (line == mark_line && static_cast<int64_t>(match.start) < mark_start))
-                ++viewer.before;
-    }
-    walk_stopped(node, line);
-    return node ? line : -1;
+    FindWalk walk{walk_to(line), line};
+    viewer.mark = DocumentMatch{mark_line, static_cast<uint32_t>(mark_start), 0, 0, 0};
+    walk_matches(
+        &viewer.find, &walk, max_lines,
+        [](void*, const std::vector<DocumentMatch>& matches) {
+            viewer.counted += static_cast<int32_t>(matches.size());
+            for (const DocumentMatch& match : matches)
+                if (match.line < viewer.mark.line ||
+                    (match.line == viewer.mark.line && match.start < viewer.mark.start))
+                    ++viewer.before;
+            return true;
+        },
+        nullptr);
+    walk_stopped(walk.node, walk.line);
+    return walk.node ? walk.line : -1;
 }
 
 // The count so far: [all, before the mark].

@@ -81,6 +81,16 @@ const FILES = {
   'nolf.psr': Buffer.from('a line without its line feed'),
   'nul.psr': Buffer.alloc(65536),
   'large.txt': numbered(2500000, 'a line of a large document,'),
+  // Lines up to 200 columns wide, each column's last digit, one with markup and a tab.
+  'wide.psr': Buffer.concat([
+    ...Array.from({ length: 60 }, (_, k) =>
+      Buffer.from(`${'0123456789'.repeat(20).slice(0, k === 40 ? 200 : 50 + ((k * 37) % 150))}\n`),
+    ),
+    Buffer.from([0xff, 0x31]),
+    Buffer.from('bold\t'),
+    Buffer.from([0xff, 0x30]),
+    Buffer.from(`${'w'.repeat(180)}\n`),
+  ]),
 };
 
 before(async () => {
@@ -131,11 +141,12 @@ async function open_doc(page, name) {
 
 async function keys(page, names) {
   for (const name of names) {
-    const [modifier, key] =
-      name.includes('+') && name.length > 1 && !name.endsWith('+') ? name.split('+') : [null, name];
-    if (modifier) await page.keyboard.down(modifier);
+    // "Control+Shift+KeyP": the modifiers held while the last is pressed.
+    const parts = name.length > 1 && !name.endsWith('+') ? name.split('+') : [name];
+    const key = parts.pop();
+    for (const modifier of parts) await page.keyboard.down(modifier);
     await page.keyboard.press(key);
-    if (modifier) await page.keyboard.up(modifier);
+    for (const modifier of parts.reverse()) await page.keyboard.up(modifier);
   }
   await h.settle(page);
 }
@@ -341,6 +352,278 @@ test('a finger dragged over the view moves the document with it, a line per 19 p
   await close_checked(page);
 });
 
+test('the view pans sideways in whole columns, to every edge, by keys, wheel, stroke and finger', async () => {
+  const page = await viewer({ width: 640, height: 400, touch: true });
+  await open_doc(page, 'wide.psr');
+  await page.waitForFunction(() => window.pisarel.widest === 200);
+  // 80 columns show of the 200 of the widest line: the view pans up to column 120.
+  const left = async () => page.evaluate(() => window.pisarel.left);
+  const stroke = async (deltaX, options = {}) => {
+    await page.evaluate(
+      (dx, o) =>
+        document.getElementById('viewport').dispatchEvent(
+          new WheelEvent('wheel', {
+            deltaX: o.shift ? 0 : dx,
+            deltaY: o.shift ? dx : 0,
+            shiftKey: Boolean(o.shift),
+            deltaMode: o.lines ? 1 : 0,
+            bubbles: true,
+            cancelable: true,
+          }),
+        ),
+      deltaX,
+      options,
+    );
+    await h.settle(page);
+  };
+  const drag = async dx => {
+    await page.touchscreen.touchStart(300, 200);
+    for (let x = 300; Math.abs(x - 300) < Math.abs(dx); x += Math.sign(dx) * 10)
+      await page.touchscreen.touchMove(x, 200);
+    await page.touchscreen.touchMove(300 + dx, 200);
+    await page.touchscreen.touchEnd();
+    await h.settle(page);
+  };
+  const bar = async fraction => {
+    await page.$eval(
+      '#hscroll',
+      (el, f) => {
+        el.scrollLeft = f * (el.scrollWidth - el.clientWidth);
+      },
+      fraction,
+    );
+    await page.waitForFunction(() => !window.pisarel.paint_asked);
+    await h.settle(page);
+  };
+  const cases = [
+    { move: () => keys(page, ['ArrowRight']), left: 1 },
+    { move: () => keys(page, ['ArrowLeft', 'ArrowLeft']), left: 0 }, // the left edge
+    { move: () => keys(page, Array(130).fill('ArrowRight')), left: 120 }, // the right edge
+    { move: () => keys(page, ['ArrowLeft']), left: 119 },
+    { move: () => stroke(-120, { lines: true }), left: 115 }, // a notch: four columns
+    { move: () => stroke(-3), left: 115 }, // a touchpad's pixels, gathered
+    { move: () => stroke(-6), left: 114 },
+    { move: () => stroke(8 * 5, { shift: true }), left: 118 }, // Shift and the wheel, a pixel left over
+    { move: () => drag(8 * 3 + 2), left: 115 }, // the finger moves the text with it
+    { move: () => bar(0), left: 0 },
+    { move: () => bar(1), left: 120 },
+    { move: () => keys(page, ['End']), left: 120, top: 61 }, // the bottom edge
+    { move: () => keys(page, ['Home', ...Array(70).fill('ArrowLeft')]), left: 50, top: 0 },
+  ];
+  for (const [k, c] of cases.entries()) {
+    await c.move();
+    assert.equal(await left(), c.left, `step ${k}`);
+    const state = await h.view_state(page);
+    if (c.top !== undefined) assert.equal(state.top, c.top, `step ${k}`);
+  }
+  // Panned, the lines move and the status and the rule stay: the native picture at that column.
+  for (const at of [0, 37, 120]) {
+    await page.evaluate(a => {
+      window.pisarel.left = a;
+    }, at);
+    await keys(page, ['ArrowDown']);
+    const state = await h.view_state(page);
+    const expected = h.scaled(
+      await h.native_picture(path.join(docs, 'wide.psr'), [
+        'view',
+        state.width,
+        state.height,
+        state.top,
+        at,
+      ]),
+      state.scale,
+    );
+    assert.equal(h.first_difference(await h.canvas_pixels(page), expected), null, `column ${at}`);
+  }
+  // No line wider than the view: no scroll bar, no pan.
+  await open_doc(page, 'hundred.txt');
+  await keys(page, ['ArrowRight']);
+  assert.equal(await left(), 0);
+  assert.equal(await page.$eval('#hscroll', b => b.hidden), true);
+  await close_checked(page);
+});
+
+// The bar's commands, each reachable on the bar or in its menu at every size.
+const COMMANDS = [
+  'open',
+  'reload',
+  'find-open',
+  'goto-open',
+  'save',
+  'print',
+  'page-setup',
+  'zoom-out',
+  'zoom-in',
+];
+
+test('every command is reachable and the view takes the rest, from a phone to a 3840 px screen', async () => {
+  const sizes = [
+    { width: 360, height: 640, ratio: 3, touch: true }, // a phone
+    { width: 414, height: 896, ratio: 2, touch: true },
+    { width: 600, height: 900, ratio: 1 },
+    { width: 768, height: 1024, ratio: 2 },
+    { width: 1280, height: 800, ratio: 1 },
+    { width: 1920, height: 1080, ratio: 1.5 },
+    { width: 3840, height: 2160, ratio: 1 }, // a very wide screen: the picture as it is
+  ];
+  for (const size of sizes) {
+    const label = `${size.width}x${size.height} at ${size.ratio}`;
+    const page = await viewer({ touch: Boolean(size.touch) });
+    await page.setViewport({
+      width: size.width,
+      height: size.height,
+      deviceScaleFactor: size.ratio,
+      hasTouch: Boolean(size.touch),
+    });
+    await open_doc(page, 'sample.psr');
+    await page.waitForFunction(() => window.pisarel.widest > 0);
+    await h.settle(page);
+    // The view: everything below the bar but its two scroll bars.
+    const layout = await page.evaluate(() => {
+      const box = id => document.getElementById(id).getBoundingClientRect().toJSON();
+      return {
+        view: box('viewport'),
+        bar: box('bar'),
+        scrollbar: box('scrollbar'),
+        hscroll: box('hscroll'),
+        width: innerWidth,
+        height: innerHeight,
+      };
+    });
+    assert.equal(layout.view.top, layout.bar.bottom, label);
+    assert.equal(layout.view.left, 0, label);
+    assert.equal(layout.view.right, layout.scrollbar.left, label);
+    assert.equal(layout.scrollbar.right, layout.width, label);
+    assert.equal(layout.view.bottom, layout.hscroll.top, label);
+    assert.equal(layout.hscroll.bottom, layout.height, label);
+    await assert_view_is_native(page, 'sample.psr', label);
+    // Each command shows on the bar, or once the menu is opened, whole and not covered.
+    const shown = async id =>
+      page.evaluate(command => {
+        const button = document.getElementById(command);
+        const box = button.getBoundingClientRect();
+        if (box.width === 0 || box.left < 0 || box.right > innerWidth || box.top < 0) return false;
+        const hit = document.elementFromPoint(
+          (box.left + box.right) / 2,
+          (box.top + box.bottom) / 2,
+        );
+        return hit === button || button.contains(hit);
+      }, id);
+    const in_menu = [];
+    for (const id of COMMANDS) {
+      if (await shown(id)) continue;
+      await page.click('#menu');
+      assert.ok(await shown(id), `${label}: ${id} in the menu`);
+      in_menu.push(id);
+      await keys(page, ['Escape']);
+    }
+    if (size.width >= 1280) assert.deepEqual(in_menu, [], `${label}: all on the bar`);
+    if (size.width <= 414) assert.ok(in_menu.length > 0, `${label}: a menu`);
+    // Every column of the widest line comes into view.
+    const state = await h.view_state(page);
+    const widest = await page.evaluate(() => window.pisarel.widest);
+    const columns = Math.floor(state.width / 8);
+    await keys(page, Array(Math.max(0, widest - columns) + 2).fill('ArrowRight'));
+    assert.equal(
+      await page.evaluate(() => window.pisarel.left),
+      Math.max(0, widest - columns),
+      label,
+    );
+    await close_checked(page);
+  }
+});
+
+test('where one is, go to a line, and the keys go back to the view after every command', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  await chooser.accept([path.join(docs, 'hundred.txt')]);
+  await page.waitForFunction(() => window.pisarel.lines === 100);
+  await h.settle(page);
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  const position = () => page.$eval('#position', p => p.value);
+  // The chooser closed: Space and Enter go to the view, not to the open button again.
+  assert.equal(await focused(), 'viewport');
+  const again = page.waitForFileChooser({ timeout: 500 }).then(
+    () => true,
+    () => false,
+  );
+  await keys(page, ['Space', 'Enter']);
+  assert.equal(await again, false, 'no chooser');
+  assert.equal(await position(), 'строка 1 из 100');
+  assert.equal(await page.$eval('#name', n => n.textContent), 'hundred.txt');
+  await keys(page, ['PageDown']);
+  assert.equal(await position(), 'строка 21 из 100');
+  // Ctrl+G: the line as people count it, at the top; the picture's status says its index.
+  const cases = [
+    { typed: '57', top: 56, position: 'строка 57 из 100' },
+    { typed: '1', top: 0, position: 'строка 1 из 100' },
+    { typed: '100', top: 99, position: 'строка 100 из 100' },
+    { typed: '5000', top: 99, position: 'строка 100 из 100' },
+  ];
+  for (const c of cases) {
+    await keys(page, ['Control+KeyG']);
+    assert.equal(await focused(), 'goto-line');
+    await page.keyboard.type(c.typed);
+    await keys(page, ['Enter']);
+    assert.equal((await h.view_state(page)).top, c.top, c.typed);
+    assert.equal(await position(), c.position, c.typed);
+    assert.equal(await focused(), 'viewport', c.typed);
+  }
+  await assert_view_is_native(page, 'hundred.txt', 'after going to line 100');
+  await keys(page, ['End']);
+  assert.equal(await position(), 'конец, строк: 100');
+  // Esc leaves a dialog unchanged, and the keys are the view's again.
+  await keys(page, ['Home', 'Control+KeyG']);
+  await page.keyboard.type('30');
+  await keys(page, ['Escape']);
+  assert.equal((await h.view_state(page)).top, 0);
+  assert.equal(await focused(), 'viewport');
+  await keys(page, ['Control+Shift+KeyP']);
+  assert.equal(await page.$eval('#setup', d => d.open), true);
+  await keys(page, ['Escape']);
+  assert.equal(await focused(), 'viewport');
+  // A button pressed with the mouse gives the keys back to the view too.
+  await page.click('#reload');
+  await h.settle(page);
+  assert.equal(await focused(), 'viewport');
+  // And from the menu (at this width the zoom is there).
+  await page.click('#menu');
+  await page.click('#zoom-in');
+  await h.settle(page);
+  assert.equal(await focused(), 'viewport');
+  assert.equal(await page.$eval('#bar', b => b.classList.contains('open')), false);
+  await keys(page, ['Control+Digit0']);
+  // Every command has a name to be read out and a key; Tab goes through the bar to the view.
+  const named = await page.$$eval('#bar button', list =>
+    list.map(b => [
+      b.id,
+      (b.getAttribute('aria-label') || b.textContent).trim(),
+      b.getAttribute('aria-keyshortcuts') || '',
+    ]),
+  );
+  for (const [id, name, key] of named) {
+    assert.ok(name.length > 0, `${id} has a name`);
+    assert.ok(key.length > 0, `${id} has a key`);
+  }
+  await page.evaluate(() => document.activeElement.blur());
+  const order = [];
+  for (let k = 0; k < 14; k++) {
+    await page.keyboard.press('Tab');
+    order.push(await focused());
+  }
+  // The bar's own buttons in their order, the menu's button, then the view.
+  const expected = await page.evaluate(() => [
+    ...[...document.querySelectorAll('#commands button')].map(b => b.id),
+    ...(document.getElementById('menu').hidden ? [] : ['menu']),
+    'viewport',
+  ]);
+  const reached = order.filter(Boolean);
+  assert.deepEqual(reached.slice(0, expected.length), expected);
+  assert.ok(order.includes('viewport'), order.join(' '));
+  assert.ok(!order.includes('line-up') && !order.includes('line-down'), order.join(' '));
+  await close_checked(page);
+});
+
 test('the scroll bar reaches every line of a million-line document', async () => {
   const page = await viewer({ width: 640, height: 400 });
   await open_doc(page, 'million.txt');
@@ -499,6 +782,100 @@ test('find: case-blind unless asked, markup-blind, from the top line, round the 
   assert.equal(await page.$eval('#find', f => f.hidden), true);
   assert.equal(await page.$$eval('#matches div', list => list.length), 0);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'viewport');
+  await close_checked(page);
+});
+
+// Lines of words in both cases with font changes inside them, doubled escapes and tabs: what
+// the page's find walks in slices, held to the search core's command on the same file.
+function find_core_lines() {
+  const words = ['договор', 'ДОГОВОР', 'Договор', 'поставка', 'abc', 'ABC', 'Ёлка', 'ёлка', 'x'];
+  let state = 3301;
+  const next = limit => {
+    state = (state * 1103515245 + 12345) >>> 0;
+    return (state >>> 8) % limit;
+  };
+  const lines = [];
+  for (let k = 0; k < 6000; k++) {
+    const parts = [];
+    for (let w = next(6); w > 0; w--) {
+      let word = h.cp866(words[next(words.length)]);
+      if (next(4) === 0) {
+        const cut = 1 + next(word.length - 1 || 1);
+        word = Buffer.concat([
+          word.subarray(0, cut),
+          Buffer.from([0xff, 0x31]),
+          word.subarray(cut),
+          Buffer.from([0xff, 0x30]),
+        ]);
+      }
+      parts.push(
+        word,
+        Buffer.from(next(5) === 0 ? '\t' : next(9) === 0 ? '\xff\xff' : ' ', 'latin1'),
+      );
+    }
+    lines.push(Buffer.concat(parts));
+  }
+  return Buffer.concat(lines.flatMap(line => [line, Buffer.from('\n')]));
+}
+
+test("the page's find gives the search core's matches, line and cell, over a whole document", async () => {
+  const file = path.join(docs, 'find-core.psr');
+  await writeFile(file, find_core_lines());
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'find-core.psr');
+  const cases = [
+    { text: 'договор', match_case: false, args: ['-i'] },
+    { text: 'Договор', match_case: true, args: ['-s'] },
+    { text: 'ёлка', match_case: false, args: ['-i'] },
+    { text: 'c a', match_case: false, args: ['-i'] },
+    { text: 'вка\tx', match_case: false, args: ['-i'] },
+    { text: 'ABC', match_case: true, args: ['-s'] },
+  ];
+  for (const c of cases) {
+    let core = '';
+    try {
+      core = execFileSync(h.SEARCH, ['--json', '-F', ...c.args, c.text, file], {
+        encoding: 'utf8',
+      });
+    } catch (error) {
+      if (error.status !== 1) throw error; // 1: no match
+    }
+    const expected = core
+      .split('\n')
+      .filter(Boolean)
+      .map(line => {
+        const match = JSON.parse(line);
+        return [match.view_line, match.column - 1];
+      });
+    const shown = await page.evaluate(
+      async (text, match_case) => {
+        const face = await import('./face.js');
+        const app = window.pisarel;
+        face.find_prepare(app.face, text, match_case);
+        const all = [];
+        let at = { line: 0, start: -1 };
+        for (;;) {
+          const result = face.find_forward(app.face, at.line, at.start, 700);
+          if (result === -1) break;
+          if (result === 0) {
+            at = { line: face.walk_line(app.face), start: -1 };
+            continue;
+          }
+          at = face.found(app.face);
+          all.push([at.line, at.column]);
+        }
+        face.count_start(app.face);
+        for (let line = 0; line >= 0;)
+          line = face.count(app.face, line, 500, { line: 0, start: 0 });
+        return { all, counted: face.counted(app.face)[0] };
+      },
+      c.text,
+      c.match_case,
+    );
+    assert.ok(expected.length > 0 || c.text === 'ABC', `${c.text}: the core finds some`);
+    assert.deepEqual(shown.all, expected, c.text);
+    assert.equal(shown.counted, expected.length, `${c.text}: counted`);
+  }
   await close_checked(page);
 });
 
@@ -906,7 +1283,7 @@ test("printing gives the window's pages with their footers, as a PDF", async () 
   for (const c of cases) {
     if (c.paper) {
       // the page setup dialog: paper and margins
-      await page.click('#page-setup');
+      await keys(page, ['Control+Shift+KeyP']); // the page setup's key
       await page.select('#paper', c.paper);
       for (const side of ['left', 'top', 'right', 'bottom'])
         await page.$eval(
