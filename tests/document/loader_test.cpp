@@ -5,6 +5,9 @@
 #include "document/line_list.h"
 #include "document/block_readying.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
+#include "document/load_feed.h"
+#include "document/line_find.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // has one expected outcome, and none may crash or hang. Runs natively and under Wine.
 #include "document/line_list.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
 #include "render/font_set.h"
 #include "render/line_renderer.h"
 #include "support/test_files.h"
