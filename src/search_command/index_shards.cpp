@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <mutex>
@@ -96,6 +98,30 @@ void remove_tree(const std::string& path) {
     rmdir(path.c_str());
 }
 
+// The folders that first builds of database killed before they could clean up left beside it:
+// "DATABASE.building-PID" with no process PID.
+void remove_abandoned_builds(const std::string& database) {
+    size_t slash = database.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : database.substr(0, slash + 1);
+    std::string stem =
+        (slash == std::string::npos ? database : database.substr(slash + 1)) + ".building-";
+    DIR* dir = opendir(parent.c_str());
+    if (!dir) return;
+    std::vector<std::string> abandoned;
+    while (const dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.compare(0, stem.size(), stem) != 0) continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str() + stem.size(), &end, 10);
+        if (pid <= 0 || *end) continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            abandoned.push_back(parent + (slash == std::string::npos ? "/" : "") + name);
+    }
+    closedir(dir);
+    for (const std::string& path : abandoned)
+        remove_tree(path);
+}
+
 // Compaction's report of each table, used to give it up when a stop is asked for.
 struct StoppableCompactor : Xapian::Compactor {
     void set_status(const std::string&, const std::string&) override {
@@ -119,6 +145,7 @@ bool first_build(const std::string& database) {
 IndexOutcome build_index_in_shards(const IndexRequest& request,
                                    const std::vector<ArchiveFile>& files, IndexProgress* progress) {
     IndexOutcome outcome{};
+    remove_abandoned_builds(request.database);
     std::string building = request.database + ".building-" + std::to_string(getpid());
     if (mkdir(building.c_str(), 0777) != 0) {
         outcome.error = building + ": " + std::strerror(errno);

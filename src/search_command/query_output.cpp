@@ -24,6 +24,14 @@ void put_json_string(FILE* out, const std::string& text) {
     std::fputc('"', out);
 }
 
+// The characters (code points) of the UTF-8 text before byte.
+size_t characters_before(const std::string& text, size_t byte) {
+    size_t count = 0;
+    for (size_t k = 0; k < byte && k < text.size(); ++k)
+        if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
 } // namespace
 
 void print_found_file(FILE* out, const FoundFile& file, bool colour) {
@@ -70,8 +78,9 @@ void print_found_file_json(FILE* out, const FoundFile& file) {
             std::fputs("null", out);
         std::fputs(",\"matches\":[", out);
         for (size_t m = 0; m < line.marks.size(); ++m)
-            std::fprintf(out, "%s{\"start\":%u,\"end\":%u}", m ? "," : "", line.marks[m].first,
-                         line.marks[m].second);
+            std::fprintf(out, "%s{\"start\":%zu,\"end\":%zu}", m ? "," : "",
+                         characters_before(line.text, line.marks[m].first),
+                         characters_before(line.text, line.marks[m].second));
         std::fputs("]}", out);
     }
     std::fputs("]}\n", out);

@@ -19,5 +19,5 @@ void print_found_file(FILE* out, const FoundFile& file, bool colour);
 
 // One JSON object: {"path", "rank", "percent", "lines": [{"line", "view_line", "text",
 // "matches": [{"start", "end"}]}]}, text null and "problem" said when there is no text; start
-// and end count bytes of text's UTF-8.
+// and end count characters (code points) of text, as the scan's JSON counts them.
 void print_found_file_json(FILE* out, const FoundFile& file);
