@@ -6,6 +6,7 @@
 #include "page/page_drawing.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,7 +173,9 @@ void open_document(GtkViewer& viewer, const std::string& path, bool keep_positio
     show_message(viewer, "");
     int why = why_not_openable(path);
     if (why != 0) {
-        show_message(viewer, not_opened_text(display_name(path), why));
+        const std::string text = not_opened_text(display_name(path), why);
+        show_message(viewer, text);
+        std::fprintf(stderr, "pisarel-viewer: %s\n", text.c_str());
         sync_scroll_bar(viewer);
         redraw_view(viewer);
         return;
