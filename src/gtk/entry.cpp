@@ -1,5 +1,6 @@
 // The program's start: its arguments, the fonts it carries, the window, and the main loop until
 // the window closes.
+#include "document/test_knobs.h"
 #include "gtk/gtk_texts.h"
 #include "gtk/gtk_viewer.h"
 #include "gtk/view_steps.h"
@@ -85,9 +86,9 @@ int run_gtk_viewer(int argc, char** argv) {
     make_glyph_surfaces(&viewer.glyphs, viewer.fonts);
     viewer.zoom = 1;
     viewer.progress_delay_ms = PROGRESS_DELAY_MS;
-    // For the tests, which watch the band on documents that load in less than the delay.
-    if (const char* delay = std::getenv("PISAREL_PROGRESS_DELAY_MS"))
-        viewer.progress_delay_ms = static_cast<unsigned>(std::strtoul(delay, nullptr, 10));
+    // For the tests of exhausted memory: the storage blocks a load may have.
+    if (const char* limit = std::getenv("PISAREL_TEST_ALLOCATION_LIMIT"))
+        set_document_allocation_limit(static_cast<int32_t>(std::strtol(limit, nullptr, 10)));
     load_print_settings(viewer);
     build_window(viewer);
     gtk_window_present(GTK_WINDOW(viewer.window));

@@ -37,8 +37,13 @@ std::string display_name(const std::string& path) {
     return name;
 }
 
+// For the tests, which watch the band and stop a load: a pause after each read, so that a
+// document of a few megabytes loads for seconds.
+unsigned test_read_pause_ms = 0;
+
 bool on_load_progress(void* context, uint64_t bytes_read, uint64_t file_size) {
     LoadState& load = *static_cast<LoadState*>(context);
+    if (test_read_pause_ms) g_usleep(gulong{test_read_pause_ms} * 1000);
     load.bytes_read.store(bytes_read, std::memory_order_relaxed);
     load.file_size.store(file_size, std::memory_order_relaxed);
     return !load.stop.load(std::memory_order_relaxed);
@@ -99,6 +104,8 @@ gboolean on_load_tick(gpointer) {
 
 void start_load(GtkViewer& viewer) {
     LoadState& load = viewer.load;
+    if (const char* pause = g_getenv("PISAREL_TEST_READ_PAUSE_MS"))
+        test_read_pause_ms = static_cast<unsigned>(g_ascii_strtoull(pause, nullptr, 10));
     load.stop = false;
     load.done = false;
     load.bytes_read = 0;

@@ -6,6 +6,7 @@
 #include "render/line_renderer.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -19,16 +20,27 @@ int32_t device_scale(const GtkViewer& viewer) {
 }
 
 // The picture as Cairo takes it: the canvas's pixels are black and white only, whose RGBA
-// words are Cairo's RGB24 words too (0xFF000000 and 0xFFFFFFFF), so the buffer is shown as it
-// is. The surface's device scale is the widget's, so one device pixel of the picture is one
-// of the screen and nothing is smoothed, under any renderer.
-void paint_pixels(cairo_t* cr, CanvasPixels& pixels, int widget_scale, double y) {
+// words are Cairo's RGB24 words too (0xFF000000 and 0xFFFFFFFF), so the rows are copied as
+// they are, into a surface Cairo owns: GTK may replay the drawing after this function has
+// returned. The surface's device scale is the widget's, so one device pixel of the picture is
+// one of the screen and nothing is smoothed, under any renderer.
+void paint_pixels(cairo_t* cr, const CanvasPixels& pixels, int widget_scale, double y) {
     const int32_t s = pixels.scale;
     const int width = pixels.width * s, height = pixels.height * s;
     if (width <= 0 || height <= 0) return;
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.pixels.data()),
-                                            CAIRO_FORMAT_RGB24, width, height, width * 4);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int row = 0; row < height; ++row)
+        std::memcpy(data + static_cast<ptrdiff_t>(row) * stride,
+                    pixels.pixels.data() + static_cast<ptrdiff_t>(row) * width,
+                    static_cast<size_t>(width) * 4);
+    cairo_surface_mark_dirty(surface);
     cairo_surface_set_device_scale(surface, widget_scale, widget_scale);
     cairo_set_source_surface(cr, surface, 0, y);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
@@ -51,7 +63,14 @@ void draw_view_area(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointe
     }
     // While a document loads the list is half built: the last picture stays, with the band
     // over its bottom row once the load has run a while.
-    if (viewer.picture_valid) paint_pixels(cr, viewer.picture, widget_scale, 0);
+    // Before the first picture (a document named at start), the view of no document.
+    if (!viewer.picture_valid) {
+        const LineList none{nullptr};
+        reset_canvas_pixels(viewer.picture, w, h, device_scale(viewer), COLOUR_WHITE);
+        draw_view(canvas_target(viewer.picture), viewer.glyphs, none, 0, w, h);
+        viewer.picture_valid = true;
+    }
+    paint_pixels(cr, viewer.picture, widget_scale, 0);
     const int32_t share = band_share(viewer);
     if (share < 0 || h < LINE_HEIGHT) return;
     CanvasPixels band{};

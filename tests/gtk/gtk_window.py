@@ -97,8 +97,13 @@ class Viewer:
                                         stdout=subprocess.DEVNULL, stderr=self.errors)
         self.window = wait_until(self._find_window, 20, "the viewer's window")
         xdotool("windowfocus", "--sync", self.window)
-        # The first frame is drawn after the window maps.
-        time.sleep(0.3)
+        # The first frame is drawn a little after the window maps: until then it is black.
+        wait_until(self._painted, 10, "the window's first frame")
+        time.sleep(0.2)
+
+    def _painted(self):
+        shot = window_shot(self.window)
+        return WHITE in shot.row(shot.height // 2, 0, shot.width)
 
     def _find_window(self):
         if self.process.poll() is not None:
@@ -154,14 +159,14 @@ class Viewer:
             previous = shot
         raise AssertionError("the window never showed a steady picture")
 
-    def view_matches(self, document, top, area=None):
+    def view_matches(self, document, top, area=None, rows=None):
         """'' when the view shows document at top exactly as the software raster draws it at
         the view's size, every pixel a scale x scale square; else what differs."""
         shot = self.wait_steady()
         x0, y0, width, height = area or self.view_area(shot)
         s = self.scale * self.zoom
         w, h, grey = expected_view(document, width // s, height // s, top)
-        for y in range(h * s):
+        for y in range(min(h, rows or h) * s):
             want = bytearray()
             for x in range(w):
                 want += (BLACK if grey[(y // s) * w + x] == 0 else WHITE) * s
@@ -232,12 +237,13 @@ def right_margin(scale):
 
 
 def numbered_document(folder, count, name="numbered.txt"):
-    """count lines, each its number in a bar code of full blocks (bit 17 first) then a space
-    and the number, so a test can read the top line off the picture."""
+    """count lines (up to 2 ** 20), each its number in a bar code of 20 full blocks or spaces
+    (the highest bit first), a space and the number, so a test can read the top line off the
+    picture."""
     path = os.path.join(folder, name)
     with open(path, "wb") as f:
         for k in range(count):
-            bars = bytes(0xDB if k >> (16 - b) & 1 else 0x20 for b in range(17))
+            bars = bytes(0xDB if k >> (19 - b) & 1 else 0x20 for b in range(20))
             f.write(bars + b" " + str(k).encode() + b"\n")
     return path
 
@@ -246,8 +252,42 @@ def top_line_number(shot, area, scale):
     """The number the first row of cells of a numbered document's view carries."""
     x0, y0 = area[0], area[1]
     value = 0
-    for b in range(17):
+    for b in range(20):
         x = x0 + (b * CELL_WIDTH + 4) * scale
         y = y0 + 9 * scale
         value = value * 2 + (shot.pixel(x, y) == BLACK)
     return value
+
+
+def expected_band(width, share):
+    """The band that stands for the status while a document loads, width x 19."""
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "band.pgm")
+        subprocess.run([VIEW_PICTURE, FONTS, "-", "band", str(width), str(share), out],
+                       check=True)
+        return read_pgm(out)
+
+
+BANDS = {}
+
+
+def band_share(shot, area):
+    """The share the band over the bottom of the view shows (at scale 1), or None when it
+    shows none."""
+    x0, y0, width, height = area
+    top = y0 + height - LINE_HEIGHT
+    rows = b"".join(shot.row(top + y, x0, x0 + width) for y in range(LINE_HEIGHT))
+    if width not in BANDS:
+        BANDS[width] = []
+        for share in range(101):
+            _, _, grey = expected_band(width, share)
+            BANDS[width].append(b"".join(BLACK if g == 0 else WHITE for g in grey))
+    for share, band in enumerate(BANDS[width]):
+        if rows == band:
+            return share
+    return None
+
+
+def windows_named(name):
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                          capture_output=True, text=True).stdout.split()
