@@ -16,6 +16,8 @@
 #include "document/line_blocks.h"
 #include "document/line_list.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
+#include "document/line_find.h"
 #include "fuzz_support.h"
 
 #include <cstring>

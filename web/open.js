@@ -5,15 +5,17 @@ import * as face from './face.js';
 import { paint, draw_now } from './view.js';
 import { TEXTS } from './texts.js';
 
-const SLICE = 4 << 20;         // what is read from the file at a time
-const TURN_MS = 25;            // the longest the loader runs before the page's input is seen
-const BAND_DELAY_MS = 500;     // a load shorter than this shows no progress
+const SLICE = 4 << 20; // what is read from the file at a time
+const TURN_MS = 25; // the longest the loader runs before the page's input is seen
+const BAND_DELAY_MS = 500; // a load shorter than this shows no progress
 
 // A source is what a document is read from: its name, its size (0 when not known) and its
 // bytes as a series of slices.
 export function file_source(file, handle = null) {
   return {
-    name: file.name, size: file.size, handle,
+    name: file.name,
+    size: file.size,
+    handle,
     async *slices() {
       for (let at = 0; at < file.size; at += SLICE)
         yield new Uint8Array(await file.slice(at, at + SLICE).arrayBuffer());
@@ -31,7 +33,9 @@ async function fresh_source(source) {
 
 function url_source(url, name) {
   return {
-    name, url, size: 0,
+    name,
+    url,
+    size: 0,
     async *slices() {
       const answer = await fetch(url, { credentials: 'same-origin', cache: 'no-store' });
       if (!answer.ok) throw new Error(`${answer.status}`);
@@ -78,7 +82,9 @@ export async function load(app, source) {
   app.selection = null;
   say(app, '');
   const started = performance.now();
-  let read = 0, failed = false, result;
+  let read = 0,
+    failed = false,
+    result;
   if (!face.load_start(app.face, source.size)) {
     result = face.LOAD_OUT_OF_MEMORY;
   } else {
@@ -102,7 +108,7 @@ export async function load(app, source) {
         if (loading.stop) break;
       }
       if (!loading.stop) face.load_end_of_file(app.face);
-    } catch (error) {
+    } catch {
       failed = true; // a read error ends the file like its end: the lines read so far stay
     }
     result = face.load_finish(app.face, loading.stop);
@@ -131,7 +137,7 @@ export async function reload(app) {
   let source;
   try {
     source = await fresh_source(app.source);
-  } catch (error) {
+  } catch {
     say(app, TEXTS.not_opened(app.source.name));
     return;
   }
@@ -147,7 +153,7 @@ export function open_from_address(app) {
   let url;
   try {
     url = new URL(path, location.href);
-  } catch (error) {
+  } catch {
     url = null;
   }
   if (!url || url.origin !== location.origin) {
@@ -182,7 +188,13 @@ export function attach_open(app) {
     const handle = item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : null;
     const source = file_source(file);
     open_source(app, source);
-    if (handle) handle.then(h => { if (h && h.kind === 'file') source.handle = h; }, () => {});
+    if (handle)
+      handle.then(
+        h => {
+          if (h && h.kind === 'file') source.handle = h;
+        },
+        () => {},
+      );
   });
 
   window.addEventListener('hashchange', () => open_from_address(app));

@@ -7,10 +7,13 @@ import { visible_lines } from './view.js';
 function cell_at(app, event) {
   const box = app.canvas.getBoundingClientRect();
   const { ratio, scale } = app.view;
-  const x = (event.clientX - box.left) * ratio / scale;
-  const y = (event.clientY - box.top) * ratio / scale;
+  const x = ((event.clientX - box.left) * ratio) / scale;
+  const y = ((event.clientY - box.top) * ratio) / scale;
   const line = app.top + Math.floor(Math.max(0, y) / LINE_HEIGHT);
-  return { line: Math.min(line, Math.max(0, app.lines - 1)), column: Math.floor(Math.max(0, x) / CELL_WIDTH) };
+  return {
+    line: Math.min(line, Math.max(0, app.lines - 1)),
+    column: Math.floor(Math.max(0, x) / CELL_WIDTH),
+  };
 }
 
 // The selection in reading order: from its first cell to its last, both included.
@@ -29,7 +32,10 @@ export function selected_text(app) {
 
 export function select_all(app) {
   if (app.loading || !app.lines) return;
-  app.selection = { anchor: { line: 0, column: 0 }, focus: { line: app.lines - 1, column: Infinity } };
+  app.selection = {
+    anchor: { line: 0, column: 0 },
+    focus: { line: app.lines - 1, column: Infinity },
+  };
   show_selection(app);
 }
 
@@ -40,7 +46,8 @@ function show_selection(app) {
   if (!app.selection) return;
   const [first, last] = ordered(app.selection);
   const { ratio, scale } = app.view;
-  const cell_w = CELL_WIDTH * scale / ratio, cell_h = LINE_HEIGHT * scale / ratio;
+  const cell_w = (CELL_WIDTH * scale) / ratio,
+    cell_h = (LINE_HEIGHT * scale) / ratio;
   const shown = visible_lines(app);
   for (let k = 0; k < shown; k++) {
     const line = app.top + k;
@@ -51,7 +58,8 @@ function show_selection(app) {
     mark.style.left = `${from * cell_w}px`;
     mark.style.top = `${k * cell_h}px`;
     mark.style.height = `${cell_h}px`;
-    if (to === null) mark.style.right = '0'; else mark.style.width = `${(to - from) * cell_w}px`;
+    if (to === null) mark.style.right = '0';
+    else mark.style.width = `${(to - from) * cell_w}px`;
     layer.append(mark);
   }
 }
@@ -65,11 +73,13 @@ function show_lines_as_text(app) {
   if (layer.dataset.shown === key) return;
   layer.dataset.shown = key;
   const text = shown > 0 ? text_of(app.face, app.top, 0, app.top + shown - 1, -1) : '';
-  layer.replaceChildren(...(text ? text.split('\n') : []).map(line => {
-    const p = document.createElement('p');
-    p.textContent = line;
-    return p;
-  }));
+  layer.replaceChildren(
+    ...(text ? text.split('\n') : []).map(line => {
+      const p = document.createElement('p');
+      p.textContent = line;
+      return p;
+    }),
+  );
 }
 
 export function attach_selection(app) {

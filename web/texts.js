@@ -4,7 +4,8 @@ export const TEXTS = {
   not_found: 'Не найдено',
   unreadable: name => `Файл «${name}» не читается; показаны прочитанные строки.`,
   not_opened: name => `Файл «${name}» не открылся.`,
-  other_site: path => `Документ «${path}» не с этого сайта: открываются только документы этого сайта.`,
+  other_site: path =>
+    `Документ «${path}» не с этого сайта: открываются только документы этого сайта.`,
   out_of_memory: lines => `Не хватило памяти: загружено строк — ${lines}.`,
   many_pages: pages => `В документе ${pages} стр. Печатать всё?`,
   zoom: scale => `×${scale}`,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/line_list.h"
+#include "document/document_loader.h"
 #include "render/font_set.h"
 #include "page/print_layout.h"
 
@@ -66,3 +67,11 @@ struct OutputFormat {
 // Every format, in the order the help names them.
 extern const OutputFormat OUTPUT_FORMATS[];
 extern const size_t OUTPUT_FORMAT_COUNT;
+
+// The file types the viewer's Open dialog offers, with their dots; a folder walk takes these,
+// in any letter case.
+extern const char* const DOCUMENT_EXTENSIONS[];
+extern const size_t DOCUMENT_EXTENSION_COUNT;
+
+// The types as a reader is told them: "*.psr and *.txt" with the conjunction "and".
+std::string document_patterns(const char* conjunction);

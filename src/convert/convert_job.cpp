@@ -7,6 +7,7 @@
 #include "convert/temporary_files.h"
 #include "convert/write_all.h"
 #include "render/cp866_unicode.h"
+#include "document/document_loader.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 #include "convert/convert_request.h"
 #include "render/line_markup.h"
 #include "render/line_renderer.h"
+#include "document/document_loader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -46,18 +47,6 @@ void warn_of_cut_lines(const std::string& name, const ConvertOptions& options,
 }
 
 } // namespace
-
-ConvertOptions default_convert_options() {
-    ConvertOptions options{};
-    options.paper_width_mm = 21000;
-    options.paper_height_mm = 29700;
-    options.dpi = 300;
-    options.margins = PageMargins{1500, 1500, 1500, 1500};
-    options.screen_ppmm_x = 3;
-    options.screen_ppmm_y = 3;
-    options.png_scale = 1;
-    return options;
-}
 
 PaperSize converter_paper(const ConvertOptions& options) {
     if (options.landscape) return PaperSize{options.paper_height_mm, options.paper_width_mm};

@@ -4,10 +4,6 @@
 
 #include "convert/convert_format.h"
 
-// The options the command line gives when none is named: A4 upright, 300 dpi, 15 mm margins,
-// a screen of 3 pixels a millimetre each way, PNG pages at the bitmap's own scale.
-ConvertOptions default_convert_options();
-
 // The paper as the pages stand on it, turned for landscape; hundredths of a millimetre.
 struct PaperSize {
     int32_t width;

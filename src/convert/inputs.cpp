@@ -16,15 +16,12 @@
 
 namespace fs = std::filesystem;
 
-const char* const DOCUMENT_EXTENSIONS[] = {".psr", ".txt"};
-const size_t DOCUMENT_EXTENSION_COUNT = sizeof DOCUMENT_EXTENSIONS / sizeof DOCUMENT_EXTENSIONS[0];
-
 namespace {
 
 bool offered_type(const fs::path& path) {
     std::string extension = path.extension().string();
-    for (const char* offered : DOCUMENT_EXTENSIONS)
-        if (strcasecmp(extension.c_str(), offered) == 0) return true;
+    for (size_t i = 0; i < DOCUMENT_EXTENSION_COUNT; ++i)
+        if (strcasecmp(extension.c_str(), DOCUMENT_EXTENSIONS[i]) == 0) return true;
     return false;
 }
 
@@ -257,16 +254,6 @@ void check_outputs(const ConvertRequest& request, const OutputPlan& plan,
 }
 
 } // namespace
-
-std::string document_patterns(const char* conjunction) {
-    std::string patterns;
-    for (size_t i = 0; i < DOCUMENT_EXTENSION_COUNT; ++i) {
-        bool last = i + 1 == DOCUMENT_EXTENSION_COUNT;
-        if (i > 0) patterns += last ? std::string(" ") + conjunction + " " : std::string(", ");
-        patterns += std::string("*") + DOCUMENT_EXTENSIONS[i];
-    }
-    return patterns;
-}
 
 std::string first_output_path(const ConvertJob& job, const OutputFormat& format) {
     return format.file_per_page ? page_path(job.output, 0) : job.output;

@@ -9,14 +9,6 @@
 #include <string>
 #include <vector>
 
-// The file types the viewer's Open dialog offers, with their dots; the walk takes these, in any
-// letter case.
-extern const char* const DOCUMENT_EXTENSIONS[];
-extern const size_t DOCUMENT_EXTENSION_COUNT;
-
-// The types as a reader is told them: "*.psr and *.txt" with the conjunction "and".
-std::string document_patterns(const char* conjunction);
-
 struct ConvertJob {
     std::string input;  // as given or as the walk found it
     std::string output; // the output file; for png the name the page numbers go into

@@ -1,7 +1,7 @@
 // pisarel-convert: the command line makes the request, the request the batch of jobs, and the
 // batch runs with its progress and summary.
 #include "convert/batch.h"
-#include "convert/command_line.h"
+#include "convert/convert_command_line.h"
 #include "convert/convert_fonts.h"
 #include "convert/interrupt.h"
 

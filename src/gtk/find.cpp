@@ -1,5 +1,6 @@
 // Find: the search bar under the header bar and the window's downward search, from the line
 // below the top line, of the text's CP866 bytes.
+#include "document/line_find.h"
 #include "gtk/gtk_texts.h"
 #include "gtk/gtk_viewer.h"
 #include "gtk/view_steps.h"

@@ -3,6 +3,7 @@
 // pixels.
 #pragma once
 
+#include "document/document_loader.h"
 #include "document/line_list.h"
 #include "render/font_set.h"
 #include "render/glyph_surfaces.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document/line_list.h"
+#include "document/document_loader.h"
 #include "render/font_set.h"
 #include "viewer/command_line.h"
 #include "viewer/resource_ids.h"

@@ -7,6 +7,7 @@
 #include "render/glyph_surfaces.h"
 #include "render/line_renderer.h"
 #include "support/page_compare.h"
+#include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 

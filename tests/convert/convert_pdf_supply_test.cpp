@@ -5,6 +5,7 @@
 
 #include "convert/convert_fonts.h"
 #include "convert/pdf/pdf_page_supply.h"
+#include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 

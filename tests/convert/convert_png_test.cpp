@@ -6,6 +6,7 @@
 #include "convert/convert_fonts.h"
 #include "convert/output_files.h"
 #include "support/sanitizers.h"
+#include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 

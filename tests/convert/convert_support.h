@@ -2,6 +2,7 @@
 // pictures the converter and poppler write.
 #pragma once
 
+#include "convert/convert_options.h"
 #include "convert/convert_pages.h"
 #include "convert/png/convert_png.h"
 #include "convert/txt/convert_txt.h"

@@ -4,6 +4,7 @@
 
 #include "render/cp866_unicode.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 

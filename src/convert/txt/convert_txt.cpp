@@ -4,6 +4,7 @@
 
 #include "convert/helper_threads.h"
 #include "convert/txt/text_pipeline.h"
+#include "document/document_loader.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "convert/convert_format.h"
+#include "document/document_loader.h"
 
 #include <cstdio>
 
