@@ -11,6 +11,7 @@ TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BUILD = os.environ.get("PISAREL_BUILD", os.path.join(TOP, "build", "native"))
 PROGRAM = os.environ.get("PISAREL_GTK_VIEWER", os.path.join(BUILD, "src", "gtk", "pisarel-viewer"))
 VIEW_PICTURE = os.path.join(BUILD, "tools", "view_picture")
+DRAG_SOURCE = os.path.join(BUILD, "tests", "drag_source")
 FONTS = os.path.join(TOP, "FONTS")
 LINE_HEIGHT = 19
 CELL_WIDTH = 8

@@ -142,6 +142,27 @@ class OpenTest(unittest.TestCase):
             self.assertNotEqual(viewer.view_matches(path, 99999, area), "")
             self.assertEqual(viewer.close(), 0)
 
+    def test_a_file_dragged_from_another_program_opens(self):
+        with Viewer([]) as viewer:
+            area = viewer.view_area()
+            source = subprocess.Popen([gtk_window.DRAG_SOURCE, self.numbered])
+            try:
+                found = wait_until(lambda: windows_named("^drag source$"), 10, "the source")
+                gtk_window.xdotool("windowmove", "--sync", found[0], "1000", "100")
+                time.sleep(0.5)
+                gtk_window.xdotool("mousemove", "1100", "160", "mousedown", "1")
+                for k in range(1, 21):
+                    gtk_window.xdotool("mousemove", str(1100 - k * 50), str(160 + k * 10))
+                    time.sleep(0.05)
+                time.sleep(0.3)
+                gtk_window.xdotool("mouseup", "1")
+                wait_until(lambda: "numbered.txt" in viewer.title(), 10, "the dropped document")
+                self.assertEqual(viewer.view_matches(self.numbered, 0, area), "")
+            finally:
+                source.kill()
+                source.wait()
+            self.assertEqual(viewer.close(), 0)
+
     def test_a_document_opened_is_a_recent_document(self):
         with Viewer([self.numbered]) as viewer:
             viewer.wait_steady()

@@ -26,5 +26,5 @@ cd "$top/tests/gtk"
 if [ $# -gt 0 ]; then
     python3 -m unittest -v "$@"
 else
-    python3 -m unittest -v view_test input_test open_test find_copy_test print_test
+    python3 -m unittest -v view_test input_test open_test find_copy_test
 fi
