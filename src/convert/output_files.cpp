@@ -1,4 +1,4 @@
-// Temporary output files and their final names.
+// Output files written without a name or spooled, and their final names.
 #include "convert/output_files.h"
 
 #include "convert/convert_format.h"
@@ -80,13 +80,13 @@ bool link_beside(const std::string& source, int flags, const std::string& path, 
     return false;
 }
 
-bool copy_page(const OutputSpool& spool, const SpooledPart& page, int descriptor,
+bool copy_part(const OutputSpool& spool, const SpooledPart& part, int descriptor,
                std::vector<unsigned char>* buffer) {
-    buffer->resize(page.size);
+    buffer->resize(part.size);
     size_t done = 0;
-    while (done < page.size) {
-        ssize_t got = pread(spool.descriptor, buffer->data() + done, page.size - done,
-                            static_cast<off_t>(page.offset + done));
+    while (done < part.size) {
+        ssize_t got = pread(spool.descriptor, buffer->data() + done, part.size - done,
+                            static_cast<off_t>(part.offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             if (got == 0) errno = EIO;
@@ -94,19 +94,19 @@ bool copy_page(const OutputSpool& spool, const SpooledPart& page, int descriptor
         }
         done += static_cast<size_t>(got);
     }
-    return write_all(descriptor, buffer->data(), page.size) == page.size;
+    return write_all(descriptor, buffer->data(), part.size) == part.size;
 }
 
-// A page file that took its name, and where the file it replaced waits ("" for none).
-struct NamedPage {
+// A part file that took its name, and where the file it replaced waits ("" for none).
+struct NamedPart {
     std::string path;
     std::string replaced;
 };
 
-// The page's bytes in a new file beside path: where the file system has files without a name,
+// The part's bytes in a new file beside path: where the file system has files without a name,
 // one left open on *unnamed; else one closed under the hidden name *temporary, recorded in
 // *record so that Ctrl+C or SIGTERM removes it.
-bool make_page_file(const OutputSpool& spool, const SpooledPart& page, const std::string& path,
+bool make_part_file(const OutputSpool& spool, const SpooledPart& part, const std::string& path,
                     std::vector<unsigned char>* buffer, int* unnamed, std::string* temporary,
                     TemporaryRecord** record) {
     std::string folder = fs::path(path).parent_path().string();
@@ -117,7 +117,7 @@ bool make_page_file(const OutputSpool& spool, const SpooledPart& page, const std
         if (descriptor < 0) return false;
         *record = record_temporary(temporary->c_str());
     }
-    bool written = copy_page(spool, page, descriptor, buffer);
+    bool written = copy_part(spool, part, descriptor, buffer);
     if (*unnamed >= 0) return written;
     int failure = errno;
     if (close(descriptor) != 0 && written) {
@@ -128,8 +128,8 @@ bool make_page_file(const OutputSpool& spool, const SpooledPart& page, const std
     return written;
 }
 
-// Unforced: the page's file linked under path, so that an existing file is never replaced.
-bool link_page(int unnamed, const std::string& temporary, const std::string& path,
+// Unforced: the part's file linked under path, so that an existing file is never replaced.
+bool link_part(int unnamed, const std::string& temporary, const std::string& path,
                std::string* error) {
     bool linked = temporary.empty() ? linkat(AT_FDCWD, unnamed_link_source(unnamed).c_str(),
                                              AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
@@ -140,10 +140,10 @@ bool link_page(int unnamed, const std::string& temporary, const std::string& pat
     return linked;
 }
 
-// Forced: the page's file renamed from its hidden name over path, which may hold only a regular
+// Forced: the part's file renamed from its hidden name over path, which may hold only a regular
 // file or nothing. An old file first gets a hidden name of its own (*replaced), where it waits
-// to be put back should a later page fail.
-bool replace_page(const std::string& temporary, const std::string& path, std::string* replaced,
+// to be put back should a later part fail.
+bool replace_part(const std::string& temporary, const std::string& path, std::string* replaced,
                   std::string* error) {
     if (!replaceable(path, error)) return false;
     if ((!path_taken(path) || link_beside(path, 0, path, replaced)) &&
@@ -155,14 +155,15 @@ bool replace_page(const std::string& temporary, const std::string& path, std::st
     return false;
 }
 
-// Page index's file under path, unforced or forced; recorded in *named once it has its name.
-bool name_page(const OutputSpool& spool, int32_t index, const std::string& path, bool force,
-               std::vector<unsigned char>* buffer, std::vector<NamedPage>* named,
-               std::string* error) {
+// Spooled part index's file under path, unforced or forced; recorded in *named once it has its
+// name.
+bool name_spooled_part(const OutputSpool& spool, int32_t index, const std::string& path, bool force,
+                       std::vector<unsigned char>* buffer, std::vector<NamedPart>* named,
+                       std::string* error) {
     int unnamed = -1;
     std::string temporary;
     TemporaryRecord* record = nullptr;
-    bool made = make_page_file(spool, spool.parts[static_cast<size_t>(index)], path, buffer,
+    bool made = make_part_file(spool, spool.parts[static_cast<size_t>(index)], path, buffer,
                                &unnamed, &temporary, &record);
     // Renaming needs a name to rename from.
     if (made && force && unnamed >= 0) {
@@ -170,14 +171,14 @@ bool name_page(const OutputSpool& spool, int32_t index, const std::string& path,
         if (made) record = record_temporary(temporary.c_str());
     }
     if (!made) *error = quoted_name(path) + ": " + std::strerror(errno ? errno : EIO);
-    NamedPage page{path, ""};
-    bool placed = made && (force ? replace_page(temporary, path, &page.replaced, error)
-                                 : link_page(unnamed, temporary, path, error));
-    if (placed && force) temporary.clear(); // it is the page's own name now
+    NamedPart part{path, ""};
+    bool placed = made && (force ? replace_part(temporary, path, &part.replaced, error)
+                                 : link_part(unnamed, temporary, path, error));
+    if (placed && force) temporary.clear(); // it is the part's own name now
     if (!temporary.empty()) unlink(temporary.c_str());
     forget_temporary(record);
     if (unnamed >= 0) close(unnamed);
-    if (placed) named->push_back(std::move(page)); // room was made: moving allocates nothing
+    if (placed) named->push_back(std::move(part)); // room was made: moving allocates nothing
     return placed;
 }
 
@@ -211,31 +212,30 @@ bool name_unnamed(const OutputPart& part, bool force, std::string* error) {
 // part replaced is put back.
 Failure name_spooled_parts(const OutputFiles& outputs) {
     const OutputSpool& spool = *outputs.spool;
-    std::vector<NamedPage> named;
+    std::vector<NamedPart> named;
     bool succeeded = true;
     Failure failure;
-    std::string path_error;
-    std::string* error = &path_error;
     try {
         named.reserve(spool.parts.size());
         std::vector<unsigned char> buffer;
+        std::string error;
         for (size_t i = 0; i < spool.parts.size() && succeeded; ++i) {
             int32_t index = static_cast<int32_t>(i);
-            succeeded = name_page(spool, index, output_path(outputs, index), outputs.force, &buffer,
-                                  &named, error);
+            succeeded = name_spooled_part(spool, index, output_path(outputs, index), outputs.force,
+                                          &buffer, &named, &error);
         }
-        if (!succeeded) failure = failed_at_path(path_error);
+        if (!succeeded) failure = failed_at_path(error);
     } catch (const std::bad_alloc&) {
         failure = failed_for_memory();
         succeeded = false;
     }
-    for (auto page = named.rbegin(); page != named.rend(); ++page) {
+    for (auto part = named.rbegin(); part != named.rend(); ++part) {
         if (succeeded) {
-            if (!page->replaced.empty()) unlink(page->replaced.c_str());
-        } else if (page->replaced.empty()) {
-            unlink(page->path.c_str());
+            if (!part->replaced.empty()) unlink(part->replaced.c_str());
+        } else if (part->replaced.empty()) {
+            unlink(part->path.c_str());
         } else {
-            std::rename(page->replaced.c_str(), page->path.c_str());
+            std::rename(part->replaced.c_str(), part->path.c_str());
         }
     }
     return failure;
@@ -383,12 +383,11 @@ OutputSpool* open_spool(OutputFiles* outputs, int32_t count, std::string* error)
 }
 
 Failure finish_outputs(OutputFiles* outputs, bool succeeded) {
-    std::string path_error;
-    std::string* error = &path_error;
+    std::string error;
     // An unnamed file must be named while it is open: its data goes to the file first, then it
     // is named, then closed. A named temporary is closed first and then renamed.
     auto fail = [&](const OutputPart& part) {
-        if (succeeded) *error = system_message(part.final_path);
+        if (succeeded) error = system_message(part.final_path);
         succeeded = false;
     };
     for (OutputPart& part : outputs->parts) {
@@ -403,19 +402,19 @@ Failure finish_outputs(OutputFiles* outputs, bool succeeded) {
     }
     for (OutputPart& part : outputs->parts) {
         if (part.unnamed) {
-            if (succeeded && !name_unnamed(part, outputs->force, error)) succeeded = false;
+            if (succeeded && !name_unnamed(part, outputs->force, &error)) succeeded = false;
             if (std::fclose(part.file) != 0) fail(part);
             part.file = nullptr;
             continue;
         }
         if (part.temporary.empty()) continue;
-        if (succeeded && !commit_part(part, outputs->force, error)) succeeded = false;
+        if (succeeded && !commit_part(part, outputs->force, &error)) succeeded = false;
         unlink(part.temporary.c_str());
         forget_temporary(part.record);
         part.record = nullptr;
     }
     Failure failure;
-    if (!succeeded && !path_error.empty()) failure = failed_at_path(path_error);
+    if (!succeeded && !error.empty()) failure = failed_at_path(error);
     if (outputs->spool) {
         if (succeeded) failure = name_spooled_parts(*outputs);
         close(outputs->spool->descriptor);
