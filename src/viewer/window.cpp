@@ -1,5 +1,12 @@
 // The main window: its class, the window procedure, and the creation and destruction sequences.
 #include "viewer/viewer_state.h"
+#include "viewer/window.h"
+#include "viewer/commands.h"
+#include "viewer/load_progress.h"
+#include "viewer/drop.h"
+#include "viewer/view.h"
+#include "viewer/find.h"
+#include "viewer/print.h"
 #include "viewer/viewer_version.h"
 
 #include <cstdlib>

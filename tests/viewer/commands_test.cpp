@@ -6,6 +6,7 @@
 
 #include "support/test_files.h"
 #include "document/test_knobs.h"
+#include "viewer/window.h"
 
 #include <gtest/gtest.h>
 #include <winspool.h>
