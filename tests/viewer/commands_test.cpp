@@ -33,12 +33,6 @@ HWND open_recorded_window(const char* start_name = nullptr) {
     return window;
 }
 
-bool has_default_printer() {
-    char name[256];
-    DWORD size = sizeof name;
-    return GetDefaultPrinterA(name, &size) != 0;
-}
-
 // Presses Ctrl+key in the window and runs its messages until the key's command has come and
 // the dialogs it opens have been answered.
 void press_command(HWND window, BYTE key, WORD command, size_t dialogs = 0) {
