@@ -102,7 +102,7 @@ strip --remove-section=.comment --remove-section=.note --strip-unneeded \
 install -m 0644 "$(dirname "$convert")/pisarel-convert-pdf.so" "$lib/"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded \
     "$lib/pisarel-convert-pdf.so"
-gzip -9n <src/convert/pisarel-convert.1 >"$man/pisarel-convert.1.gz"
+fill src/convert/pisarel-convert.1 | gzip -9n >"$man/pisarel-convert.1.gz"
 # The converter's libraries, as dpkg-shlibdeps finds them for a package build.
 mkdir -p "$stage/shlibs/debian"
 printf 'Source: pisarel-viewer\n\nPackage: pisarel-viewer\nArchitecture: any\n' \
