@@ -23,7 +23,7 @@ std::vector<Raster> expected_pages(const std::string& path, const ConvertOptions
     LineList document{nullptr};
     load_document(&document, path.c_str());
     FontSet fonts{};
-    EXPECT_EQ(load_converter_fonts(&fonts, ""), "");
+    EXPECT_EQ(load_converter_fonts(&fonts, "").kind, NOT_FAILED);
     std::vector<Raster> pages = ::expected_pages(document, fonts, converter_layout(options));
     free_fonts(&fonts);
     free_lines(&document);

@@ -43,14 +43,16 @@ std::map<std::string, std::string> folder_contents(const std::string& folder) {
 // why it failed.
 std::string convert_here(const std::string& document, const std::string& output, int threads) {
     FontSet fonts{};
-    EXPECT_EQ(load_converter_fonts(&fonts, ""), "");
+    EXPECT_EQ(load_converter_fonts(&fonts, "").kind, NOT_FAILED);
     LineList lines{nullptr};
-    LoadResult loaded = LOAD_COMPLETE;
-    ConvertSource source{document.c_str(), &lines, &loaded, &fonts, "doc", document};
+    ConvertSource source{document.c_str(), &lines, &fonts, "doc"};
     OutputFiles outputs{output, true, false, {}};
     set_png_thread_limit(threads);
-    std::string error = convert_png(source, default_convert_options(), &outputs);
+    FormatResult result = convert_png(source, default_convert_options(), &outputs);
     set_png_thread_limit(0);
+    std::string error;
+    if (result.loaded != LOAD_COMPLETE || result.failure.kind != NOT_FAILED)
+        error = "failed: " + result.failure.text;
     std::string finish_error;
     if (!finish_outputs(&outputs, error.empty(), &finish_error) && error.empty())
         error = finish_error;

@@ -42,8 +42,14 @@ struct PdfDocumentParts {
 // failed. What qpdf and the page contents throw is passed on.
 typedef std::string (*PdfDocumentWriter)(const PdfDocumentParts& parts, FILE* file);
 
-// The writer; null, with the reason in *error, when it cannot be had.
-PdfDocumentWriter pdf_document_writer(std::string* error);
+// Why the writer cannot be had.
+struct PdfWriterFailure {
+    std::string text;
+    bool names_path; // the text begins with the module's path
+};
+
+// The writer; null, with the reason in *failure, when it cannot be had.
+PdfDocumentWriter pdf_document_writer(PdfWriterFailure* failure);
 
 // The writer itself (pdf_document_writer.cpp).
 std::string write_pdf_document(const PdfDocumentParts& parts, FILE* file);

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr const char* OUT_OF_MEMORY = "out of memory";
-
 int32_t thread_limit = 0; // a test knob; 0 for the processors
 
 // What the page threads' rasters may take together, unless one page alone takes more.
@@ -40,13 +38,13 @@ struct PageRun {
     std::mutex mutex; // guards the fields below
     const LineNode* next_line;
     int32_t next_number;
-    std::string error;
+    Failure failure;
 };
 
 // The next page to draw: its number and first line; false when none is left or a page failed.
 bool take_page(PageRun* run, int32_t* number, const LineNode** first) {
     std::lock_guard<std::mutex> lock(run->mutex);
-    if (!run->next_line || !run->error.empty()) return false;
+    if (!run->next_line || run->failure.kind != NOT_FAILED) return false;
     *number = run->next_number++;
     *first = run->next_line;
     for (int32_t k = 0; run->next_line && k < run->layout->lines_per_page; ++k)
@@ -54,9 +52,9 @@ bool take_page(PageRun* run, int32_t* number, const LineNode** first) {
     return true;
 }
 
-void fail_run(PageRun* run, const std::string& error) {
+void fail_run(PageRun* run, const Failure& failure) {
     std::lock_guard<std::mutex> lock(run->mutex);
-    if (run->error.empty()) run->error = error;
+    if (run->failure.kind == NOT_FAILED) run->failure = failure;
 }
 
 // One thread's pages, each drawn on the thread's one raster and packed into its buffers. A
@@ -78,13 +76,13 @@ void draw_pages(PageRun* run) {
             draw_print_page(raster_target(page), *run->glyphs, first, layout.width, layout.height,
                             layout.lines_per_page, number, run->total);
             if (!encode_png(page, run->form, &row, &png)) {
-                fail_run(run, OUT_OF_MEMORY);
+                fail_run(run, failed_for_memory());
             } else if (!spool_page(run->spool, number - 1, png)) {
-                fail_run(run, std::strerror(errno));
+                fail_run(run, failed(std::strerror(errno)));
             }
         }
     } catch (const std::bad_alloc&) {
-        fail_run(run, OUT_OF_MEMORY);
+        fail_run(run, failed_for_memory());
     }
 }
 
@@ -127,20 +125,21 @@ void run_page_threads(PageRun* run, int32_t count) {
     draw_pages(run);
     for (std::thread& helper : helpers)
         helper.join();
-    if (run->next_line) fail_run(run, OUT_OF_MEMORY);
+    if (run->next_line) fail_run(run, failed_for_memory());
 }
 
-std::string write_png_pages(const ConvertSource& source, const ConvertOptions& options,
-                            const PrintLayout& layout, int32_t total, OutputFiles* outputs) {
-    if (total == 0) return "";
+Failure write_png_pages(const ConvertSource& source, const ConvertOptions& options,
+                        const PrintLayout& layout, int32_t total, OutputFiles* outputs) {
+    if (total == 0) return Failure{};
     std::string folder = std::filesystem::path(page_path(outputs->output, 0)).parent_path();
     std::string error;
-    if (!make_folders(folder, &error)) return error;
+    if (!make_folders(folder, &error)) return failed_at_path(error);
     PageSpool spool;
     spool.descriptor = -1;
     GlyphSurfaces glyphs{};
+    Failure failure;
     try {
-        if (!open_spool(&spool, folder, total, &error)) return error;
+        if (!open_spool(&spool, folder, total, &error)) return failed_at_path(error);
         make_glyph_surfaces(&glyphs, *source.fonts);
         int32_t scale = std::max(1, options.png_scale);
         PageRun run{
@@ -153,19 +152,19 @@ std::string write_png_pages(const ConvertSource& source, const ConvertOptions& o
             {},
             source.document->head,
             1,
-            ""};
+            {}};
         if (glyphs_made(glyphs))
             run_page_threads(&run, page_threads(layout, total));
         else
-            run.error = OUT_OF_MEMORY;
-        error = run.error;
+            run.failure = failed_for_memory();
+        failure = run.failure;
     } catch (const std::bad_alloc&) {
-        error = OUT_OF_MEMORY;
+        failure = failed_for_memory();
     }
     release_glyph_surfaces(&glyphs);
-    if (error.empty()) name_pages(spool, outputs->output, outputs->force, &error);
+    if (failure.kind == NOT_FAILED) failure = name_pages(spool, outputs->output, outputs->force);
     close_spool(&spool);
-    return error;
+    return failure;
 }
 
 } // namespace
@@ -183,7 +182,7 @@ Raster converter_page(const GlyphSurfaces& glyphs, const PrintLayout& layout,
     return page;
 }
 
-std::string convert_png(const ConvertSource& source, const ConvertOptions& options,
-                        OutputFiles* outputs) {
+FormatResult convert_png(const ConvertSource& source, const ConvertOptions& options,
+                         OutputFiles* outputs) {
     return convert_pages(source, options, outputs, write_png_pages);
 }

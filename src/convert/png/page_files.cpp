@@ -201,9 +201,12 @@ bool spool_page(PageSpool* spool, int32_t index, const std::vector<unsigned char
     return true;
 }
 
-bool name_pages(const PageSpool& spool, const std::string& output, bool force, std::string* error) {
+Failure name_pages(const PageSpool& spool, const std::string& output, bool force) {
     std::vector<NamedPage> named;
     bool succeeded = true;
+    Failure failure;
+    std::string path_error;
+    std::string* error = &path_error;
     try {
         named.reserve(spool.pages.size());
         std::vector<unsigned char> buffer;
@@ -212,8 +215,9 @@ bool name_pages(const PageSpool& spool, const std::string& output, bool force, s
             succeeded =
                 name_page(spool, index, page_path(output, index), force, &buffer, &named, error);
         }
+        if (!succeeded) failure = failed_at_path(path_error);
     } catch (const std::bad_alloc&) {
-        *error = "out of memory";
+        failure = failed_for_memory();
         succeeded = false;
     }
     for (auto page = named.rbegin(); page != named.rend(); ++page) {
@@ -225,5 +229,5 @@ bool name_pages(const PageSpool& spool, const std::string& output, bool force, s
             std::rename(page->replaced.c_str(), page->path.c_str());
         }
     }
-    return succeeded;
+    return failure;
 }

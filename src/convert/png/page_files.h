@@ -5,6 +5,8 @@
 // holds two descriptors whatever its number of pages.
 #pragma once
 
+#include "convert/convert_format.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -31,6 +33,6 @@ void close_spool(PageSpool* spool);
 bool spool_page(PageSpool* spool, int32_t index, const std::vector<unsigned char>& png);
 
 // Every spooled page as the file page_path(output, index), never over an existing file unless
-// forced. On failure, with the reason in *error, the pages named so far are removed again and
-// a file a forced page replaced is put back.
-bool name_pages(const PageSpool& spool, const std::string& output, bool force, std::string* error);
+// forced. On failure, which it returns, the pages named so far are removed again and a file a
+// forced page replaced is put back.
+Failure name_pages(const PageSpool& spool, const std::string& output, bool force);

@@ -162,19 +162,24 @@ bool write_text_while_loading(FILE* out, LineList* document, const char* path, b
     return finish_text(&loading.sink, loading.written);
 }
 
-std::string convert_txt(const ConvertSource& source, const ConvertOptions& options,
-                        OutputFiles* outputs) {
+FormatResult convert_txt(const ConvertSource& source, const ConvertOptions& options,
+                         OutputFiles* outputs) {
+    FormatResult result{LOAD_COMPLETE, {}, {}};
     std::string error;
     FILE* out = open_output(outputs, 0, &error);
-    if (!out) return error;
+    if (!out) {
+        result.failure = failed_at_path(error);
+        return result;
+    }
     errno = 0;
     try {
         if (!write_text_while_loading(out, source.document, source.path, options.crlf,
-                                      options.expand_tabs, source.loaded))
-            return errno == ENOMEM ? "out of memory" : std::strerror(errno ? errno : EIO);
+                                      options.expand_tabs, &result.loaded))
+            result.failure =
+                errno == ENOMEM ? failed_for_memory() : failed(std::strerror(errno ? errno : EIO));
     } catch (const std::bad_alloc&) {
         // Only from the conversion on this thread: the threads' storage failures stop them.
-        return "out of memory";
+        result.failure = failed_for_memory();
     }
-    return "";
+    return result;
 }
