@@ -23,6 +23,9 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native
 
+echo "== the native Linux viewer (GTK 4) on a private display, with real input and printing"
+bash tests/gtk/run.sh
+
 echo "== fonts, sample documents and fuzz seeds match their generators"
 python3 tools/make_fonts.py --check
 python3 tools/make_sample.py --check
