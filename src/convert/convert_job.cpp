@@ -133,13 +133,12 @@ JobResult write_outputs(const ConvertRun& run, const ConvertJob& job, const std:
     OutputFiles outputs{job.output, format.file_per_page, run.request.force, {}, nullptr};
     ConvertSource source{path.c_str(), &document, &run.fonts, title_of(job.input)};
     FormatResult converted = format.convert(source, run.request.options, &outputs);
-    JobResult result{failure_message(job.input, converted), false, {}};
+    JobResult result{failure_message(job.input, converted), false,
+                     warning_messages(job.input, converted)};
     Failure finished = finish_outputs(&outputs, result.error.empty());
     if (result.error.empty())
         result.error = failure_message(job.input, FormatResult{LOAD_COMPLETE, finished, {}});
     free_lines(&document);
-    std::string cut = cut_lines_message(job.input, converted.cut);
-    if (!cut.empty()) result.warnings.push_back(cut);
     return result;
 }
 
