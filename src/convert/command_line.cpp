@@ -23,9 +23,9 @@ constexpr const char* VERSION = PISAREL_VERSION;
 // The options whose text the request takes only once it is checked.
 struct OptionTexts {
     std::string to;
-    std::string paper = "a4";
-    std::string margins = "15";
-    std::string screen_ppmm = "3";
+    std::string paper = PAPERS[0].name;
+    std::string margins = std::to_string(DEFAULT_MARGIN / 100);
+    std::string screen_ppmm = std::to_string(SCREEN_PPMM);
 };
 
 std::string lower(std::string text) {
@@ -46,14 +46,9 @@ bool parse_millimetres(const std::string& text, int32_t* hundredths) {
 // "a4", "letter" or WIDTHxHEIGHTmm, in hundredths of a millimetre.
 bool parse_paper(const std::string& text, int32_t* width, int32_t* height) {
     std::string name = lower(text);
-    if (name == "a4") {
-        *width = 21000;
-        *height = 29700;
-        return true;
-    }
-    if (name == "letter") {
-        *width = 21590;
-        *height = 27940;
+    if (const Paper* paper = find_paper(name.c_str())) {
+        *width = paper->size.width;
+        *height = paper->size.height;
         return true;
     }
     size_t x = name.find('x');
@@ -167,7 +162,7 @@ std::string take_option_texts(const OptionTexts& texts, ConvertRequest* request)
         if (texts.to == OUTPUT_FORMATS[i].name) request->format = &OUTPUT_FORMATS[i];
     ConvertOptions& options = request->options;
     options.quiet = request->quiet;
-    if (!parse_paper(texts.paper, &options.paper_width_mm, &options.paper_height_mm))
+    if (!parse_paper(texts.paper, &options.paper.width, &options.paper.height))
         return "--paper " + texts.paper + ": a4, letter or WIDTHxHEIGHTmm";
     if (!parse_margins(texts.margins, &options.margins))
         return "--margins " + texts.margins + ": four sizes in mm, L,T,R,B";

@@ -15,11 +15,6 @@
 
 namespace {
 
-// Hundredths of a millimetre to whole units of per_inch an inch, rounded to the nearest.
-int32_t rounded_units(int32_t hundredths, int64_t per_inch) {
-    return static_cast<int32_t>((int64_t{hundredths} * per_inch + 1270) / 2540);
-}
-
 // A widened page beyond this many pixels a side is refused: its bitmap could not be had.
 constexpr int64_t MAX_FITTED_PIXELS = 1 << 20;
 
@@ -49,26 +44,22 @@ void warn_of_cut_lines(const std::string& name, const ConvertOptions& options,
 
 ConvertOptions default_convert_options() {
     ConvertOptions options{};
-    options.paper_width_mm = 21000;
-    options.paper_height_mm = 29700;
-    options.dpi = 300;
-    options.margins = PageMargins{1500, 1500, 1500, 1500};
-    options.screen_ppmm_x = 3;
-    options.screen_ppmm_y = 3;
+    options.paper = PAPERS[0].size;
+    options.dpi = CONVERT_DPI;
+    options.margins = DEFAULT_MARGINS;
+    options.screen_ppmm_x = SCREEN_PPMM;
+    options.screen_ppmm_y = SCREEN_PPMM;
     options.png_scale = 1;
     return options;
 }
 
 PaperSize converter_paper(const ConvertOptions& options) {
-    if (options.landscape) return PaperSize{options.paper_height_mm, options.paper_width_mm};
-    return PaperSize{options.paper_width_mm, options.paper_height_mm};
+    if (options.landscape) return PaperSize{options.paper.height, options.paper.width};
+    return options.paper;
 }
 
 PrinterMetrics converter_printer(const ConvertOptions& options) {
-    PaperSize paper = converter_paper(options);
-    return PrinterMetrics{(paper.width + 50) / 100, (paper.height + 50) / 100,
-                          rounded_units(paper.width, options.dpi),
-                          rounded_units(paper.height, options.dpi)};
+    return paper_printer(converter_paper(options), options.dpi);
 }
 
 PrintLayout converter_layout(const ConvertOptions& options) {
