@@ -7,6 +7,7 @@
 #include "render/software_raster.h"
 #include "page/print_layout.h"
 #include "page/print_page.h"
+#include "document/document_loader.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -14,6 +14,7 @@
 #include "render/font_set.h"
 #include "render/line_renderer.h"
 #include "render/software_raster.h"
+#include "document/document_loader.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,53 +5,33 @@
 #include "convert/convert_request.h"
 #include "render/line_markup.h"
 #include "render/line_renderer.h"
+#include "document/document_loader.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 // A widened page beyond this many pixels a side is refused: its bitmap could not be had.
 constexpr int64_t MAX_FITTED_PIXELS = 1 << 20;
 
-// Tells on standard error that lines are cut, and how to keep them. The pages stay what
-// printing gives; turning the paper is offered when the widest line would fit it so.
-void warn_of_cut_lines(const std::string& name, const ConvertOptions& options,
-                       const LineWidths& widths) {
-    int32_t columns = converter_layout(options).width / CELL_WIDTH;
+// The cut lines of a document laid out on the printed page, and whether turning the paper
+// would keep them, as the warning offers it then.
+CutLines cut_lines(const ConvertOptions& options, const PrintLayout& printed,
+                   const LineWidths& widths) {
+    CutLines cut{widths.cut, printed.width / CELL_WIDTH, widths.widest, false};
+    if (cut.count == 0 || options.landscape) return cut;
     ConvertOptions turned = options;
-    turned.landscape = !options.landscape;
+    turned.landscape = true;
     PrintLayout other = converter_layout(turned);
-    bool turning_keeps =
-        !options.landscape && other.printable && int64_t{widths.widest} * CELL_WIDTH <= other.width;
-    // A progress bar on the terminal is cleared first; the batch draws it again.
-    const char* clear_line = isatty(STDERR_FILENO) ? "\r\033[K" : "";
-    std::fprintf(
-        stderr,
-        "%s%s: %s: %d line%s cut at the page's right edge (%d columns; the widest has %d): "
-        "--fit-width keeps %s%s\n",
-        clear_line, PROGRAM, name.c_str(), static_cast<int>(widths.cut),
-        widths.cut == 1 ? " is" : "s are", static_cast<int>(columns),
-        static_cast<int>(widths.widest), widths.cut == 1 ? "it" : "them",
-        turning_keeps ? ", as does --landscape" : "");
+    cut.turning_keeps = other.printable && int64_t{widths.widest} * CELL_WIDTH <= other.width;
+    return cut;
 }
 
 } // namespace
-
-ConvertOptions default_convert_options() {
-    ConvertOptions options{};
-    options.paper = PAPERS[0].size;
-    options.dpi = CONVERT_DPI;
-    options.margins = DEFAULT_MARGINS;
-    options.screen_ppmm_x = SCREEN_PPMM;
-    options.screen_ppmm_y = SCREEN_PPMM;
-    options.png_scale = 1;
-    return options;
-}
 
 PaperSize converter_paper(const ConvertOptions& options) {
     if (options.landscape) return PaperSize{options.paper.height, options.paper.width};
@@ -105,26 +85,32 @@ bool fit_layout_to_width(PrintLayout* layout, int32_t widest) {
     return true;
 }
 
-PrintLayout document_layout(const ConvertOptions& options, const LineWidths& widths) {
-    PrintLayout layout = converter_layout(options);
+PrintLayout document_layout(const ConvertOptions& options, const PrintLayout& printed,
+                            const LineWidths& widths) {
+    PrintLayout layout = printed;
     if (options.fit_width && layout.printable && !fit_layout_to_width(&layout, widths.widest))
         layout = PrintLayout{};
     return layout;
 }
 
-std::string convert_pages(const ConvertSource& source, const ConvertOptions& options,
-                          OutputFiles* outputs, PagesFunction write_pages) {
-    *source.loaded = load_document(source.document, source.path);
-    if (*source.loaded != LOAD_COMPLETE) return "";
+FormatResult convert_pages(const ConvertSource& source, const ConvertOptions& options,
+                           OutputFiles* outputs, PagesFunction write_pages) {
+    FormatResult result{load_document(source.document, source.path), {}, {}};
+    if (result.loaded != LOAD_COMPLETE) return result;
     PrintLayout printed = converter_layout(options);
-    if (!printed.printable) return "the margins leave no room on the paper";
+    if (!printed.printable) {
+        result.failure = failed("the margins leave no room on the paper");
+        return result;
+    }
     LineWidths widths = measure_lines(source.document, printed.width);
-    PrintLayout layout = document_layout(options, widths);
-    if (!layout.printable)
-        return "the widest line, " + std::to_string(widths.widest) +
-               " columns, is too wide for --fit-width";
-    if (!options.fit_width && !options.quiet && widths.cut > 0)
-        warn_of_cut_lines(source.name, options, widths);
+    PrintLayout layout = document_layout(options, printed, widths);
+    if (!layout.printable) {
+        result.failure = failed("the widest line, " + std::to_string(widths.widest) +
+                                " columns, is too wide for --fit-width");
+        return result;
+    }
+    if (!options.fit_width) result.cut = cut_lines(options, printed, widths);
     int32_t total = page_count(widths.lines, layout.lines_per_page);
-    return write_pages(source, options, layout, total, outputs);
+    result.failure = write_pages(source, options, layout, total, outputs);
+    return result;
 }

@@ -4,10 +4,6 @@
 
 #include "convert/convert_format.h"
 
-// The options the command line gives when none is named: A4 upright, 300 dpi, 15 mm margins,
-// a screen of 3 pixels a millimetre each way, PNG pages at the bitmap's own scale.
-ConvertOptions default_convert_options();
-
 // The paper as the pages stand on it, turned for landscape; hundredths of a millimetre.
 PaperSize converter_paper(const ConvertOptions& options);
 
@@ -34,16 +30,17 @@ LineWidths measure_lines(const LineList* document, int32_t page_width);
 // beyond any size the pages can be drawn at.
 bool fit_layout_to_width(PrintLayout* layout, int32_t widest);
 
-// The same layout as the page formats lay the document out: the printed page, or with
-// fit_width the page the widest of its lines fits.
-PrintLayout document_layout(const ConvertOptions& options, const LineWidths& widths);
+// The same layout as the page formats lay the document out: the printed page (the options'
+// converter_layout), or with fit_width the page the widest of its lines fits.
+PrintLayout document_layout(const ConvertOptions& options, const PrintLayout& printed,
+                            const LineWidths& widths);
 
 // Writes the total pages of the loaded document, laid out by layout, through outputs; returns
-// "" or why writing failed.
-typedef std::string (*PagesFunction)(const ConvertSource& source, const ConvertOptions& options,
-                                     const PrintLayout& layout, int32_t total,
-                                     OutputFiles* outputs);
+// how writing failed, if it did.
+typedef Failure (*PagesFunction)(const ConvertSource& source, const ConvertOptions& options,
+                                 const PrintLayout& layout, int32_t total, OutputFiles* outputs);
 
-// A page format's conversion: loads the document, then has write_pages write its pages.
-std::string convert_pages(const ConvertSource& source, const ConvertOptions& options,
-                          OutputFiles* outputs, PagesFunction write_pages);
+// A page format's conversion: loads the document, lays it out (the printed page computed once),
+// then has write_pages write its pages.
+FormatResult convert_pages(const ConvertSource& source, const ConvertOptions& options,
+                           OutputFiles* outputs, PagesFunction write_pages);

@@ -1,6 +1,7 @@
 // The view's arithmetic.
 #include "page/view_model.h"
 
+#include "document/line_find.h"
 #include "render/line_renderer.h"
 
 #include <cmath>

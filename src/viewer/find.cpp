@@ -1,6 +1,8 @@
 // Find: the modeless find dialog and the downward search from the line below the top line.
 #include "page/view_model.h"
 #include "viewer/viewer_state.h"
+#include "viewer/find.h"
+#include "document/line_find.h"
 
 #include <cstring>
 

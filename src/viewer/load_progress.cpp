@@ -7,6 +7,8 @@
 #include "page/view_model.h"
 #include "viewer/ui_texts.h"
 #include "viewer/viewer_state.h"
+#include "viewer/load_progress.h"
+#include "document/document_loader.h"
 
 namespace {
 

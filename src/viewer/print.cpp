@@ -5,6 +5,8 @@
 #include "page/print_page.h"
 #include "page/virtual_printer.h"
 #include "viewer/viewer_state.h"
+#include "viewer/print.h"
+#include "viewer/view.h"
 
 #include <cstring>
 

@@ -4,6 +4,7 @@
 #include "page/page_drawing.h"
 #include "page/view_model.h"
 #include "viewer/viewer_state.h"
+#include "viewer/view.h"
 
 void measure_screen(ViewerState& state, HDC dc) {
     int size_x = GetDeviceCaps(dc, HORZSIZE), size_y = GetDeviceCaps(dc, VERTSIZE);

@@ -3,6 +3,9 @@
 // module's memory at the addresses these calls return.
 #include "document/block_readying.h"
 #include "document/line_list.h"
+#include "document/document_loader.h"
+#include "document/load_feed.h"
+#include "document/line_find.h"
 #include "page/page_drawing.h"
 #include "page/print_layout.h"
 #include "page/print_page.h"

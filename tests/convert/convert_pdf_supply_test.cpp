@@ -5,6 +5,7 @@
 
 #include "convert/convert_fonts.h"
 #include "convert/pdf/pdf_page_supply.h"
+#include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ void load(SupplyFixture* f, const std::string& text) {
 
 TEST(PdfPageSupply, HandsOverThePagesAsDrawingThemAloneGivesThem) {
     SupplyFixture f;
-    ASSERT_EQ(load_converter_fonts(&f.fonts, ""), "");
+    ASSERT_EQ(load_converter_fonts(&f.fonts, "").kind, NOT_FAILED);
     make_glyph_surfaces(&f.glyphs, f.fonts);
     std::string text = numbered_document();
     load(&f, text);

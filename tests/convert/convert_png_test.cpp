@@ -6,6 +6,7 @@
 #include "convert/convert_fonts.h"
 #include "convert/output_files.h"
 #include "support/sanitizers.h"
+#include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +43,18 @@ std::map<std::string, std::string> folder_contents(const std::string& folder) {
 // why it failed.
 std::string convert_here(const std::string& document, const std::string& output, int threads) {
     FontSet fonts{};
-    EXPECT_EQ(load_converter_fonts(&fonts, ""), "");
+    EXPECT_EQ(load_converter_fonts(&fonts, "").kind, NOT_FAILED);
     LineList lines{nullptr};
-    LoadResult loaded = LOAD_COMPLETE;
-    ConvertSource source{document.c_str(), &lines, &loaded, &fonts, "doc", document};
-    OutputFiles outputs{output, true, false, {}};
+    ConvertSource source{document.c_str(), &lines, &fonts, "doc"};
+    OutputFiles outputs{output, true, false, {}, nullptr};
     set_png_thread_limit(threads);
-    std::string error = convert_png(source, default_convert_options(), &outputs);
+    FormatResult result = convert_png(source, default_convert_options(), &outputs);
     set_png_thread_limit(0);
-    std::string finish_error;
-    if (!finish_outputs(&outputs, error.empty(), &finish_error) && error.empty())
-        error = finish_error;
+    std::string error;
+    if (result.loaded != LOAD_COMPLETE || result.failure.kind != NOT_FAILED)
+        error = "failed: " + result.failure.text;
+    Failure finished = finish_outputs(&outputs, error.empty());
+    if (error.empty() && finished.kind != NOT_FAILED) error = "failed: " + finished.text;
     free_lines(&lines);
     free_fonts(&fonts);
     return error;

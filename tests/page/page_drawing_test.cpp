@@ -5,6 +5,7 @@
 #include "render/line_renderer.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
+#include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 

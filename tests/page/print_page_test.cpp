@@ -4,6 +4,7 @@
 #include "page/print_layout.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
+#include "document/document_loader.h"
 
 #include "render/line_renderer.h"
 
