@@ -21,9 +21,6 @@ struct CommandResult {
     std::string err;
 };
 
-// The words of text, split at white space.
-std::vector<std::string> words_of(const std::string& text);
-
 // Runs a shell command line; standard input is empty.
 CommandResult run_command(const std::string& command);
 

@@ -66,6 +66,14 @@ std::string source_path(const std::string& relative) {
     return std::string(dir ? dir : ".") + "/" + relative;
 }
 
+std::vector<std::string> words_of(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
 Lines line_texts(const LineList& list) {
     Lines texts;
     for (const LineNode* node = list.head; node; node = node->next)

@@ -34,6 +34,9 @@ template <size_t N> std::string bytes(const char (&text)[N]) {
     return std::string(text, N - 1);
 }
 
+// The words of text, split at white space.
+std::vector<std::string> words_of(const std::string& text);
+
 // The texts of a document's lines, first to last.
 using Lines = std::vector<std::string>;
 

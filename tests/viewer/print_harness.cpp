@@ -95,14 +95,6 @@ std::string host_output(const std::string& command) {
     return output;
 }
 
-std::vector<std::string> split_words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
-
 std::vector<std::string> split_lines(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> lines;
@@ -160,7 +152,7 @@ std::vector<PrintJob> finished_jobs() {
             continue;
         }
         // queue user id [date zone] total pages billing host name... media sides
-        std::vector<std::string> words = split_words(line);
+        std::vector<std::string> words = words_of(line);
         if (words.size() < 12 || words[5] != "total") continue;
         PrintJob job{std::atoi(words[2].c_str()), std::atoi(words[6].c_str()), "", ""};
         for (size_t i = 9; i + 2 < words.size(); ++i)
