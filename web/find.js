@@ -215,8 +215,8 @@ function mark_matches(app) {
     return;
   }
   const { ratio, scale } = app.view;
-  const cell_w = (face.CELL_WIDTH * scale) / ratio;
-  const cell_h = (face.LINE_HEIGHT * scale) / ratio;
+  const cell_w = (app.face.model.cell_width * scale) / ratio;
+  const cell_h = (app.face.model.line_height * scale) / ratio;
   const left = app.left || 0;
   const marks = face.view_matches(app.face, app.top, visible_lines(app)).map(match => {
     const mark = document.createElement('div');

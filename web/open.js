@@ -10,7 +10,6 @@ import { TEXTS } from './texts.js';
 import { measure_widest } from './pan.js';
 
 const TURN_MS = 25; // the longest the loader runs before the page's input is seen
-const BAND_DELAY_MS = 500; // a load shorter than this shows no progress
 // Until the first screen is drawn, each piece asks whether the screen's lines are in, a walk
 // of the list from its head; from a top line this far down only each turn asks.
 const NEAR_TOP = 4096;
@@ -132,7 +131,8 @@ async function feed(app, reader, loading) {
         show_first_screen(app, loading);
       if (now - turn < TURN_MS) continue;
       if (!loading.shown && first_screen_in(app)) show_first_screen(app, loading);
-      if (now - started >= BAND_DELAY_MS) {
+      if (now - started >= app.face.model.progress_delay_ms) {
+        // A load shorter than the model's delay shows no progress.
         loading.share = face.load_share(app.face, loading.read, loading.size);
         draw_now(app);
       }
@@ -180,7 +180,7 @@ export async function load(app, source) {
     previous.superseded = true;
     await previous.done;
   }
-  let result = face.LOAD_STOPPED,
+  let result = app.face.model.load_stopped,
     failed = false;
   if (!loading.stop) {
     app.selection = null;
@@ -198,7 +198,7 @@ export async function load(app, source) {
     }
     loading.size = source.size; // known once the source is open
     if (!face.load_start(app.face, source.size)) {
-      result = face.LOAD_OUT_OF_MEMORY;
+      result = app.face.model.load_out_of_memory;
       if (reader) reader.cancel().catch(() => {});
     } else {
       try {
@@ -217,7 +217,7 @@ export async function load(app, source) {
     app.top = Math.min(app.top, app.lines);
     if (loading.started) app.load_ms = performance.now() - loading.started;
     app.load_result = result;
-    if (result === face.LOAD_OUT_OF_MEMORY) say(app, TEXTS.out_of_memory(app.lines));
+    if (result === app.face.model.load_out_of_memory) say(app, TEXTS.out_of_memory(app.lines));
     else if (failed)
       say(app, loading.read ? TEXTS.unreadable(source.name) : TEXTS.not_opened(source.name));
     paint(app);

@@ -13,7 +13,7 @@ const TURN_MS = 25;
 
 // The columns the view shows whole.
 export function view_columns(app) {
-  return Math.max(1, Math.floor(app.view.width / face.CELL_WIDTH));
+  return Math.max(1, Math.floor(app.view.width / app.face.model.cell_width));
 }
 
 // The furthest the view pans: the widest line's last column at the view's right edge.
@@ -33,7 +33,7 @@ export const pan_by = (app, columns) => pan_to(app, app.left + columns);
 
 // The width of a column on the screen, in CSS pixels.
 export function column_width(app) {
-  return (face.CELL_WIDTH * app.view.scale) / app.view.ratio;
+  return (app.face.model.cell_width * app.view.scale) / app.view.ratio;
 }
 
 // Pixels of a sideways stroke, gathered until they make whole columns.

@@ -19,6 +19,7 @@ const SITE = [
   'pan.js',
   'layout.js',
   'goto.js',
+  'text_layer.js',
   'find.js',
   'selection.js',
   'print.js',

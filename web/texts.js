@@ -1,6 +1,6 @@
 // The page's own words, in one place.
 export const TEXTS = {
-  title: 'Pisarel Viewer 5.0-CURRENT',
+  title: 'Pisarel Viewer @PISAREL_VERSION_TEXT@', // the version filled in by the build
   not_found: 'Не найдено',
   find_searching: 'Поиск…',
   find_count: (index, total) => `${index} из ${total}`,
@@ -20,4 +20,14 @@ export const TEXTS = {
       : top < lines
         ? `строка ${top + 1} из ${lines}`
         : `конец, строк: ${lines}`,
+  margins: least => `Поля, мм (не меньше ${least})`,
+  // The page setup's word on lines wider than the printed page, as the converter says it.
+  cut_lines: ({ cut, widest, page_columns, turning_keeps }) =>
+    `Строк шире страницы: ${cut} (самая длинная — ${widest} зн., на странице помещается ` +
+    `${page_columns}); они будут обрезаны по краю. ` +
+    (turning_keeps
+      ? 'Альбомная ориентация или «По ширине строк» сохранят их целиком.'
+      : '«По ширине строк» сохранит их целиком.'),
+  cut_fitted: ({ widest }) =>
+    `Страница уменьшается по самой длинной строке (${widest} зн.): ни одна не обрезается.`,
 };

@@ -216,7 +216,7 @@ try {
       await open.load(app, source);
       const needle = Uint8Array.from(word);
       let started = performance.now();
-      const found = face.find(app.face, needle, 1);
+      const found = face.find_next(app.face, needle, 0);
       const find = performance.now() - started;
       // The page's own find (case-blind, on the text a reader sees): the first match from line
       // 1, in the calls the find box makes, and the count of every match of the document.

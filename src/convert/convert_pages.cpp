@@ -15,14 +15,6 @@
 
 namespace {
 
-// Hundredths of a millimetre to whole units of per_inch an inch, rounded to the nearest.
-int32_t rounded_units(int32_t hundredths, int64_t per_inch) {
-    return static_cast<int32_t>((int64_t{hundredths} * per_inch + 1270) / 2540);
-}
-
-// A widened page beyond this many pixels a side is refused: its bitmap could not be had.
-constexpr int64_t MAX_FITTED_PIXELS = 1 << 20;
-
 // The cut lines of a document laid out on the printed page, and whether turning the paper
 // would keep them, as the warning offers it then.
 CutLines cut_lines(const ConvertOptions& options, const PrintLayout& printed,
@@ -39,58 +31,17 @@ CutLines cut_lines(const ConvertOptions& options, const PrintLayout& printed,
 } // namespace
 
 PaperSize converter_paper(const ConvertOptions& options) {
-    if (options.landscape) return PaperSize{options.paper_height_mm, options.paper_width_mm};
-    return PaperSize{options.paper_width_mm, options.paper_height_mm};
+    if (options.landscape) return PaperSize{options.paper.height, options.paper.width};
+    return options.paper;
 }
 
 PrinterMetrics converter_printer(const ConvertOptions& options) {
-    PaperSize paper = converter_paper(options);
-    return PrinterMetrics{(paper.width + 50) / 100, (paper.height + 50) / 100,
-                          rounded_units(paper.width, options.dpi),
-                          rounded_units(paper.height, options.dpi)};
+    return paper_printer(converter_paper(options), options.dpi);
 }
 
 PrintLayout converter_layout(const ConvertOptions& options) {
     return compute_print_layout(converter_printer(options), options.margins, options.screen_ppmm_x,
                                 options.screen_ppmm_y);
-}
-
-int32_t line_columns(const char* text) {
-    LineWalk walk =
-        start_line_walk(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
-    LineRun run;
-    int32_t columns = 0;
-    while (next_line_run(&walk, &run)) {
-        size_t shown = run.count;
-        while (shown > 0 && run.glyphs[shown - 1] == ' ')
-            --shown;
-        if (shown > 0) columns = run.column + static_cast<int32_t>(shown);
-    }
-    return columns;
-}
-
-LineWidths measure_lines(const LineList* document, int32_t page_width) {
-    LineWidths widths{0, 0, 0};
-    for (const LineNode* node = document->head; node; node = node->next) {
-        int32_t columns = line_columns(node->text);
-        widths.widest = std::max(widths.widest, columns);
-        // A cell the right edge crosses is cut too.
-        if (int64_t{columns} * CELL_WIDTH > page_width) ++widths.cut;
-        ++widths.lines;
-    }
-    return widths;
-}
-
-bool fit_layout_to_width(PrintLayout* layout, int32_t widest) {
-    int64_t width = int64_t{widest} * CELL_WIDTH;
-    if (width <= layout->width) return true;
-    int64_t height = int64_t{layout->height} * width / layout->width;
-    if (width > MAX_FITTED_PIXELS || height > MAX_FITTED_PIXELS) return false;
-    // sx and sy stay the printed page's: the widened page has no whole printer pixels a pixel.
-    layout->width = static_cast<int32_t>(width);
-    layout->height = static_cast<int32_t>(height);
-    layout->lines_per_page = lines_per_page(layout->height);
-    return true;
 }
 
 PrintLayout document_layout(const ConvertOptions& options, const PrintLayout& printed,

@@ -91,10 +91,14 @@ const FILES = {
     Buffer.from([0xff, 0x30]),
     Buffer.from(`${'w'.repeat(180)}\n`),
   ]),
+  // Full blocks, ink in every row of every line's cells.
+  'blocks.txt': Buffer.from('\xdb'.repeat(10).concat('\n').repeat(300), 'latin1'),
 };
 
 before(async () => {
   docs = await h.make_docs_folder(FILES);
+  for (const c of await h.read_scroll_cases())
+    await writeFile(path.join(docs, `lines-${c.lines}.txt`), numbered(c.lines));
   for (const name of ['sample.psr', 'sample.txt'])
     await copyFile(path.join(h.TOP, 'examples', name), path.join(docs, name));
   server = await h.start_server(docs);
@@ -915,7 +919,10 @@ test("find in the module gives the plain search's line for every needle and firs
   }
   const found = await page.evaluate(async cases => {
     const face = await import('./face.js');
-    return cases.map(c => face.find(window.pisarel.face, Uint8Array.from(c.needle), c.first));
+    // A find-next from the line above first looks from first on.
+    return cases.map(c =>
+      face.find_next(window.pisarel.face, Uint8Array.from(c.needle), c.first - 1),
+    );
   }, cases);
   assert.equal(await page.evaluate(() => window.pisarel.lines), FIND_SCAN_LINES.length);
   for (let k = 0; k < cases.length; k++)
@@ -1316,7 +1323,12 @@ test("printing gives the window's pages with their footers, as a PDF", async () 
     const pdf = path.join(folder, 'print.pdf');
     await page.pdf({ path: pdf, preferCSSPageSize: true });
     const info = execFileSync('pdfinfo', [pdf]).toString();
-    const lines_per_page = Math.floor((layout.height - 1) / 19);
+    const lines_per_page = await page.evaluate(async () => {
+      const face = await import('./face.js');
+      const app = window.pisarel;
+      return face.print_layout(app.face, app.setup.paper, app.setup.margins).lines_per_page;
+    });
+    assert.equal(lines_per_page, Math.floor(layout.height / 19) - 1);
     assert.equal(layout.pages, Math.ceil(100 / lines_per_page));
     assert.match(info, new RegExp(`Pages:\\s+${layout.pages}\\n`));
     assert.match(info, c.size);
@@ -1324,15 +1336,7 @@ test("printing gives the window's pages with their footers, as a PDF", async () 
     execFileSync('pdfimages', ['-png', pdf, path.join(folder, 'image')]);
     for (let k = 1; k <= layout.pages; k++) {
       const png = path.join(folder, `image-${String(k - 1).padStart(3, '0')}.png`);
-      execFileSync('convert', [
-        png,
-        '-colorspace',
-        'Gray',
-        '-depth',
-        '8',
-        path.join(folder, 'image.pgm'),
-      ]);
-      const actual = h.read_pgm(await readFile(path.join(folder, 'image.pgm')));
+      const actual = await h.read_png_grey(png);
       const expected = await h.native_picture(path.join(docs, 'hundred.txt'), [
         'page',
         layout.width,
@@ -1341,10 +1345,224 @@ test("printing gives the window's pages with their footers, as a PDF", async () 
         k,
       ]);
       assert.equal(h.first_difference(actual, expected), null, `${c.paper || 'a4'} page ${k}`);
+      // The text under the picture: the saved PDF gives the page's lines.
+      const text = execFileSync('pdftotext', ['-f', String(k), '-l', String(k), pdf, '-'])
+        .toString()
+        .split('\n')
+        .map(line => line.trim())
+        .filter(Boolean);
+      const first = (k - 1) * lines_per_page;
+      const expected_text = Array.from(
+        { length: Math.min(100, first + lines_per_page) - first },
+        (_, n) => `line ${first + n}`,
+      );
+      assert.deepEqual(text, expected_text, `${c.paper || 'a4'} page ${k}: its text`);
     }
     await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
     assert.equal(await page.$$eval('#print-pages canvas', list => list.length), 0);
     await rm(folder, { recursive: true });
+  }
+  await close_checked(page);
+});
+
+test('the page setup says which lines the page cuts, and landscape or fit-width keeps them', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'wide.psr');
+  // The cells of wide.psr's lines, as the print model counts them (no spaces at their ends).
+  const widths = [
+    ...Array.from({ length: 60 }, (_, k) => (k === 40 ? 200 : 50 + ((k * 37) % 150))),
+    8 + 180,
+  ];
+  // The cells a printed page holds, upright and turned: its bitmap's width over a cell's.
+  const columns = await page.evaluate(async () => {
+    const face = await import('./face.js');
+    const app = window.pisarel;
+    const width = landscape =>
+      face.print_layout(app.face, app.setup.paper, app.setup.margins, { landscape }).width;
+    return { upright: Math.floor(width(false) / 8), turned: Math.floor(width(true) / 8) };
+  });
+  const cases = [
+    { landscape: false, fit_width: false, columns: columns.upright },
+    { landscape: true, fit_width: false, columns: columns.turned },
+    { landscape: false, fit_width: true, columns: columns.upright },
+  ];
+  for (const c of cases) {
+    await keys(page, ['Control+Shift+KeyP']);
+    for (const id of ['landscape', 'fit-width']) {
+      await page.$eval(
+        `#${id}`,
+        (box, on) => {
+          if (box.checked !== on) box.click();
+        },
+        id === 'landscape' ? c.landscape : c.fit_width,
+      );
+    }
+    const note = await page.$eval('#setup-cut', n => (n.hidden ? '' : n.textContent));
+    const cut = widths.filter(w => w > c.columns).length;
+    const label = JSON.stringify(c);
+    if (c.fit_width) assert.match(note, /ни одна не обрезается/, label);
+    else
+      assert.ok(
+        note.startsWith(
+          `Строк шире страницы: ${cut} (самая длинная — 200 зн., на странице помещается ${c.columns})`,
+        ),
+        `${label}: ${note}`,
+      );
+    if (!c.landscape && !c.fit_width)
+      assert.equal(/Альбомная ориентация или/.test(note), columns.turned >= 200, label);
+    await page.click('#setup button[value="ok"]');
+    await h.settle(page);
+    // The printed pages: turned, or widened to the widest line, each the native page.
+    await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+    const layout = await page.evaluate(() => {
+      const canvases = [...document.querySelectorAll('#print-pages canvas')];
+      return { pages: canvases.length, width: canvases[0].width, height: canvases[0].height };
+    });
+    const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-pdf-'));
+    const pdf = path.join(folder, 'print.pdf');
+    await page.pdf({ path: pdf, preferCSSPageSize: true });
+    const info = execFileSync('pdfinfo', [pdf]).toString();
+    assert.match(
+      info,
+      c.landscape
+        ? /Page size:\s+841\.\d+ x 59[45]\.\d+ pts/
+        : /Page size:\s+59[45]\.\d+ x 841\.\d+ pts/,
+      label,
+    );
+    if (c.fit_width) assert.equal(layout.width, 200 * 8, label);
+    execFileSync('pdfimages', ['-f', '1', '-l', '1', '-png', pdf, path.join(folder, 'image')]);
+    const actual = await h.read_png_grey(path.join(folder, 'image-000.png'));
+    const lines_per_page = Math.floor(layout.height / 19) - 1;
+    const expected = await h.native_picture(path.join(docs, 'wide.psr'), [
+      'page',
+      layout.width,
+      layout.height,
+      lines_per_page,
+      1,
+    ]);
+    assert.equal(h.first_difference(actual, expected), null, `${label} page 1`);
+    await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+    await rm(folder, { recursive: true });
+  }
+  await close_checked(page);
+});
+
+test("the browser's Letter pages are the converter's", async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'hundred.txt');
+  await keys(page, ['Control+Shift+KeyP']); // the page setup's key
+  await page.select('#paper', 'letter');
+  await page.click('#setup button[value="ok"]');
+  await page.waitForFunction(() => window.pisarel.setup.paper === 'letter');
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  const printed = await page.evaluate(() =>
+    [...document.querySelectorAll('#print-pages canvas')].map(canvas => {
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const grey = [];
+      for (let k = 0; k < pixels.length; k += 4) grey.push(pixels[k]);
+      return { width: canvas.width, height: canvas.height, grey };
+    }),
+  );
+  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+  const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-letter-'));
+  execFileSync(h.CONVERT, [
+    '-q',
+    '--to',
+    'png',
+    '--paper',
+    'letter',
+    '--dpi',
+    '600',
+    path.join(docs, 'hundred.txt'),
+    '-o',
+    path.join(folder, 'page.png'),
+  ]);
+  assert.equal(printed.length, 3); // 100 lines at 47 a page
+  for (const [k, canvas] of printed.entries()) {
+    assert.deepEqual([canvas.width, canvas.height], [677, 927]);
+    const png = path.join(folder, `page-${String(k + 1).padStart(4, '0')}.png`);
+    const converted = await h.read_png_grey(png);
+    const actual = { ...canvas, grey: Uint8Array.from(canvas.grey) };
+    assert.equal(h.first_difference(actual, converted), null, `page ${k + 1}`);
+  }
+  await rm(folder, { recursive: true });
+  await close_checked(page);
+});
+
+// The bottom margin moved a tenth of a millimetre at a time gives page heights of every
+// remainder by 19: on each, no line of full blocks reaches into the footer's band, and the
+// page's last line ends just above it.
+test("no printed line reaches the footer's band, at any page height", async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'blocks.txt');
+  const pages = await page.evaluate(async () => {
+    const face = await import('./face.js');
+    const app = window.pisarel;
+    const seen = new Map();
+    for (let bottom = 1000; bottom < 3000 && seen.size < 19; bottom += 10) {
+      const margins = { left: 1500, top: 1500, right: 1500, bottom };
+      const layout = face.print_layout(app.face, 'a4', margins);
+      if (seen.has(layout.height % 19)) continue;
+      const image = face.draw_print_page(app.face, layout, 0);
+      const ink = (x, y) => image.data[4 * (y * layout.width + x)] === 0;
+      let band_ink = 0;
+      for (let y = layout.height - 19; y < layout.height; y++)
+        for (let x = 0; x < 80; x++) band_ink += ink(x, y);
+      seen.set(layout.height % 19, {
+        height: layout.height,
+        lines: layout.lines_per_page,
+        band_ink,
+        last_row_inked: ink(0, layout.lines_per_page * 19 - 1),
+      });
+    }
+    return [...seen.values()];
+  });
+  assert.equal(pages.length, 19);
+  for (const p of pages) {
+    assert.equal(p.band_ink, 0, `page height ${p.height}`);
+    assert.ok(p.last_row_inked, `page height ${p.height}: the last line above the band`);
+    assert.equal(p.lines, Math.floor(p.height / 19) - 1, `page height ${p.height}`);
+  }
+  await close_checked(page);
+});
+
+test('the moves of the table every front end takes', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  const keys_of = {
+    line_up: 'ArrowUp',
+    line_down: 'ArrowDown',
+    page_up: 'PageUp',
+    page_down: 'PageDown',
+    top: 'Home',
+    bottom: 'End',
+  };
+  let lines = -1;
+  for (const c of await h.read_scroll_cases()) {
+    const label = `${c.height} px, ${c.lines} lines, top ${c.top}, ${c.move}`;
+    await h.set_view_size(page, 640, c.height);
+    if (c.lines !== lines) {
+      await open_doc(page, `lines-${c.lines}.txt`);
+      lines = c.lines;
+    }
+    assert.equal((await h.view_state(page)).height, c.height, label);
+    await page.evaluate(async top => {
+      const view = await import('./view.js');
+      view.scroll_to(window.pisarel, top);
+    }, c.top);
+    await h.settle(page);
+    assert.equal((await h.view_state(page)).top, c.top, label);
+    if (c.move.startsWith('wheel_')) {
+      const box = await page.$eval('#viewport', v => {
+        const b = v.getBoundingClientRect();
+        return [b.left + 100, b.top + 20];
+      });
+      await page.mouse.move(...box);
+      await page.mouse.wheel({ deltaY: c.move === 'wheel_up' ? -100 : 100 });
+      await h.settle(page);
+    } else {
+      await keys(page, [keys_of[c.move]]);
+    }
+    assert.equal((await h.view_state(page)).top, c.expected, label);
   }
   await close_checked(page);
 });
