@@ -1,27 +1,16 @@
-// The scrolling and find arithmetic the window follows: the steps of the keys, the wheel and the
-// scroll bar, the clamp, where a find starts, and the progress band's delay. Kept in this one
-// place until the shared view model in src/page takes it over.
+// The window's scrolling steps in the terms its handlers use, made by the shared view model
+// (page/view_model.h), which also gives the visible lines, where a find starts and the
+// progress band's delay; the virtual printer (page/virtual_printer.h) gives the screen scale
+// and the margins.
 #pragma once
 
+#include "page/view_model.h"
+#include "page/virtual_printer.h"
+
 #include <cstdint>
-
-// A load shows its progress once it has run this long.
-constexpr unsigned PROGRESS_DELAY_MS = 500;
-
-// The whole lines a picture height_pixels high shows; the last row of cells may be cut.
-int32_t visible_lines(int32_t height_pixels);
 
 // The top line after a step, clamped to 0 ... line_count (the window's range: End shows the
 // empty place after the last line).
 int32_t clamp_top(int64_t top, int32_t line_count);
 int32_t page_down_top(int32_t top, int32_t visible, int32_t line_count);
 int32_t page_up_top(int32_t top, int32_t visible, int32_t line_count);
-
-// The line a find starts from: the one below the top line.
-int32_t find_start(int32_t top);
-
-// The virtual printer's facts: the screen's pixels per millimetre the printed page is drawn
-// at, and the page-setup margins in hundredths of a millimetre.
-constexpr int32_t SCREEN_PPMM = 3;
-constexpr int32_t DEFAULT_MARGIN = 1500;
-constexpr int32_t LEAST_MARGIN = 1000;
