@@ -25,3 +25,16 @@ int32_t page_up_top(int32_t top, int32_t visible, int32_t line_count) {
 int32_t find_start(int32_t top) {
     return top + 1;
 }
+
+namespace {
+
+int32_t rounded_units(int32_t hundredths, int64_t per_inch) {
+    return static_cast<int32_t>((int64_t{hundredths} * per_inch + 1270) / 2540);
+}
+
+} // namespace
+
+PrinterMetrics paper_printer(int32_t width, int32_t height, int32_t dpi_x, int32_t dpi_y) {
+    return PrinterMetrics{(width + 50) / 100, (height + 50) / 100, rounded_units(width, dpi_x),
+                          rounded_units(height, dpi_y)};
+}

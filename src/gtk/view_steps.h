@@ -3,6 +3,8 @@
 // place until the shared view model in src/page takes it over.
 #pragma once
 
+#include "page/print_layout.h"
+
 #include <cstdint>
 
 // A load shows its progress once it has run this long.
@@ -25,3 +27,7 @@ int32_t find_start(int32_t top);
 constexpr int32_t SCREEN_PPMM = 3;
 constexpr int32_t DEFAULT_MARGIN = 1500;
 constexpr int32_t LEAST_MARGIN = 1000;
+
+// A sheet of paper (hundredths of a millimetre) as a printer of dpi dots per inch reports it:
+// its size in millimetres and in dots, each rounded to the nearest.
+PrinterMetrics paper_printer(int32_t width, int32_t height, int32_t dpi_x, int32_t dpi_y);
