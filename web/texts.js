@@ -1,6 +1,6 @@
 // The page's own words, in one place.
 export const TEXTS = {
-  title: 'Pisarel Viewer 5.0-CURRENT',
+  title: 'Pisarel Viewer @PISAREL_VERSION_TEXT@', // the version filled in by the build
   not_found: 'Не найдено',
   unreadable: name => `Файл «${name}» не читается; показаны прочитанные строки.`,
   not_opened: name => `Файл «${name}» не открылся.`,

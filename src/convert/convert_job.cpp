@@ -130,13 +130,13 @@ std::string check_existing_output(const ConvertRun& run, const ConvertJob& job, 
 JobResult write_outputs(const ConvertRun& run, const ConvertJob& job, const std::string& path) {
     const OutputFormat& format = *run.request.format;
     LineList document{nullptr};
-    OutputFiles outputs{job.output, format.file_per_page, run.request.force, {}};
+    OutputFiles outputs{job.output, format.file_per_page, run.request.force, {}, nullptr};
     ConvertSource source{path.c_str(), &document, &run.fonts, title_of(job.input)};
     FormatResult converted = format.convert(source, run.request.options, &outputs);
     JobResult result{failure_message(job.input, converted), false, {}};
-    std::string finish_error;
-    if (!finish_outputs(&outputs, result.error.empty(), &finish_error) && result.error.empty())
-        result.error = finish_error;
+    Failure finished = finish_outputs(&outputs, result.error.empty());
+    if (result.error.empty())
+        result.error = failure_message(job.input, FormatResult{LOAD_COMPLETE, finished, {}});
     free_lines(&document);
     std::string cut = cut_lines_message(job.input, converted.cut);
     if (!cut.empty()) result.warnings.push_back(cut);

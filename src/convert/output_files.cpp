@@ -1,16 +1,18 @@
-// Temporary output files and their final names.
+// Output files written without a name or spooled, and their final names.
 #include "convert/output_files.h"
 
 #include "convert/convert_format.h"
 #include "convert/quoted_name.h"
 #include "convert/temporary_files.h"
 #include "convert/test_knobs.h"
+#include "convert/write_all.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <cstdlib>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +47,141 @@ mode_t file_mode() {
     return 0666 & ~mask;
 }
 
+// A hidden name beside path that this process may take: .name.PID.attempt.
+std::string hidden_name(const std::string& path, int attempt) {
+    fs::path at(path);
+    return (at.parent_path() / ("." + at.filename().string() + "." + std::to_string(getpid()) +
+                                "." + std::to_string(attempt)))
+        .string();
+}
+
+// A new file under a free hidden name beside path, with the mode any new file gets; its
+// descriptor, or -1 (and *name empty).
+int create_beside(const std::string& path, std::string* name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = hidden_name(path, attempt);
+        int descriptor = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) return descriptor;
+        if (errno != EEXIST) break;
+    }
+    name->clear();
+    return -1;
+}
+
+// A second name for source, free and hidden beside path; false (and *name empty) when none was
+// made. flags as linkat takes them.
+bool link_beside(const std::string& source, int flags, const std::string& path, std::string* name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = hidden_name(path, attempt);
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name->c_str(), flags) == 0) return true;
+        if (errno != EEXIST) break;
+    }
+    name->clear();
+    return false;
+}
+
+bool copy_part(const OutputSpool& spool, const SpooledPart& part, int descriptor,
+               std::vector<unsigned char>* buffer) {
+    buffer->resize(part.size);
+    size_t done = 0;
+    while (done < part.size) {
+        ssize_t got = pread(spool.descriptor, buffer->data() + done, part.size - done,
+                            static_cast<off_t>(part.offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return write_all(descriptor, buffer->data(), part.size) == part.size;
+}
+
+// A part file that took its name, and where the file it replaced waits ("" for none).
+struct NamedPart {
+    std::string path;
+    std::string replaced;
+};
+
+// The part's bytes in a new file beside path: where the file system has files without a name,
+// one left open on *unnamed; else one closed under the hidden name *temporary, recorded in
+// *record so that Ctrl+C or SIGTERM removes it.
+bool make_part_file(const OutputSpool& spool, const SpooledPart& part, const std::string& path,
+                    std::vector<unsigned char>* buffer, int* unnamed, std::string* temporary,
+                    TemporaryRecord** record) {
+    std::string folder = fs::path(path).parent_path().string();
+    *unnamed = open_unnamed(folder.empty() ? "." : folder);
+    int descriptor = *unnamed;
+    if (descriptor < 0) {
+        descriptor = create_beside(path, temporary);
+        if (descriptor < 0) return false;
+        *record = record_temporary(temporary->c_str());
+    }
+    bool written = copy_part(spool, part, descriptor, buffer);
+    if (*unnamed >= 0) return written;
+    int failure = errno;
+    if (close(descriptor) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
+    errno = failure;
+    return written;
+}
+
+// Unforced: the part's file linked under path, so that an existing file is never replaced.
+bool link_part(int unnamed, const std::string& temporary, const std::string& path,
+               std::string* error) {
+    bool linked = temporary.empty() ? linkat(AT_FDCWD, unnamed_link_source(unnamed).c_str(),
+                                             AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
+                                    : link(temporary.c_str(), path.c_str()) == 0;
+    if (!linked)
+        *error = errno == EEXIST ? exists_message(path)
+                                 : quoted_name(path) + ": " + std::strerror(errno);
+    return linked;
+}
+
+// Forced: the part's file renamed from its hidden name over path, which may hold only a regular
+// file or nothing. An old file first gets a hidden name of its own (*replaced), where it waits
+// to be put back should a later part fail.
+bool replace_part(const std::string& temporary, const std::string& path, std::string* replaced,
+                  std::string* error) {
+    if (!replaceable(path, error)) return false;
+    if ((!path_taken(path) || link_beside(path, 0, path, replaced)) &&
+        std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    *error = quoted_name(path) + ": " + std::strerror(errno);
+    if (!replaced->empty()) unlink(replaced->c_str());
+    replaced->clear();
+    return false;
+}
+
+// Spooled part index's file under path, unforced or forced; recorded in *named once it has its
+// name.
+bool name_spooled_part(const OutputSpool& spool, int32_t index, const std::string& path, bool force,
+                       std::vector<unsigned char>* buffer, std::vector<NamedPart>* named,
+                       std::string* error) {
+    int unnamed = -1;
+    std::string temporary;
+    TemporaryRecord* record = nullptr;
+    bool made = make_part_file(spool, spool.parts[static_cast<size_t>(index)], path, buffer,
+                               &unnamed, &temporary, &record);
+    // Renaming needs a name to rename from.
+    if (made && force && unnamed >= 0) {
+        made = link_beside(unnamed_link_source(unnamed), AT_SYMLINK_FOLLOW, path, &temporary);
+        if (made) record = record_temporary(temporary.c_str());
+    }
+    if (!made) *error = quoted_name(path) + ": " + std::strerror(errno ? errno : EIO);
+    NamedPart part{path, ""};
+    bool placed = made && (force ? replace_part(temporary, path, &part.replaced, error)
+                                 : link_part(unnamed, temporary, path, error));
+    if (placed && force) temporary.clear(); // it is the part's own name now
+    if (!temporary.empty()) unlink(temporary.c_str());
+    forget_temporary(record);
+    if (unnamed >= 0) close(unnamed);
+    if (placed) named->push_back(std::move(part)); // room was made: moving allocates nothing
+    return placed;
+}
+
 // Gives an unnamed part its final name. Without force linkat refuses an existing name, as link()
 // does; with force the file is linked under a free temporary name and renamed over the old one,
 // which so never goes missing.
@@ -58,24 +195,50 @@ bool name_unnamed(const OutputPart& part, bool force, std::string* error) {
             errno == EEXIST ? exists_message(part.final_path) : system_message(part.final_path);
         return false;
     }
-    fs::path final_path(part.final_path);
-    std::string stem =
-        (final_path.parent_path() / ("." + final_path.filename().string() + ".")).string() +
-        std::to_string(getpid()) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary = stem + std::to_string(attempt);
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST) continue;
-            break;
-        }
-        TemporaryRecord* record = record_temporary(temporary.c_str());
-        bool replaced = replace_with(temporary, part.final_path, error);
-        if (!replaced) unlink(temporary.c_str());
-        forget_temporary(record);
-        return replaced;
+    std::string temporary;
+    if (!link_beside(self, AT_SYMLINK_FOLLOW, part.final_path, &temporary)) {
+        *error = system_message(part.final_path);
+        return false;
     }
-    *error = system_message(part.final_path);
-    return false;
+    TemporaryRecord* record = record_temporary(temporary.c_str());
+    bool replaced = replace_with(temporary, part.final_path, error);
+    if (!replaced) unlink(temporary.c_str());
+    forget_temporary(record);
+    return replaced;
+}
+
+// The spool's parts as the output files 0, 1, ..., never over an existing file unless forced.
+// On failure, which it returns, the parts named so far are removed again and a file a forced
+// part replaced is put back.
+Failure name_spooled_parts(const OutputFiles& outputs) {
+    const OutputSpool& spool = *outputs.spool;
+    std::vector<NamedPart> named;
+    bool succeeded = true;
+    Failure failure;
+    try {
+        named.reserve(spool.parts.size());
+        std::vector<unsigned char> buffer;
+        std::string error;
+        for (size_t i = 0; i < spool.parts.size() && succeeded; ++i) {
+            int32_t index = static_cast<int32_t>(i);
+            succeeded = name_spooled_part(spool, index, output_path(outputs, index), outputs.force,
+                                          &buffer, &named, &error);
+        }
+        if (!succeeded) failure = failed_at_path(error);
+    } catch (const std::bad_alloc&) {
+        failure = failed_for_memory();
+        succeeded = false;
+    }
+    for (auto part = named.rbegin(); part != named.rend(); ++part) {
+        if (succeeded) {
+            if (!part->replaced.empty()) unlink(part->replaced.c_str());
+        } else if (part->replaced.empty()) {
+            unlink(part->path.c_str());
+        } else {
+            std::rename(part->replaced.c_str(), part->path.c_str());
+        }
+    }
+    return failure;
 }
 
 } // namespace
@@ -192,11 +355,39 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
     return part.file;
 }
 
-bool finish_outputs(OutputFiles* outputs, bool succeeded, std::string* error) {
+OutputSpool* open_spool(OutputFiles* outputs, int32_t count, std::string* error) {
+    std::string folder = fs::path(output_path(*outputs, 0)).parent_path().string();
+    if (!make_folders(folder, error)) return nullptr;
+    outputs->spool.reset(new OutputSpool);
+    OutputSpool* spool = outputs->spool.get();
+    spool->descriptor = -1;
+    spool->end = 0;
+    spool->parts.assign(static_cast<size_t>(count), SpooledPart{0, 0});
+    std::string at = folder.empty() ? "." : folder;
+#if defined(O_TMPFILE)
+    if (!named_temporaries_only())
+        spool->descriptor = open(at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (spool->descriptor < 0) {
+        // Without files that have no name: a named one, its name removed at once.
+        std::string pattern = (fs::path(at) / ".pisarel-convert.XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        spool->descriptor = mkstemp(name.data());
+        if (spool->descriptor >= 0) unlink(name.data());
+    }
+    if (spool->descriptor >= 0) return spool;
+    *error = quoted_name(at) + ": " + std::strerror(errno);
+    outputs->spool.reset();
+    return nullptr;
+}
+
+Failure finish_outputs(OutputFiles* outputs, bool succeeded) {
+    std::string error;
     // An unnamed file must be named while it is open: its data goes to the file first, then it
     // is named, then closed. A named temporary is closed first and then renamed.
     auto fail = [&](const OutputPart& part) {
-        if (succeeded) *error = system_message(part.final_path);
+        if (succeeded) error = system_message(part.final_path);
         succeeded = false;
     };
     for (OutputPart& part : outputs->parts) {
@@ -211,16 +402,23 @@ bool finish_outputs(OutputFiles* outputs, bool succeeded, std::string* error) {
     }
     for (OutputPart& part : outputs->parts) {
         if (part.unnamed) {
-            if (succeeded && !name_unnamed(part, outputs->force, error)) succeeded = false;
+            if (succeeded && !name_unnamed(part, outputs->force, &error)) succeeded = false;
             if (std::fclose(part.file) != 0) fail(part);
             part.file = nullptr;
             continue;
         }
         if (part.temporary.empty()) continue;
-        if (succeeded && !commit_part(part, outputs->force, error)) succeeded = false;
+        if (succeeded && !commit_part(part, outputs->force, &error)) succeeded = false;
         unlink(part.temporary.c_str());
         forget_temporary(part.record);
         part.record = nullptr;
     }
-    return succeeded;
+    Failure failure;
+    if (!succeeded && !error.empty()) failure = failed_at_path(error);
+    if (outputs->spool) {
+        if (succeeded) failure = name_spooled_parts(*outputs);
+        close(outputs->spool->descriptor);
+        outputs->spool.reset();
+    }
+    return failure;
 }

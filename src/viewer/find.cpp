@@ -1,5 +1,6 @@
 // Find: the modeless find dialog and the downward search from the line below the top line.
 #include "viewer/viewer_state.h"
+#include "viewer/find.h"
 #include "document/line_find.h"
 
 #include <cstring>

@@ -6,6 +6,7 @@
 #include "page/page_drawing.h"
 #include "viewer/ui_texts.h"
 #include "viewer/viewer_state.h"
+#include "viewer/load_progress.h"
 #include "document/document_loader.h"
 
 namespace {

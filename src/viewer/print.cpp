@@ -4,6 +4,8 @@
 #include "page/print_layout.h"
 #include "page/print_page.h"
 #include "viewer/viewer_state.h"
+#include "viewer/print.h"
+#include "viewer/view.h"
 
 #include <cstring>
 

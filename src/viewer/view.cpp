@@ -3,6 +3,7 @@
 #include "viewer/gdi_target.h"
 #include "page/page_drawing.h"
 #include "viewer/viewer_state.h"
+#include "viewer/view.h"
 
 void measure_screen(ViewerState& state, HDC dc) {
     int size_x = GetDeviceCaps(dc, HORZSIZE), size_y = GetDeviceCaps(dc, VERTSIZE);

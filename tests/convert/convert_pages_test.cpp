@@ -24,15 +24,7 @@ std::vector<Raster> expected_pages(const std::string& path, const ConvertOptions
     load_document(&document, path.c_str());
     FontSet fonts{};
     EXPECT_EQ(load_converter_fonts(&fonts, "").kind, NOT_FAILED);
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts);
-    PrintLayout layout = converter_layout(options);
-    int32_t total = page_count(count_lines(&document), layout.lines_per_page);
-    std::vector<Raster> pages;
-    const LineNode* cursor = total > 0 ? document.head : nullptr;
-    for (int32_t number = 1; cursor; ++number)
-        pages.push_back(converter_page(glyphs, layout, &cursor, number, total));
-    release_glyph_surfaces(&glyphs);
+    std::vector<Raster> pages = ::expected_pages(document, fonts, converter_layout(options));
     free_fonts(&fonts);
     free_lines(&document);
     return pages;

@@ -71,18 +71,7 @@ PrintLayout layout_for(const PrinterMetrics& printer) {
 // The pages of the window's document as the software raster draws them.
 std::vector<Raster> expected_pages(const PrintLayout& layout) {
     const ViewerState& state = viewer_state();
-    int32_t total = page_count(count_lines(&state.document), layout.lines_per_page);
-    std::vector<Raster> pages;
-    const LineNode* cursor = total > 0 ? state.document.head : nullptr;
-    for (int32_t number = 1; cursor; ++number) {
-        pages.push_back(raster_picture(state.fonts, layout.width, layout.height, COLOUR_WHITE,
-                                       [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
-                                           cursor = draw_print_page(
-                                               target, glyphs, cursor, layout.width, layout.height,
-                                               layout.lines_per_page, number, total);
-                                       }));
-    }
-    return pages;
+    return ::expected_pages(state.document, state.fonts, layout);
 }
 
 // Where page page of the PDF differs from the bitmap stretched onto D (a dot within 1/8 dot of

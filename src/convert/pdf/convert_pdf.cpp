@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr size_t MAX_THREADS = 8;
 constexpr int32_t PAGES_A_THREAD = 16; // fewer pages than this are not worth a thread
 constexpr int32_t CENSUS_PAGES = 64;   // the pages a census thread takes at a time
 

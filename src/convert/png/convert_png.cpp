@@ -13,10 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,7 +32,7 @@ struct PageRun {
     const PrintLayout* layout;
     PngForm form;
     int32_t total;
-    PageSpool* spool;
+    OutputSpool* spool;
     std::mutex mutex; // guards the fields below
     const LineNode* next_line;
     int32_t next_number;
@@ -111,35 +109,27 @@ int32_t page_threads(const PrintLayout& layout, int32_t total) {
     return static_cast<int32_t>(std::min<uint64_t>(std::min(threads, total), affordable));
 }
 
-// Draws the pages on up to count threads, this one among them; fails the run with "out of
-// memory" when no thread got a raster.
+// Draws the pages on up to count threads, this one among them; fails the run with memory
+// that ran out when no thread got a raster.
 void run_page_threads(PageRun* run, int32_t count) {
     std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<size_t>(count - 1));
-    try {
-        for (int32_t k = 1; k < count; ++k)
-            helpers.emplace_back(draw_pages, run);
-    } catch (const std::system_error&) {
-        // Fewer threads: the pages still get drawn by those there are.
-    }
+    // Fewer threads than asked for: the pages still get drawn by those there are.
+    start_helpers(&helpers, static_cast<size_t>(count - 1), [run](size_t) { draw_pages(run); });
     draw_pages(run);
-    for (std::thread& helper : helpers)
-        helper.join();
+    join_helpers(&helpers);
     if (run->next_line) fail_run(run, failed_for_memory());
 }
 
+// The pages drawn into the outputs' spool, which names them once the outputs finish.
 Failure write_png_pages(const ConvertSource& source, const ConvertOptions& options,
                         const PrintLayout& layout, int32_t total, OutputFiles* outputs) {
     if (total == 0) return Failure{};
-    std::string folder = std::filesystem::path(page_path(outputs->output, 0)).parent_path();
-    std::string error;
-    if (!make_folders(folder, &error)) return failed_at_path(error);
-    PageSpool spool;
-    spool.descriptor = -1;
     GlyphSurfaces glyphs{};
     Failure failure;
     try {
-        if (!open_spool(&spool, folder, total, &error)) return failed_at_path(error);
+        std::string error;
+        OutputSpool* spool = open_spool(outputs, total, &error);
+        if (!spool) return failed_at_path(error);
         make_glyph_surfaces(&glyphs, *source.fonts);
         int32_t scale = std::max(1, options.png_scale);
         PageRun run{
@@ -148,7 +138,7 @@ Failure write_png_pages(const ConvertSource& source, const ConvertOptions& optio
             PngForm{scale, pixels_per_metre(layout.width, scale, layout.dest.width, options.dpi),
                     pixels_per_metre(layout.height, scale, layout.dest.height, options.dpi)},
             total,
-            &spool,
+            spool,
             {},
             source.document->head,
             1,
@@ -162,8 +152,6 @@ Failure write_png_pages(const ConvertSource& source, const ConvertOptions& optio
         failure = failed_for_memory();
     }
     release_glyph_surfaces(&glyphs);
-    if (failure.kind == NOT_FAILED) failure = name_pages(spool, outputs->output, outputs->force);
-    close_spool(&spool);
     return failure;
 }
 
