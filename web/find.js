@@ -1,6 +1,6 @@
 // Find: the page's own find box. The typed text is turned into CP866 and looked for byte for
 // byte from the line below the top line; the line that holds it becomes the top line.
-import { to_cp866, find } from './face.js';
+import { to_cp866, find_next as find_next_top } from './face.js';
 import { scroll_to } from './view.js';
 import { TEXTS } from './texts.js';
 
@@ -22,7 +22,7 @@ export function close_find(app) {
 export function find_next(app, text) {
   if (app.loading) return -1;
   const bytes = to_cp866(app.face, text);
-  const found = bytes ? find(app.face, bytes, app.top + 1) : -1;
+  const found = bytes ? find_next_top(app.face, bytes, app.top) : -1;
   if (found >= 0) scroll_to(app, found);
   return found;
 }

@@ -1,6 +1,6 @@
 // Keys, the wheel and touch: the window's scrolling keys, the page's own commands, and wheel
 // turns, touchpad strokes and finger drags turned into lines.
-import { LINE_HEIGHT } from './face.js';
+import { wheel_notch_lines, drag_lines } from './face.js';
 import { line_up, line_down, page_up, page_down, to_top, to_bottom, step_zoom } from './view.js';
 
 // The window's scrolling keys; every other key without Ctrl does nothing in the view.
@@ -78,7 +78,7 @@ export function attach_wheel(app) {
             : 0;
       if (notches) {
         app.wheel_rest = 0;
-        move_lines(app, Math.sign(event.deltaY) * notches);
+        move_lines(app, wheel_notch_lines(app.face, -Math.sign(event.deltaY)) * notches);
       } else {
         gather_pixels(app, event.deltaY);
       }
@@ -93,10 +93,9 @@ function move_lines(app, lines) {
 
 // Pixels of a stroke, CSS pixels down, gathered until they make lines of the picture as shown.
 export function gather_pixels(app, pixels) {
-  const line = (LINE_HEIGHT * app.view.scale) / app.view.ratio;
-  app.wheel_rest += pixels;
-  const lines = Math.trunc(app.wheel_rest / line);
-  app.wheel_rest -= lines * line;
+  const gathered = app.wheel_rest + pixels;
+  const { lines, rest } = drag_lines(app.face, gathered, app.view.scale, app.view.ratio);
+  app.wheel_rest = rest;
   move_lines(app, lines);
 }
 

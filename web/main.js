@@ -45,8 +45,9 @@ const ELEMENTS = [
 async function start() {
   const elements = {};
   for (const id of ELEMENTS) elements[id.replaceAll('-', '_')] = document.getElementById(id);
+  const face = await start_face();
   const app = {
-    face: await start_face(),
+    face,
     elements,
     canvas: elements.view,
     context: elements.view.getContext('2d', { alpha: false }),
@@ -57,7 +58,7 @@ async function start() {
     source: null, // what the open document was read from, for reload
     loading: null, // while a document loads: { stop, share, done }
     selection: null, // { anchor, focus } cells
-    setup: default_setup(),
+    setup: default_setup(face),
     wheel_rest: 0, // a touchpad's pixels not yet a whole line
     device_size: null, // the viewport in device pixels, as last measured
     paint_asked: false,

@@ -7,7 +7,6 @@ import { TEXTS } from './texts.js';
 
 const SLICE = 4 << 20; // what is read from the file at a time
 const TURN_MS = 25; // the longest the loader runs before the page's input is seen
-const BAND_DELAY_MS = 500; // a load shorter than this shows no progress
 
 // A source is what a document is read from: its name, its size (0 when not known) and its
 // bytes as a series of slices.
@@ -86,7 +85,7 @@ export async function load(app, source) {
     failed = false,
     result;
   if (!face.load_start(app.face, source.size)) {
-    result = face.LOAD_OUT_OF_MEMORY;
+    result = app.face.model.load_out_of_memory;
   } else {
     try {
       let turn = performance.now();
@@ -97,7 +96,8 @@ export async function load(app, source) {
           at += taken;
           read += taken;
           if (performance.now() - turn < TURN_MS) continue;
-          if (performance.now() - started >= BAND_DELAY_MS) {
+          // A load shorter than the model's delay shows no progress.
+          if (performance.now() - started >= app.face.model.progress_delay_ms) {
             loading.share = face.load_share(app.face, read, source.size);
             draw_now(app);
           }
@@ -118,7 +118,7 @@ export async function load(app, source) {
   app.top = Math.min(app.top, app.lines);
   app.load_ms = performance.now() - started;
   app.load_result = result;
-  if (result === face.LOAD_OUT_OF_MEMORY) say(app, TEXTS.out_of_memory(app.lines));
+  if (result === app.face.model.load_out_of_memory) say(app, TEXTS.out_of_memory(app.lines));
   else if (failed) say(app, read ? TEXTS.unreadable(source.name) : TEXTS.not_opened(source.name));
   app.elements.name.textContent = source.name;
   document.title = `${source.name} — ${TEXTS.title}`;

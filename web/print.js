@@ -4,29 +4,33 @@
 import { print_layout, draw_print_page } from './face.js';
 import { TEXTS } from './texts.js';
 
-// The printer the browser stands for: the paper at 600 dots an inch. The screen is taken at
-// 3 pixels a millimetre, what a 96-dpi screen gives the window.
-// The sheet's size in whole millimetres, as a printer reports it, and exactly, for the page.
-const PAPERS = {
-  a4: { css: 'A4', width_mm: 210, height_mm: 297, sheet_mm: [210, 297] },
-  letter: { css: 'letter', width_mm: 216, height_mm: 279, sheet_mm: [215.9, 279.4] },
-};
-const DOTS_PER_INCH = 600;
-const SCREEN_PPMM = 3;
+// The printer the browser stands for, its papers, resolution and margins, and the screen scale
+// the pages are drawn at, are the module's virtual printer (face.model), the converter's too.
 const MANY_PAGES = 500;
+const MOST_MARGIN_MM = 100;
 
-function printer_of(paper) {
+// The page setup, margins in hundredths of a millimetre as the window keeps them.
+export function default_setup(face) {
+  const margin = face.model.default_margin;
   return {
-    size_x_mm: paper.width_mm,
-    size_y_mm: paper.height_mm,
-    res_x: Math.round((paper.width_mm * DOTS_PER_INCH) / 25.4),
-    res_y: Math.round((paper.height_mm * DOTS_PER_INCH) / 25.4),
+    paper: face.model.papers[0].name,
+    margins: { left: margin, top: margin, right: margin, bottom: margin },
   };
 }
 
-// The page setup, margins in hundredths of a millimetre as the window keeps them.
-export function default_setup() {
-  return { paper: 'a4', margins: { left: 1500, top: 1500, right: 1500, bottom: 1500 } };
+// The page setup's fields as the model has them: its papers, the least and the default margin.
+function fill_page_setup(app) {
+  const { model } = app.face;
+  app.elements.paper.replaceChildren(
+    ...model.papers.map(paper => new Option(paper.label, paper.name)),
+  );
+  for (const side of ['left', 'top', 'right', 'bottom']) {
+    const input = app.elements[`margin_${side}`];
+    input.min = String(model.least_margin / 100);
+    input.max = String(MOST_MARGIN_MM);
+    input.value = String(model.default_margin / 100);
+  }
+  app.elements.setup.querySelector('legend').textContent = TEXTS.margins(model.least_margin / 100);
 }
 
 export function run_page_setup(app) {
@@ -40,7 +44,10 @@ export function run_page_setup(app) {
     app.setup.paper = app.elements.paper.value;
     for (const side of fields) {
       const mm = Number(app.elements[`margin_${side}`].value);
-      app.setup.margins[side] = Math.round(Math.max(10, Math.min(100, mm || 15)) * 100);
+      const { least_margin, default_margin } = app.face.model;
+      app.setup.margins[side] = Math.round(
+        Math.max(least_margin / 100, Math.min(MOST_MARGIN_MM, mm || default_margin / 100)) * 100,
+      );
     }
   };
   dialog.showModal();
@@ -52,15 +59,16 @@ export function build_print_pages(app) {
   const holder = app.elements.print_pages;
   holder.replaceChildren();
   if (app.loading) return false;
-  const paper = PAPERS[app.setup.paper];
-  const printer = printer_of(paper);
-  const layout = print_layout(app.face, printer, app.setup.margins, SCREEN_PPMM);
+  const layout = print_layout(app.face, app.setup.paper, app.setup.margins);
   if (!layout.pages) return false;
   if (layout.pages > MANY_PAGES && !confirm(TEXTS.many_pages(layout.pages))) return false;
+  const paper = layout.paper;
   set_page_size(paper);
-  const [sheet_w, sheet_h] = paper.sheet_mm;
-  const mm_x = sheet_w / printer.res_x,
-    mm_y = sheet_h / printer.res_y;
+  // The sheet exactly, in millimetres, for the page.
+  const sheet_w = paper.width / 100,
+    sheet_h = paper.height / 100;
+  const mm_x = sheet_w / layout.res_x,
+    mm_y = sheet_h / layout.res_y;
   for (let page = 0; page < layout.pages; page++) {
     const sheet = document.createElement('div');
     sheet.className = 'page';
@@ -85,12 +93,13 @@ export function build_print_pages(app) {
 function set_page_size(paper) {
   for (const sheet of document.styleSheets) {
     for (const rule of sheet.cssRules) {
-      if (rule instanceof CSSPageRule) rule.style.setProperty('size', paper.css);
+      if (rule instanceof CSSPageRule) rule.style.setProperty('size', paper.label);
     }
   }
 }
 
 export function attach_print(app) {
+  fill_page_setup(app);
   app.elements.page_setup.addEventListener('click', () => run_page_setup(app));
   // The browser's own print command (its menu) gets the same pages.
   window.addEventListener('beforeprint', () => {

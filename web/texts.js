@@ -9,4 +9,5 @@ export const TEXTS = {
   out_of_memory: lines => `Не хватило памяти: загружено строк — ${lines}.`,
   many_pages: pages => `В документе ${pages} стр. Печатать всё?`,
   zoom: scale => `×${scale}`,
+  margins: least => `Поля, мм (не меньше ${least})`,
 };

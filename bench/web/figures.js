@@ -79,7 +79,7 @@ try {
       await open.load(app, source);
       const needle = Uint8Array.from(word);
       let started = performance.now();
-      const found = face.find(app.face, needle, 1);
+      const found = face.find_next(app.face, needle, 0);
       const find = performance.now() - started;
       const REPAINTS = 50;
       started = performance.now();

@@ -7,6 +7,7 @@
 #include "document/document_loader.h"
 #include "render/font_set.h"
 #include "page/print_layout.h"
+#include "page/virtual_printer.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -14,13 +15,13 @@
 
 // The virtual printer the pages are laid out for, and the text options.
 struct ConvertOptions {
-    int32_t paper_width_mm;  // the paper upright, in hundredths of a millimetre (HORZSIZE and
-    int32_t paper_height_mm; // VERTSIZE of the printer are these rounded to whole millimetres)
-    bool landscape;          // the paper turned: its width across the page's height
-    bool fit_width;          // the page bitmap widened, its height alike, until every line fits
-    int32_t dpi;             // the printer's dots an inch
-    PageMargins margins;     // hundredths of a millimetre, as page setup keeps them
-    int32_t screen_ppmm_x;   // the screen scale the viewer would have measured
+    PaperSize paper;       // upright, in hundredths of a millimetre (HORZSIZE and VERTSIZE
+                           // of the printer are these rounded to whole millimetres)
+    bool landscape;        // the paper turned: its width across the page's height
+    bool fit_width;        // the page bitmap widened, its height alike, until every line fits
+    int32_t dpi;           // the printer's dots an inch
+    PageMargins margins;   // hundredths of a millimetre, as page setup keeps them
+    int32_t screen_ppmm_x; // the screen scale the viewer would have measured
     int32_t screen_ppmm_y;
     int32_t png_scale; // every page pixel an N x N square
     bool crlf;         // txt: CR LF line ends

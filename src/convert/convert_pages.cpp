@@ -15,11 +15,6 @@
 
 namespace {
 
-// Hundredths of a millimetre to whole units of per_inch an inch, rounded to the nearest.
-int32_t rounded_units(int32_t hundredths, int64_t per_inch) {
-    return static_cast<int32_t>((int64_t{hundredths} * per_inch + 1270) / 2540);
-}
-
 // A widened page beyond this many pixels a side is refused: its bitmap could not be had.
 constexpr int64_t MAX_FITTED_PIXELS = 1 << 20;
 
@@ -39,15 +34,12 @@ CutLines cut_lines(const ConvertOptions& options, const PrintLayout& printed,
 } // namespace
 
 PaperSize converter_paper(const ConvertOptions& options) {
-    if (options.landscape) return PaperSize{options.paper_height_mm, options.paper_width_mm};
-    return PaperSize{options.paper_width_mm, options.paper_height_mm};
+    if (options.landscape) return PaperSize{options.paper.height, options.paper.width};
+    return options.paper;
 }
 
 PrinterMetrics converter_printer(const ConvertOptions& options) {
-    PaperSize paper = converter_paper(options);
-    return PrinterMetrics{(paper.width + 50) / 100, (paper.height + 50) / 100,
-                          rounded_units(paper.width, options.dpi),
-                          rounded_units(paper.height, options.dpi)};
+    return paper_printer(converter_paper(options), options.dpi);
 }
 
 PrintLayout converter_layout(const ConvertOptions& options) {

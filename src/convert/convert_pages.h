@@ -5,11 +5,6 @@
 #include "convert/convert_format.h"
 
 // The paper as the pages stand on it, turned for landscape; hundredths of a millimetre.
-struct PaperSize {
-    int32_t width;
-    int32_t height;
-};
-
 PaperSize converter_paper(const ConvertOptions& options);
 
 // The print layout of the options' virtual printer: the paper's pixels rounded to the nearest.

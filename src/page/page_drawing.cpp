@@ -3,6 +3,7 @@
 #include "page/page_drawing.h"
 
 #include "page/page_texts.h"
+#include "page/view_model.h"
 #include "render/line_renderer.h"
 
 #include <cstdio>
@@ -35,15 +36,9 @@ void draw_view(const DrawTarget& target, const GlyphSurfaces& glyphs, const Line
     // visible line: the picture is the one a walk of the whole list would draw.
     char status[32];
     int length = std::snprintf(status, sizeof status, STATUS_FORMAT, static_cast<unsigned>(top));
-    draw_lines_and_bottom_text(target, glyphs, line_at(&list, top), height / LINE_HEIGHT, status,
+    draw_lines_and_bottom_text(target, glyphs, line_at(&list, top), visible_lines(height), status,
                                length, width, height);
     target_line(target, MARGIN_RULE_X, 0, MARGIN_RULE_X, height);
-}
-
-uint32_t load_share(uint64_t bytes_read, uint64_t file_size) {
-    if (file_size == 0) return 0;
-    if (bytes_read >= file_size) return 100;
-    return static_cast<uint32_t>(bytes_read * 100 / file_size);
 }
 
 void draw_load_band(const DrawTarget& target, const GlyphSurfaces& glyphs, uint32_t share,

@@ -21,10 +21,6 @@ const LineNode* draw_lines_and_bottom_text(const DrawTarget& target, const Glyph
 void draw_view(const DrawTarget& target, const GlyphSurfaces& glyphs, const LineList& list,
                int32_t top, int32_t width, int32_t height);
 
-// The share of the file read, in whole per cent: 0 ... 100, a file that grew while it was read
-// held at 100, one whose size is not known (0) at 0.
-uint32_t load_share(uint64_t bytes_read, uint64_t file_size);
-
 // The status band while a document loads, on a target whose row 0 is the band's top: "Загрузка:
 // share %" right-aligned on the cell grid as the status is, and the margin rule through the
 // band's 19 rows. The background is not filled.

@@ -1,4 +1,5 @@
 // The main window: its class, the window procedure, and the creation and destruction sequences.
+#include "page/view_model.h"
 #include "viewer/viewer_state.h"
 #include "viewer/window.h"
 #include "viewer/commands.h"
@@ -35,7 +36,7 @@ void on_create(ViewerState& state, HWND window, const CREATESTRUCTA* creation) {
     state.find_window = nullptr;
     state.loading = false;
     state.close_requested = false;
-    state.progress_delay_ms = 500;
+    state.progress_delay_ms = PROGRESS_DELAY_MS;
 
     char executable[MAX_PATH] = "";
     GetModuleFileNameA(GetModuleHandleA(nullptr), executable, sizeof executable);

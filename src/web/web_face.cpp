@@ -9,6 +9,8 @@
 #include "page/page_drawing.h"
 #include "page/print_layout.h"
 #include "page/print_page.h"
+#include "page/view_model.h"
+#include "page/virtual_printer.h"
 #include "render/cp866_unicode.h"
 #include "render/font_set.h"
 #include "render/line_renderer.h"
@@ -40,6 +42,8 @@ struct WebViewer {
     CanvasPixels picture;
     std::string text;
     std::string needle;
+    std::string model; // the figures the script takes, as JSON
+    PrinterMetrics printer;
     PrintLayout layout;
     int32_t page_total;
 };
@@ -79,6 +83,44 @@ void grow_memory_for(double size) {
         emscripten_resize_heap(static_cast<size_t>(wanted));
 }
 
+// The view model's and the virtual printer's figures the script works with, as one JSON
+// object: the script keeps no copy of them.
+std::string model_json() {
+    std::string json = "{";
+    auto number = [&](const char* name, long long value) {
+        if (json.size() > 1) json += ',';
+        json += '"';
+        json += name;
+        json += "\":" + std::to_string(value);
+    };
+    number("line_height", LINE_HEIGHT);
+    number("cell_width", CELL_WIDTH);
+    number("load_complete", LOAD_COMPLETE);
+    number("load_not_opened", LOAD_NOT_OPENED);
+    number("load_stopped", LOAD_STOPPED);
+    number("load_out_of_memory", LOAD_OUT_OF_MEMORY);
+    number("progress_delay_ms", PROGRESS_DELAY_MS);
+    number("thumb_least", THUMB_LEAST);
+    number("default_margin", DEFAULT_MARGIN);
+    number("least_margin", LEAST_MARGIN);
+    number("screen_ppmm", SCREEN_PPMM);
+    number("print_dpi", BROWSER_PRINT_DPI);
+    json += ",\"moves\":{";
+    const char* const moves[] = {"line_up", "line_down", "page_up", "page_down", "top", "bottom"};
+    for (int move = SCROLL_LINE_UP; move <= SCROLL_BOTTOM; ++move)
+        json += std::string(move ? "," : "") + "\"" + moves[move] + "\":" + std::to_string(move);
+    json += "}";
+    json += ",\"papers\":[";
+    for (size_t i = 0; i < PAPER_COUNT; ++i) {
+        const Paper& paper = PAPERS[i];
+        if (i) json += ',';
+        json += std::string("{\"name\":\"") + paper.name + "\",\"label\":\"" + paper.label +
+                "\",\"width\":" + std::to_string(paper.size.width) +
+                ",\"height\":" + std::to_string(paper.size.height) + "}";
+    }
+    return json + "]}";
+}
+
 } // namespace
 
 extern "C" {
@@ -91,7 +133,59 @@ EMSCRIPTEN_KEEPALIVE void web_start() {
         if (font.glyphs) std::memcpy(font.glyphs, BUILT_IN_FONTS[n], FONT_BYTES);
     }
     make_glyph_surfaces(&viewer.glyphs, viewer.fonts);
+    viewer.model = model_json();
     ready_find();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* web_model() {
+    return viewer.model.c_str();
+}
+
+// The top line after a move (a ScrollMove) from top in a document of lines lines, visible of
+// them on the screen.
+EMSCRIPTEN_KEEPALIVE int web_scroll_target(int top, int lines, int visible, int move) {
+    return scroll_target(ViewModel{top, 0, lines, visible}, static_cast<ScrollMove>(move));
+}
+
+EMSCRIPTEN_KEEPALIVE int web_clamp_top(double top, int lines) {
+    return clamp_top(ViewModel{0, 0, lines, 0}, static_cast<int64_t>(top));
+}
+
+EMSCRIPTEN_KEEPALIVE int web_visible_lines(int height) {
+    return visible_lines(height);
+}
+
+EMSCRIPTEN_KEEPALIVE int web_wheel_notch_lines(int delta) {
+    return wheel_notch_lines(delta);
+}
+
+// Whole lines of the pixels gathered, at scale and ratio; what is left of them is
+// web_drag_rest's.
+EMSCRIPTEN_KEEPALIVE int web_drag_lines(double gathered, int scale, double ratio) {
+    return drag_lines(gathered, shown_line_pixels(scale, ratio));
+}
+
+EMSCRIPTEN_KEEPALIVE double web_drag_rest(double gathered, int scale, double ratio) {
+    double line = shown_line_pixels(scale, ratio);
+    return gathered - drag_lines(gathered, line) * line;
+}
+
+// The thumb on a track of track pixels: its size and travel, and its offset at
+// web_thumb_offset.
+EMSCRIPTEN_KEEPALIVE int web_thumb_size(int top, int lines, int visible, int track) {
+    return scroll_thumb(ViewModel{top, 0, lines, visible}, track).size;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_thumb_travel(int top, int lines, int visible, int track) {
+    return scroll_thumb(ViewModel{top, 0, lines, visible}, track).travel;
+}
+
+EMSCRIPTEN_KEEPALIVE double web_thumb_offset(int top, int lines, int visible, int track) {
+    return scroll_thumb(ViewModel{top, 0, lines, visible}, track).offset;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_thumb_drag_top(int top, int lines, double at, int travel) {
+    return thumb_drag_top(ViewModel{top, 0, lines, 0}, at, travel);
 }
 
 // The most helper threads the next load may start: as many workers as the page has ready
@@ -166,11 +260,9 @@ EMSCRIPTEN_KEEPALIVE char* web_needle(int length) {
     return &viewer.needle[0];
 }
 
-// The first line from first on that holds the find text, or -1. An empty text matches at the
-// start of any line, as it does in the window.
-EMSCRIPTEN_KEEPALIVE int web_find(int first) {
-    if (viewer.needle.empty()) return line_at(&viewer.document, first) ? first : -1;
-    return find_line(&viewer.document, first, viewer.needle.data(), viewer.needle.size());
+// The top line a find-next from top moves the view to, or -1.
+EMSCRIPTEN_KEEPALIVE int web_find_next(int top) {
+    return find_next_top(&viewer.document, top, viewer.needle.data(), viewer.needle.size());
 }
 
 // The UTF-8 text from column first_column of line first_line to before column end_column of
@@ -193,25 +285,27 @@ EMSCRIPTEN_KEEPALIVE int web_text_length() {
     return static_cast<int>(viewer.text.size());
 }
 
-// The print layout for a printer of the given size and resolution, the margins in hundredths
-// of a millimetre and the screen's pixels per millimetre. Returns the page count; the layout's
-// numbers are at web_print_layout_numbers.
-EMSCRIPTEN_KEEPALIVE int web_print_layout(int size_x_mm, int size_y_mm, int res_x, int res_y,
-                                          int left, int top, int right, int bottom, int ppmm_x,
-                                          int ppmm_y) {
-    viewer.layout = compute_print_layout(PrinterMetrics{size_x_mm, size_y_mm, res_x, res_y},
-                                         PageMargins{left, top, right, bottom}, ppmm_x, ppmm_y);
+// The print layout on paper number paper of the virtual printer at its resolution, the margins
+// in hundredths of a millimetre, at the screen scale the window would have. Returns the page
+// count; the layout's numbers are at web_print_layout_numbers.
+EMSCRIPTEN_KEEPALIVE int web_print_layout(int paper, int left, int top, int right, int bottom) {
+    if (paper < 0 || static_cast<size_t>(paper) >= PAPER_COUNT) paper = 0;
+    viewer.printer = paper_printer(PAPERS[paper].size, BROWSER_PRINT_DPI);
+    viewer.layout = compute_print_layout(viewer.printer, PageMargins{left, top, right, bottom},
+                                         SCREEN_PPMM, SCREEN_PPMM);
     viewer.page_total =
         viewer.layout.printable ? page_count(web_line_count(), viewer.layout.lines_per_page) : 0;
     return viewer.page_total;
 }
 
-// D's x, y, width and height in printer pixels, then W and H of the page bitmap.
+// D's x, y, width and height in printer pixels, W and H of the page bitmap, the printer's
+// HORZRES and VERTRES, and the lines a page holds.
 EMSCRIPTEN_KEEPALIVE const int32_t* web_print_layout_numbers() {
-    static int32_t numbers[6];
+    static int32_t numbers[9];
     const PrintLayout& layout = viewer.layout;
-    const int32_t values[6] = {layout.dest.x,      layout.dest.y, layout.dest.width,
-                               layout.dest.height, layout.width,  layout.height};
+    const int32_t values[9] = {layout.dest.x,        layout.dest.y,        layout.dest.width,
+                               layout.dest.height,   layout.width,         layout.height,
+                               viewer.printer.res_x, viewer.printer.res_y, layout.lines_per_page};
     std::memcpy(numbers, values, sizeof numbers);
     return numbers;
 }
@@ -220,7 +314,7 @@ EMSCRIPTEN_KEEPALIVE const int32_t* web_print_layout_numbers() {
 EMSCRIPTEN_KEEPALIVE const unsigned char* web_draw_print_page(int page) {
     const PrintLayout& layout = viewer.layout;
     reset_canvas_pixels(viewer.picture, layout.width, layout.height, 1, COLOUR_WHITE);
-    const LineNode* first = line_at(&viewer.document, page * layout.lines_per_page);
+    const LineNode* first = line_at(&viewer.document, page_first_line(page, layout.lines_per_page));
     draw_print_page(canvas_target(viewer.picture), viewer.glyphs, first, layout.width,
                     layout.height, layout.lines_per_page, page + 1, viewer.page_total);
     return pixels_of(viewer.picture);

@@ -48,8 +48,7 @@ CommandResult ConverterFolder::convert(const std::string& arguments) const {
 
 ConvertOptions letter_options() {
     ConvertOptions letter = default_convert_options();
-    letter.paper_width_mm = 21590;
-    letter.paper_height_mm = 27940;
+    letter.paper = find_paper("letter")->size;
     letter.dpi = 200;
     letter.margins = PageMargins{1000, 2000, 3000, 500};
     letter.screen_ppmm_x = 4;

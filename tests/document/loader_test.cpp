@@ -52,7 +52,10 @@ Lines reference_lines(const std::string& bytes) {
         chunks.emplace_back(buffer);
     std::fclose(file);
     std::remove(path.c_str());
-    return kept_lines(chunks);
+    Lines lines = kept_lines(chunks);
+    // The model the native tests and the fuzz target go by must give what this loop gives.
+    EXPECT_EQ(model_lines(bytes), lines) << "the reading model differs from the C runtime";
+    return lines;
 #else
     return model_lines(bytes);
 #endif

@@ -6,6 +6,7 @@
 #include "window_harness.h"
 
 #include "render/line_renderer.h"
+#include "support/scroll_cases.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
 #include "page/page_drawing.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,47 @@ TEST(ScreenView, PageStepsFollowTheClientHeight) {
         expect_view_at(window, step.to);
     }
     EXPECT_TRUE(close_main_window(window));
+}
+
+// The moves of the table the browser's tests and the view model's take too, as the keys and
+// the wheel give them to the window.
+TEST(ScreenView, MovesAsTheSharedTableSays) {
+    const std::map<std::string, std::pair<UINT, WPARAM>> messages = {
+        {"line_up", {WM_KEYDOWN, VK_UP}},
+        {"line_down", {WM_KEYDOWN, VK_DOWN}},
+        {"page_up", {WM_KEYDOWN, VK_PRIOR}},
+        {"page_down", {WM_KEYDOWN, VK_NEXT}},
+        {"top", {WM_KEYDOWN, VK_HOME}},
+        {"bottom", {WM_KEYDOWN, VK_END}},
+        {"wheel_up", {WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA)}},
+        {"wheel_down", {WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA)}},
+    };
+    std::vector<ScrollCase> cases = read_scroll_cases();
+    ASSERT_GE(cases.size(), 10u);
+    HWND window = nullptr;
+    int32_t lines = -1;
+    for (const ScrollCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + " px, " + std::to_string(c.lines) + " lines, top " +
+                     std::to_string(c.top) + ", " + c.move);
+        if (c.lines != lines) {
+            if (window) {
+                EXPECT_TRUE(close_main_window(window));
+            }
+            window = open_view(c.lines, 640, c.height);
+            lines = c.lines;
+        }
+        auto message = messages.find(c.move);
+        ASSERT_NE(message, messages.end());
+        set_client_size(window, 640, c.height);
+        SetScrollPos(window, SB_VERT, c.top, TRUE);
+        run_queued_messages(window);
+        make_stale(window);
+        PostMessageA(window, message->second.first, message->second.second, 0);
+        expect_view_at(window, c.expected);
+    }
+    if (window) {
+        EXPECT_TRUE(close_main_window(window));
+    }
 }
 
 // Messages the view ignores: no position change and no repaint.

@@ -81,10 +81,14 @@ const FILES = {
   'nolf.psr': Buffer.from('a line without its line feed'),
   'nul.psr': Buffer.alloc(65536),
   'large.txt': numbered(2500000, 'a line of a large document,'),
+  // Full blocks, ink in every row of every line's cells.
+  'blocks.txt': Buffer.from('\xdb'.repeat(10).concat('\n').repeat(300), 'latin1'),
 };
 
 before(async () => {
   docs = await h.make_docs_folder(FILES);
+  for (const c of await h.read_scroll_cases())
+    await writeFile(path.join(docs, `lines-${c.lines}.txt`), numbered(c.lines));
   for (const name of ['sample.psr', 'sample.txt'])
     await copyFile(path.join(h.TOP, 'examples', name), path.join(docs, name));
   server = await h.start_server(docs);
@@ -460,7 +464,10 @@ test("find in the module gives the plain search's line for every needle and firs
   }
   const found = await page.evaluate(async cases => {
     const face = await import('./face.js');
-    return cases.map(c => face.find(window.pisarel.face, Uint8Array.from(c.needle), c.first));
+    // A find-next from the line above first looks from first on.
+    return cases.map(c =>
+      face.find_next(window.pisarel.face, Uint8Array.from(c.needle), c.first - 1),
+    );
   }, cases);
   assert.equal(await page.evaluate(() => window.pisarel.lines), FIND_SCAN_LINES.length);
   for (let k = 0; k < cases.length; k++)
@@ -748,7 +755,12 @@ test("printing gives the window's pages with their footers, as a PDF", async () 
     const pdf = path.join(folder, 'print.pdf');
     await page.pdf({ path: pdf, preferCSSPageSize: true });
     const info = execFileSync('pdfinfo', [pdf]).toString();
-    const lines_per_page = Math.floor((layout.height - 1) / 19);
+    const lines_per_page = await page.evaluate(async () => {
+      const face = await import('./face.js');
+      const app = window.pisarel;
+      return face.print_layout(app.face, app.setup.paper, app.setup.margins).lines_per_page;
+    });
+    assert.equal(lines_per_page, Math.floor(layout.height / 19) - 1);
     assert.equal(layout.pages, Math.ceil(100 / lines_per_page));
     assert.match(info, new RegExp(`Pages:\\s+${layout.pages}\\n`));
     assert.match(info, c.size);
@@ -756,15 +768,7 @@ test("printing gives the window's pages with their footers, as a PDF", async () 
     execFileSync('pdfimages', ['-png', pdf, path.join(folder, 'image')]);
     for (let k = 1; k <= layout.pages; k++) {
       const png = path.join(folder, `image-${String(k - 1).padStart(3, '0')}.png`);
-      execFileSync('convert', [
-        png,
-        '-colorspace',
-        'Gray',
-        '-depth',
-        '8',
-        path.join(folder, 'image.pgm'),
-      ]);
-      const actual = h.read_pgm(await readFile(path.join(folder, 'image.pgm')));
+      const actual = await h.read_png_grey(png);
       const expected = await h.native_picture(path.join(docs, 'hundred.txt'), [
         'page',
         layout.width,
@@ -777,6 +781,126 @@ test("printing gives the window's pages with their footers, as a PDF", async () 
     await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
     assert.equal(await page.$$eval('#print-pages canvas', list => list.length), 0);
     await rm(folder, { recursive: true });
+  }
+  await close_checked(page);
+});
+
+test("the browser's Letter pages are the converter's", async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'hundred.txt');
+  await page.click('#page-setup');
+  await page.select('#paper', 'letter');
+  await page.click('#setup button[value="ok"]');
+  await page.waitForFunction(() => window.pisarel.setup.paper === 'letter');
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  const printed = await page.evaluate(() =>
+    [...document.querySelectorAll('#print-pages canvas')].map(canvas => {
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const grey = [];
+      for (let k = 0; k < pixels.length; k += 4) grey.push(pixels[k]);
+      return { width: canvas.width, height: canvas.height, grey };
+    }),
+  );
+  await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
+  const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-letter-'));
+  execFileSync(h.CONVERT, [
+    '-q',
+    '--to',
+    'png',
+    '--paper',
+    'letter',
+    '--dpi',
+    '600',
+    path.join(docs, 'hundred.txt'),
+    '-o',
+    path.join(folder, 'page.png'),
+  ]);
+  assert.equal(printed.length, 3); // 100 lines at 47 a page
+  for (const [k, canvas] of printed.entries()) {
+    assert.deepEqual([canvas.width, canvas.height], [677, 927]);
+    const png = path.join(folder, `page-${String(k + 1).padStart(4, '0')}.png`);
+    const converted = await h.read_png_grey(png);
+    const actual = { ...canvas, grey: Uint8Array.from(canvas.grey) };
+    assert.equal(h.first_difference(actual, converted), null, `page ${k + 1}`);
+  }
+  await rm(folder, { recursive: true });
+  await close_checked(page);
+});
+
+// The bottom margin moved a tenth of a millimetre at a time gives page heights of every
+// remainder by 19: on each, no line of full blocks reaches into the footer's band, and the
+// page's last line ends just above it.
+test("no printed line reaches the footer's band, at any page height", async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'blocks.txt');
+  const pages = await page.evaluate(async () => {
+    const face = await import('./face.js');
+    const app = window.pisarel;
+    const seen = new Map();
+    for (let bottom = 1000; bottom < 3000 && seen.size < 19; bottom += 10) {
+      const margins = { left: 1500, top: 1500, right: 1500, bottom };
+      const layout = face.print_layout(app.face, 'a4', margins);
+      if (seen.has(layout.height % 19)) continue;
+      const image = face.draw_print_page(app.face, layout, 0);
+      const ink = (x, y) => image.data[4 * (y * layout.width + x)] === 0;
+      let band_ink = 0;
+      for (let y = layout.height - 19; y < layout.height; y++)
+        for (let x = 0; x < 80; x++) band_ink += ink(x, y);
+      seen.set(layout.height % 19, {
+        height: layout.height,
+        lines: layout.lines_per_page,
+        band_ink,
+        last_row_inked: ink(0, layout.lines_per_page * 19 - 1),
+      });
+    }
+    return [...seen.values()];
+  });
+  assert.equal(pages.length, 19);
+  for (const p of pages) {
+    assert.equal(p.band_ink, 0, `page height ${p.height}`);
+    assert.ok(p.last_row_inked, `page height ${p.height}: the last line above the band`);
+    assert.equal(p.lines, Math.floor(p.height / 19) - 1, `page height ${p.height}`);
+  }
+  await close_checked(page);
+});
+
+test('the moves of the table every front end takes', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  const keys_of = {
+    line_up: 'ArrowUp',
+    line_down: 'ArrowDown',
+    page_up: 'PageUp',
+    page_down: 'PageDown',
+    top: 'Home',
+    bottom: 'End',
+  };
+  let lines = -1;
+  for (const c of await h.read_scroll_cases()) {
+    const label = `${c.height} px, ${c.lines} lines, top ${c.top}, ${c.move}`;
+    await h.set_view_size(page, 640, c.height);
+    if (c.lines !== lines) {
+      await open_doc(page, `lines-${c.lines}.txt`);
+      lines = c.lines;
+    }
+    assert.equal((await h.view_state(page)).height, c.height, label);
+    await page.evaluate(async top => {
+      const view = await import('./view.js');
+      view.scroll_to(window.pisarel, top);
+    }, c.top);
+    await h.settle(page);
+    assert.equal((await h.view_state(page)).top, c.top, label);
+    if (c.move.startsWith('wheel_')) {
+      const box = await page.$eval('#viewport', v => {
+        const b = v.getBoundingClientRect();
+        return [b.left + 100, b.top + 20];
+      });
+      await page.mouse.move(...box);
+      await page.mouse.wheel({ deltaY: c.move === 'wheel_up' ? -100 : 100 });
+      await h.settle(page);
+    } else {
+      await keys(page, [keys_of[c.move]]);
+    }
+    assert.equal((await h.view_state(page)).top, c.expected, label);
   }
   await close_checked(page);
 });
