@@ -146,8 +146,9 @@ std::string failure_message(const std::string& input, const FormatResult& result
     return "";
 }
 
+namespace {
+
 std::string cut_lines_message(const std::string& input, const CutLines& cut) {
-    if (cut.count == 0) return "";
     char text[160];
     std::snprintf(text, sizeof text,
                   ": %d line%s cut at the page's right edge (%d columns; the widest has %d): "
@@ -156,6 +157,14 @@ std::string cut_lines_message(const std::string& input, const CutLines& cut) {
                   static_cast<int>(cut.columns), static_cast<int>(cut.widest),
                   cut.count == 1 ? "it" : "them", cut.turning_keeps ? ", as does --landscape" : "");
     return quoted_name(input) + text;
+}
+
+} // namespace
+
+std::vector<std::string> warning_messages(const std::string& input, const FormatResult& result) {
+    std::vector<std::string> warnings;
+    if (result.cut.count > 0) warnings.push_back(cut_lines_message(input, result.cut));
+    return warnings;
 }
 
 std::string crashed_message(const std::string& input) {

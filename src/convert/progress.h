@@ -54,8 +54,9 @@ void say_workers(size_t files, size_t at_a_time);
 // names its own path), or "" when it did not.
 std::string failure_message(const std::string& input, const FormatResult& result);
 
-// The warning of the lines of input cut at the page's right edge, or "" when none are.
-std::string cut_lines_message(const std::string& input, const CutLines& cut);
+// The warnings of a conversion of input: what its result says of the file whatever its end
+// (the lines cut at the page's right edge).
+std::vector<std::string> warning_messages(const std::string& input, const FormatResult& result);
 
 // The message of a job whose worker ended before it reported it.
 std::string crashed_message(const std::string& input);
