@@ -10,8 +10,8 @@
 // every tenth document a plain text file (*.txt) without markup.
 //
 // Usage: bench_search_archive DIRECTORY [DOCUMENTS [BYTES [QUERIES]]]
-//        (20000 documents, 1000000000 bytes in all, 1000 queries, written to DIRECTORY/queries.txt
-//        in UTF-8, one a line; HUNSPELL_RU names another ru_RU.dic)
+//        (20000 documents in DIRECTORY/archive, 1000000000 bytes in all, 1000 queries in
+//        DIRECTORY/queries.txt in UTF-8, one a line; HUNSPELL_RU names another ru_RU.dic)
 #include "render/cp866_unicode.h"
 
 #include <algorithm>
@@ -432,6 +432,8 @@ int main(int argc, char** argv) {
     Vocabulary vocabulary;
     if (!read_vocabulary(vocabulary)) return 1;
     mkdir(directory.c_str(), 0777);
+    std::string archive = directory + "/archive";
+    mkdir(archive.c_str(), 0777);
     // Sizes from a quarter to 1.75 times the mean, by a generator of their own.
     std::vector<size_t> sizes(documents);
     Random size_random{20000};
@@ -440,7 +442,7 @@ int main(int argc, char** argv) {
         size = static_cast<size_t>(mean * (0.25 + 1.5 * unit(size_random)));
     // The folders first, then the documents on every CPU.
     for (size_t i = 0; i < documents; i += 100)
-        mkdir(folder_path(directory, i).c_str(), 0777);
+        mkdir(folder_path(archive, i).c_str(), 0777);
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     std::vector<std::thread> threads;
@@ -448,7 +450,7 @@ int main(int argc, char** argv) {
     for (unsigned t = 0; t < cpus; ++t)
         threads.emplace_back([&] {
             for (size_t i; (i = next++) < documents;)
-                if (!write_document(vocabulary, directory, i, sizes[i])) failed = true;
+                if (!write_document(vocabulary, archive, i, sizes[i])) failed = true;
         });
     for (std::thread& thread : threads)
         thread.join();
@@ -461,6 +463,6 @@ int main(int argc, char** argv) {
         bytes += size;
     std::printf("%zu documents, about %.1f MB, %zu lemmas, %zu queries in %s\n", documents,
                 static_cast<double>(bytes) / 1e6, vocabulary.lemmas.size(), queries,
-                directory.c_str());
+                archive.c_str());
     return 0;
 }

@@ -27,12 +27,12 @@ FileState state_of(const struct stat& status) {
                          status.st_mtim.tv_nsec};
 }
 
-void walk_folder(const std::string& root, const std::string& relative,
-                 std::vector<ArchiveFile>* files, std::vector<std::string>* errors) {
+void walk_folder(const std::string& root, const std::string& relative, ArchiveWalk* walk) {
     std::string folder = relative.empty() ? root : root + "/" + relative;
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
-        errors->push_back(folder + ": " + std::strerror(errno));
+        walk->errors.push_back(folder + ": " + std::strerror(errno));
+        walk->unseen.push_back(relative);
         return;
     }
     std::vector<std::string> folders;
@@ -40,30 +40,43 @@ void walk_folder(const std::string& root, const std::string& relative,
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        std::string path = relative.empty() ? name : relative + "/" + name;
         struct stat status;
         if (fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            errors->push_back(folder + "/" + name + ": " + std::strerror(errno));
+            // Gone since the folder was read is gone; anything else is not known.
+            if (errno == ENOENT) continue;
+            walk->errors.push_back(folder + "/" + name + ": " + std::strerror(errno));
+            walk->unseen.push_back(path);
             continue;
         }
-        std::string path = relative.empty() ? name : relative + "/" + name;
         if (S_ISDIR(status.st_mode))
             folders.push_back(path);
         else if (S_ISREG(status.st_mode) && document_name(name))
-            files->push_back(ArchiveFile{path, state_of(status)});
+            walk->files.push_back(ArchiveFile{path, state_of(status)});
     }
     closedir(dir);
     for (const std::string& path : folders)
-        walk_folder(root, path, files, errors);
+        walk_folder(root, path, walk);
 }
 
 } // namespace
 
-void list_archive(const std::string& root, std::vector<ArchiveFile>* files,
-                  std::vector<std::string>* errors) {
-    files->clear();
-    walk_folder(root, "", files, errors);
-    std::sort(files->begin(), files->end(),
+ArchiveWalk walk_archive(const std::string& root) {
+    ArchiveWalk walk;
+    walk_folder(root, "", &walk);
+    std::sort(walk.files.begin(), walk.files.end(),
               [](const ArchiveFile& a, const ArchiveFile& b) { return a.path < b.path; });
+    return walk;
+}
+
+bool unseen_in_walk(const ArchiveWalk& walk, const std::string& path) {
+    for (const std::string& unseen : walk.unseen) {
+        if (unseen.empty()) return true; // the archive's own folder
+        if (path.compare(0, unseen.size(), unseen) == 0 &&
+            (path.size() == unseen.size() || path[unseen.size()] == '/'))
+            return true;
+    }
+    return false;
 }
 
 bool read_archive_file(const std::string& path, std::string* bytes, FileState* state,

@@ -33,11 +33,11 @@ bool first_build(const std::string& database);
 // The first build: each of the request's threads reads, cuts and writes a shard of its own in a
 // folder beside the database's, and the shards are then compacted into the database, which
 // appears whole at the end, or not at all.
-IndexOutcome build_index_in_shards(const IndexRequest& request,
-                                   const std::vector<ArchiveFile>& files, IndexProgress* progress);
+IndexOutcome build_index_in_shards(const IndexRequest& request, const ArchiveWalk& walk,
+                                   IndexProgress* progress);
 
 // A later run: the files that are new or whose size or time changed are read and cut by the
 // request's threads and written by one writer, the files gone are removed, all in one
-// transaction.
-IndexOutcome update_index(const IndexRequest& request, const std::vector<ArchiveFile>& files,
+// transaction. What the index has of the files and folders the walk could not see is kept.
+IndexOutcome update_index(const IndexRequest& request, const ArchiveWalk& walk,
                           IndexProgress* progress);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,23 +75,27 @@ int run_index(int argc, char** argv) {
         return 2;
     }
     request.archive = resolved;
+    struct stat status;
+    if (stat(resolved, &status) != 0 || !S_ISDIR(status.st_mode)) {
+        std::fprintf(stderr, "%s: %s: not a folder\n", PROGRAM, archive.c_str());
+        return 2;
+    }
     request.database = without_end_slashes(request.database);
 
     install_stop_handlers();
     auto start = std::chrono::steady_clock::now();
-    std::vector<ArchiveFile> files;
-    std::vector<std::string> walk_errors;
-    list_archive(request.archive, &files, &walk_errors);
-    for (const std::string& error : walk_errors)
+    ArchiveWalk walk = walk_archive(request.archive);
+    if (stop_asked()) end_by_stop_signal();
+    for (const std::string& error : walk.errors)
         std::fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
     uint64_t bytes = 0;
-    for (const ArchiveFile& file : files)
+    for (const ArchiveFile& file : walk.files)
         bytes += file.state.size;
     IndexProgress progress =
-        start_index_progress(!quiet && isatty(STDERR_FILENO), files.size(), bytes);
+        start_index_progress(!quiet && isatty(STDERR_FILENO), walk.files.size(), bytes);
     IndexOutcome outcome = first_build(request.database)
-                               ? build_index_in_shards(request, files, &progress)
-                               : update_index(request, files, &progress);
+                               ? build_index_in_shards(request, walk, &progress)
+                               : update_index(request, walk, &progress);
     clear_index_progress(&progress);
     if (outcome.stopped) end_by_stop_signal();
     for (const std::string& error : outcome.file_errors)
@@ -103,5 +108,5 @@ int run_index(int argc, char** argv) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!quiet) print_summary(request, outcome, seconds);
-    return outcome.file_errors.empty() && walk_errors.empty() ? 0 : 1;
+    return outcome.file_errors.empty() && walk.errors.empty() ? 0 : 1;
 }

@@ -142,8 +142,9 @@ bool first_build(const std::string& database) {
     return empty;
 }
 
-IndexOutcome build_index_in_shards(const IndexRequest& request,
-                                   const std::vector<ArchiveFile>& files, IndexProgress* progress) {
+IndexOutcome build_index_in_shards(const IndexRequest& request, const ArchiveWalk& walk,
+                                   IndexProgress* progress) {
+    const std::vector<ArchiveFile>& files = walk.files;
     IndexOutcome outcome{};
     remove_abandoned_builds(request.database);
     std::string building = request.database + ".building-" + std::to_string(getpid());

@@ -15,6 +15,8 @@ struct RussianEnglishStem : Xapian::StemImplementation {
     Xapian::Stem english{"english"};
     std::unordered_map<std::string, std::string> stems;
 
+    RussianEnglishStem() { stems.reserve(MOST_REMEMBERED); }
+
     std::string operator()(const std::string& word) override {
         auto found = stems.find(word);
         if (found != stems.end()) return found->second;

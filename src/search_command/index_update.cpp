@@ -23,7 +23,7 @@ struct IndexPlan {
     size_t unchanged;
 };
 
-IndexPlan plan_update(const Xapian::Database& db, const std::vector<ArchiveFile>& files) {
+IndexPlan plan_update(const Xapian::Database& db, const ArchiveWalk& walk) {
     std::unordered_map<Xapian::docid, FileState> states;
     for (auto value = db.valuestream_begin(FILE_STATE_SLOT);
          value != db.valuestream_end(FILE_STATE_SLOT); ++value) {
@@ -40,7 +40,7 @@ IndexPlan plan_update(const Xapian::Database& db, const std::vector<ArchiveFile>
         indexed.emplace(*term, state != states.end() ? state->second : FileState{~0ull, -1});
     }
     IndexPlan plan{{}, {}, {}, 0};
-    for (const ArchiveFile& file : files) {
+    for (const ArchiveFile& file : walk.files) {
         auto found = indexed.find(file_term(file.path));
         if (found == indexed.end()) {
             plan.to_read.push_back(&file);
@@ -56,7 +56,7 @@ IndexPlan plan_update(const Xapian::Database& db, const std::vector<ArchiveFile>
         indexed.erase(found);
     }
     for (const auto& gone : indexed)
-        plan.to_remove.push_back(gone.first);
+        if (!unseen_in_walk(walk, gone.first.substr(1))) plan.to_remove.push_back(gone.first);
     return plan;
 }
 
@@ -175,7 +175,7 @@ bool write_plan(Xapian::WritableDatabase& db, const IndexRequest& request, const
 
 } // namespace
 
-IndexOutcome update_index(const IndexRequest& request, const std::vector<ArchiveFile>& files,
+IndexOutcome update_index(const IndexRequest& request, const ArchiveWalk& walk,
                           IndexProgress* progress) {
     IndexOutcome outcome{};
     try {
@@ -185,7 +185,7 @@ IndexOutcome update_index(const IndexRequest& request, const std::vector<Archive
             outcome.error = "not an index made by pisarel-search";
             return outcome;
         }
-        IndexPlan plan = plan_update(db, files);
+        IndexPlan plan = plan_update(db, walk);
         outcome.unchanged = plan.unchanged;
         uint64_t bytes = 0;
         for (const ArchiveFile* file : plan.to_read)

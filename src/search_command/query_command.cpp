@@ -82,7 +82,7 @@ int run_query(int argc, char** argv) {
         } catch (const Xapian::QueryParserError& e) {
             return query_usage_error(text + ": " + e.get_msg());
         }
-        std::vector<std::string> prefixes = wildcard_prefixes(query);
+        QueryTerms terms = query_terms(query);
         Xapian::Enquire enquire(databases.all);
         enquire.set_query(query);
         Xapian::MSet results = enquire.get_mset(0, static_cast<Xapian::doccount>(request.results));
@@ -94,9 +94,9 @@ int run_query(int argc, char** argv) {
             file.path = archive.empty() ? record.path : archive + "/" + record.path;
             file.rank = ++found;
             file.percent = item.get_percent();
-            std::vector<std::string> terms = matching_terms(enquire, item, databases.all, prefixes);
-            file.lines =
-                find_match_lines(databases.all, *item, record, terms, file.path, request.lines);
+            file.lines = find_match_lines(databases.all, *item, record,
+                                          document_terms(databases.all, *item, terms), file.path,
+                                          request.lines);
             if (!file.lines.have_text && !file.lines.problem.empty() && !request.json)
                 std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, file.path.c_str(),
                              file.lines.problem.c_str());

@@ -9,9 +9,31 @@ const char* const NUMBER_COLOUR = "\033[32m";
 const char* const MATCH_COLOUR = "\033[1;31m";
 const char* const PLAIN = "\033[0m";
 
+// The length of the well-formed UTF-8 character at text[at], or 0.
+size_t utf8_length(const std::string& text, size_t at) {
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead < 0x80                   ? 1
+                    : lead >= 0xC2 && lead < 0xE0 ? 2
+                    : lead >= 0xE0 && lead < 0xF0 ? 3
+                    : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                  : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// A path need not be UTF-8: its bytes that are not become U+FFFD, so the line stays JSON.
 void put_json_string(FILE* out, const std::string& text) {
     std::fputc('"', out);
-    for (unsigned char c : text) {
+    for (size_t at = 0; at < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[at]);
+        size_t length = utf8_length(text, at);
+        if (length == 0) {
+            std::fputs("\xEF\xBF\xBD", out);
+            ++at;
+            continue;
+        }
         if (c == '"' || c == '\\')
             std::fprintf(out, "\\%c", c);
         else if (c == '\t')
@@ -19,7 +41,8 @@ void put_json_string(FILE* out, const std::string& text) {
         else if (c < 0x20 || c == 0x7F)
             std::fprintf(out, "\\u%04x", c);
         else
-            std::fputc(c, out);
+            std::fwrite(text.data() + at, 1, length, out);
+        at += length;
     }
     std::fputc('"', out);
 }

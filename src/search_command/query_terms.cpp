@@ -1,6 +1,8 @@
-// Xapian's list of a document's matching terms leaves out those a wildcard expanded to, and a
-// wildcard query says its prefix only in its description, "Query(WILDCARD SYNONYM prefix)":
+// A wildcard query says its prefix only in its description, "Query(WILDCARD SYNONYM prefix)":
 // that is read here, and the document's own term list gives what the prefix stands for in it.
+// A plain term is looked up in the document's positions, which the lines need anyway, rather
+// than in its term list (Xapian's list of matching terms), which would be read and inflated
+// whole for every file shown.
 #include "search_command/query_terms.h"
 
 #include <algorithm>
@@ -23,25 +25,26 @@ void gather_prefixes(const Xapian::Query& query, std::vector<std::string>* prefi
 
 } // namespace
 
-std::vector<std::string> wildcard_prefixes(const Xapian::Query& query) {
-    std::vector<std::string> prefixes;
-    gather_prefixes(query, &prefixes);
-    return prefixes;
+QueryTerms query_terms(const Xapian::Query& query) {
+    QueryTerms terms;
+    terms.plain.assign(query.get_unique_terms_begin(), query.get_unique_terms_end());
+    gather_prefixes(query, &terms.prefixes);
+    return terms;
 }
 
-std::vector<std::string> matching_terms(const Xapian::Enquire& enquire,
-                                        const Xapian::MSetIterator& item,
-                                        const Xapian::Database& db,
-                                        const std::vector<std::string>& prefixes) {
-    std::vector<std::string> terms(enquire.get_matching_terms_begin(item),
-                                   enquire.get_matching_terms_end(item));
-    for (const std::string& prefix : prefixes) {
-        auto term = db.termlist_begin(*item);
-        for (term.skip_to(prefix); term != db.termlist_end(*item); ++term) {
-            const std::string& found = *term;
-            if (found.compare(0, prefix.size(), prefix) != 0) break;
-            if (std::find(terms.begin(), terms.end(), found) == terms.end()) terms.push_back(found);
+std::vector<std::string> document_terms(const Xapian::Database& db, Xapian::docid document,
+                                        const QueryTerms& terms) {
+    std::vector<std::string> found;
+    for (const std::string& term : terms.plain)
+        if (db.positionlist_begin(document, term) != db.positionlist_end(document, term))
+            found.push_back(term);
+    for (const std::string& prefix : terms.prefixes) {
+        auto term = db.termlist_begin(document);
+        for (term.skip_to(prefix); term != db.termlist_end(document); ++term) {
+            const std::string& each = *term;
+            if (each.compare(0, prefix.size(), prefix) != 0) break;
+            if (std::find(found.begin(), found.end(), each) == found.end()) found.push_back(each);
         }
     }
-    return terms;
+    return found;
 }

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-// The prefixes of the query's prefix* parts.
-std::vector<std::string> wildcard_prefixes(const Xapian::Query& query);
+struct QueryTerms {
+    std::vector<std::string> plain;    // the query's own terms
+    std::vector<std::string> prefixes; // of its prefix* parts
+};
 
-// The terms of the query in document: its plain terms that match (Xapian's own list), and the
-// document's terms that start with one of prefixes.
-std::vector<std::string> matching_terms(const Xapian::Enquire& enquire,
-                                        const Xapian::MSetIterator& item,
-                                        const Xapian::Database& db,
-                                        const std::vector<std::string>& prefixes);
+QueryTerms query_terms(const Xapian::Query& query);
+
+// The query's terms in document: those with positions there, and the document's terms that
+// start with one of the prefixes.
+std::vector<std::string> document_terms(const Xapian::Database& db, Xapian::docid document,
+                                        const QueryTerms& terms);

@@ -216,10 +216,20 @@ TEST_F(SmallArchive, OnlyDocumentsAreWalkedAndLinksAreNotFollowed) {
     std::filesystem::create_directory_symlink(archive() + "/sub", archive() + "/loop");
     std::filesystem::create_symlink(archive() + "/a.psr", archive() + "/link.psr");
     write_document("UPPER.TXT", cp866("договор\r\n"));
+    // A name in CP866, as a DOS archive copied byte for byte has them: not UTF-8, so JSON has
+    // U+FFFD for its bytes.
+    write_document(cp866("счёт") + ".psr", cp866("договор\r\n"));
     SearchRun run = index();
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(counts(run), "5 new, 0 changed, 0 removed, 0 unchanged");
-    EXPECT_EQ(query("договор").size(), 4u);
+    EXPECT_EQ(counts(run), "6 new, 0 changed, 0 removed, 0 unchanged");
+    EXPECT_EQ(query("договор").size(), 5u);
+    EXPECT_EQ(query("договор").count("archive/\uFFFD\uFFFD\uFFFD\uFFFD.psr"), 1u);
+
+    // An archive that is not a folder is refused before the database is touched.
+    run = run_search(folder.path, "index archive/a.psr --db other");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("archive/a.psr: not a folder"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "other"));
 }
 
 } // namespace
