@@ -3,7 +3,7 @@
 #include "document/test_knobs.h"
 #include "gtk/gtk_texts.h"
 #include "gtk/gtk_viewer.h"
-#include "gtk/view_steps.h"
+#include "page/view_model.h"
 #include "viewer/viewer_version.h"
 
 #include <cstdio>

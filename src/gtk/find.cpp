@@ -1,9 +1,8 @@
 // Find: the search bar under the header bar and the window's downward search, from the line
 // below the top line, of the text's CP866 bytes.
-#include "document/line_find.h"
 #include "gtk/gtk_texts.h"
 #include "gtk/gtk_viewer.h"
-#include "gtk/view_steps.h"
+#include "page/view_model.h"
 #include "render/cp866_unicode.h"
 
 #include <string>
@@ -77,14 +76,10 @@ void find_next(GtkViewer& viewer) {
     if (viewer.loading) return;
     std::string needle;
     const char* text = gtk_editable_get_text(GTK_EDITABLE(viewer.search_entry));
-    const int32_t first = find_start(viewer.top);
+    // A character no CP866 byte stands for is in no line.
     int32_t found = -1;
-    if (!cp866_bytes(text, &needle))
-        found = -1;
-    else if (!needle.empty())
-        found = find_line(&viewer.document, first, needle.data(), needle.size());
-    else // an empty text matches at the start of any line
-        found = line_at(&viewer.document, first) ? first : -1;
+    if (cp866_bytes(text, &needle))
+        found = find_next_top(&viewer.document, viewer.top, needle.data(), needle.size());
     gtk_widget_set_visible(not_found_label, found < 0);
     if (found >= 0) set_top(viewer, found);
 }

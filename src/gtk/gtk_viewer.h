@@ -5,6 +5,7 @@
 
 #include "document/document_loader.h"
 #include "document/line_list.h"
+#include "page/view_model.h"
 #include "render/font_set.h"
 #include "render/glyph_surfaces.h"
 #include "web/canvas_target.h"
@@ -95,6 +96,8 @@ int32_t picture_width(const GtkViewer& viewer);
 int32_t picture_height(const GtkViewer& viewer);
 bool on_view_key(GtkViewer& viewer, guint keyval, GdkModifierType state);
 void step_zoom(GtkViewer& viewer, int step);
+// The view as the shared view model has it: the top line in 0 ... line count.
+ViewModel view_model_of(const GtkViewer& viewer);
 
 // Opening: the file chooser, drops, reload, and the load with its band.
 void open_document(GtkViewer& viewer, const std::string& path, bool keep_position);

@@ -2,8 +2,7 @@
 // which runs on a thread of its own while the window shows its progress and takes Esc.
 #include "gtk/gtk_texts.h"
 #include "gtk/gtk_viewer.h"
-#include "gtk/view_steps.h"
-#include "page/page_drawing.h"
+#include "page/view_model.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -69,7 +68,7 @@ void finish_load(GtkViewer& viewer) {
         return;
     }
     // The position is kept, clamped into the new range, so a reload keeps the reader's place.
-    viewer.top = clamp_top(load.keep_top, viewer.line_count);
+    viewer.top = clamp_top(view_model_of(viewer), load.keep_top);
     sync_scroll_bar(viewer);
     redraw_view(viewer);
     switch (load.result) {

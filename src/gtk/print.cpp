@@ -3,7 +3,7 @@
 // paper inside the margins, pixel by pixel. The settings are kept between runs.
 #include "gtk/gtk_texts.h"
 #include "gtk/gtk_viewer.h"
-#include "gtk/view_steps.h"
+#include "page/virtual_printer.h"
 #include "page/print_layout.h"
 #include "page/print_page.h"
 
@@ -22,7 +22,7 @@ struct PrintJob {
     PageMargins margins;
     PrintLayout layout;
     int32_t total;
-    double dpi_x, dpi_y;
+    int32_t dpi;
     GtkWidget* spins[4];
 };
 
@@ -56,24 +56,29 @@ PageMargins margins_of(GtkPrintSettings* settings) {
                        margin_of(settings, 3)};
 }
 
-// The paper as a printer of the context's resolution would report it: its size in whole
-// millimetres and in whole printer pixels. The whole sheet is the device; the margins keep
-// the picture off its edges.
-PrinterMetrics metrics_of(GtkPrintContext* context) {
-    const double width_in = gtk_print_context_get_width(context) / 72.0;
-    const double height_in = gtk_print_context_get_height(context) / 72.0;
-    return PrinterMetrics{
-        static_cast<int32_t>(std::floor(width_in * 25.4 + 1e-6)),
-        static_cast<int32_t>(std::floor(height_in * 25.4 + 1e-6)),
-        static_cast<int32_t>(std::floor(width_in * gtk_print_context_get_dpi_x(context) + 1e-6)),
-        static_cast<int32_t>(std::floor(height_in * gtk_print_context_get_dpi_y(context) + 1e-6))};
+// The resolution the page is laid out for: the print settings' (a printer's own, or the one
+// chosen for a file), the converter's where they name none. GTK's drawing is in points on
+// every printer; the dots are what the page bitmap is scaled for.
+int32_t resolution_of(GtkPrintSettings* settings) {
+    int dpi = settings ? gtk_print_settings_get_resolution_x(settings) : 0;
+    return dpi > 0 ? dpi : CONVERT_DPI;
+}
+
+// The sheet's size in hundredths of a millimetre: the whole sheet is the device, the margins
+// keep the picture off its edges.
+int32_t hundredths_of(double points) {
+    return static_cast<int32_t>(std::lround(points / 72.0 * 2540.0));
 }
 
 void on_begin_print(GtkPrintOperation* operation, GtkPrintContext* context, gpointer data) {
     PrintJob& job = *static_cast<PrintJob*>(data);
-    job.dpi_x = gtk_print_context_get_dpi_x(context);
-    job.dpi_y = gtk_print_context_get_dpi_y(context);
-    job.layout = compute_print_layout(metrics_of(context), job.margins, SCREEN_PPMM, SCREEN_PPMM);
+    GtkPrintSettings* settings = gtk_print_operation_get_print_settings(operation);
+    job.dpi = resolution_of(settings);
+    const PrinterMetrics printer =
+        paper_printer(PaperSize{hundredths_of(gtk_print_context_get_width(context)),
+                                hundredths_of(gtk_print_context_get_height(context))},
+                      job.dpi);
+    job.layout = compute_print_layout(printer, job.margins, SCREEN_PPMM, SCREEN_PPMM);
     job.total =
         job.layout.printable ? page_count(job.viewer->line_count, job.layout.lines_per_page) : 0;
     // An empty document prints one page with its footer, as the converter makes it.
@@ -96,7 +101,7 @@ void on_draw_page(GtkPrintOperation*, GtkPrintContext* context, int page, gpoint
         reinterpret_cast<unsigned char*>(pixels.pixels.data()), CAIRO_FORMAT_RGB24, layout.width,
         layout.height, layout.width * 4);
     // Printer pixels to points; the page bitmap stretched onto the destination area.
-    const double px = 72.0 / job.dpi_x, py = 72.0 / job.dpi_y;
+    const double px = 72.0 / job.dpi, py = px;
     cairo_save(cr);
     cairo_translate(cr, layout.dest.x * px, layout.dest.y * py);
     cairo_scale(cr, layout.dest.width * px / layout.width, layout.dest.height * py / layout.height);

@@ -1,11 +1,12 @@
 // The view: the window's picture drawn by the core into the widget's own pixels, the scroll bar,
 // the scrolling keys, the wheel and the zoom.
 #include "gtk/gtk_viewer.h"
-#include "gtk/view_steps.h"
 #include "page/page_drawing.h"
+#include "page/view_model.h"
 #include "render/line_renderer.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -83,7 +84,8 @@ void on_scroll_value(GtkAdjustment* adjustment, gpointer) {
     GtkViewer& viewer = gtk_viewer();
     if (syncing_scroll || viewer.loading) return;
     // A drag of the thumb names any line of the document: the adjustment's value is a double.
-    int32_t top = clamp_top(std::llround(gtk_adjustment_get_value(adjustment)), viewer.line_count);
+    int32_t top =
+        clamp_top(view_model_of(viewer), std::llround(gtk_adjustment_get_value(adjustment)));
     if (top == viewer.top) return;
     viewer.top = top;
     redraw_view(viewer);
@@ -93,18 +95,26 @@ void on_view_resize(GtkDrawingArea*, int, int, gpointer) {
     sync_scroll_bar(gtk_viewer());
 }
 
-// A wheel's notch is one line; a touchpad's stroke is gathered until it makes whole lines of
-// the picture as shown.
+// A wheel's notch is one line, as one wheel message is in the window (a wheel that turns in
+// finer steps is gathered into notches); a touchpad's stroke, in pixels, is gathered until it
+// makes whole lines of the picture as shown.
 gboolean on_scroll(GtkEventControllerScroll* controller, double, double dy, gpointer) {
     GtkViewer& viewer = gtk_viewer();
     if (viewer.loading || dy == 0) return TRUE;
-    double lines = dy;
-    if (gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_SURFACE)
-        lines = dy / (LINE_HEIGHT * viewer.zoom);
-    viewer.wheel_rest += lines;
-    double whole = std::trunc(viewer.wheel_rest);
-    viewer.wheel_rest -= whole;
-    if (whole != 0) set_top(viewer, viewer.top + static_cast<int64_t>(whole));
+    viewer.wheel_rest += dy;
+    int64_t lines = 0;
+    if (gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_SURFACE) {
+        const double line_pixels = shown_line_pixels(viewer.zoom, 1.0);
+        lines = drag_lines(viewer.wheel_rest, line_pixels);
+        viewer.wheel_rest -= double(lines) * line_pixels;
+    } else {
+        const int64_t notches = static_cast<int64_t>(std::trunc(viewer.wheel_rest));
+        viewer.wheel_rest -= static_cast<double>(notches);
+        // GTK counts a turn toward the user as positive, Windows the other way.
+        for (int64_t k = 0; k < std::llabs(notches); ++k)
+            lines += wheel_notch_lines(notches > 0 ? -120 : 120);
+    }
+    if (lines != 0) set_top(viewer, viewer.top + lines);
     return TRUE;
 }
 
@@ -114,6 +124,10 @@ gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifier
 }
 
 } // namespace
+
+ViewModel view_model_of(const GtkViewer& viewer) {
+    return ViewModel{viewer.top, 0, viewer.line_count, visible_lines(picture_height(viewer))};
+}
 
 int32_t picture_width(const GtkViewer& viewer) {
     return gtk_widget_get_width(viewer.view) / viewer.zoom;
@@ -147,7 +161,7 @@ void redraw_view(GtkViewer& viewer) {
 }
 
 void set_top(GtkViewer& viewer, int64_t top) {
-    int32_t clamped = clamp_top(top, viewer.line_count);
+    int32_t clamped = clamp_top(view_model_of(viewer), top);
     if (clamped == viewer.top) return;
     viewer.top = clamped;
     sync_scroll_bar(viewer);
@@ -175,25 +189,24 @@ bool on_view_key(GtkViewer& viewer, guint keyval, GdkModifierType state) {
     }
     if (viewer.loading) return true; // the half-built list: no key moves the view
     if (state & (GDK_CONTROL_MASK | GDK_ALT_MASK)) return false;
-    const int32_t visible = visible_lines(picture_height(viewer));
-    const int32_t count = viewer.line_count;
+    ScrollMove move;
     switch (keyval) {
     case GDK_KEY_Up:
-    case GDK_KEY_KP_Up: set_top(viewer, int64_t{viewer.top} - 1); return true;
+    case GDK_KEY_KP_Up: move = SCROLL_LINE_UP; break;
     case GDK_KEY_Down:
-    case GDK_KEY_KP_Down: set_top(viewer, int64_t{viewer.top} + 1); return true;
+    case GDK_KEY_KP_Down: move = SCROLL_LINE_DOWN; break;
     case GDK_KEY_Page_Up:
-    case GDK_KEY_KP_Page_Up: set_top(viewer, page_up_top(viewer.top, visible, count)); return true;
+    case GDK_KEY_KP_Page_Up: move = SCROLL_PAGE_UP; break;
     case GDK_KEY_Page_Down:
-    case GDK_KEY_KP_Page_Down:
-        set_top(viewer, page_down_top(viewer.top, visible, count));
-        return true;
+    case GDK_KEY_KP_Page_Down: move = SCROLL_PAGE_DOWN; break;
     case GDK_KEY_Home:
-    case GDK_KEY_KP_Home: set_top(viewer, 0); return true;
+    case GDK_KEY_KP_Home: move = SCROLL_TOP; break;
     case GDK_KEY_End:
-    case GDK_KEY_KP_End: set_top(viewer, count); return true;
+    case GDK_KEY_KP_End: move = SCROLL_BOTTOM; break;
+    default: return false;
     }
-    return false;
+    set_top(viewer, scroll_target(view_model_of(viewer), move));
+    return true;
 }
 
 void step_zoom(GtkViewer& viewer, int step) {

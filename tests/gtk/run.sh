@@ -16,7 +16,10 @@ cleanup() {
 trap cleanup EXIT
 # Room for a window at a desktop scale of 2.
 xvfb_start "$home/xvfb.log" 1920x1200x24
-[ "$(id -u)" = 0 ] && cups_env_start
+if [ "$(id -u)" = 0 ]; then
+    cups_env_start
+    export PISAREL_CUPS_QUEUE
+fi
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
 export XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -26,5 +29,5 @@ cd "$top/tests/gtk"
 if [ $# -gt 0 ]; then
     python3 -m unittest -v "$@"
 else
-    python3 -m unittest -v view_test input_test open_test find_copy_test
+    python3 -m unittest -v view_test input_test open_test find_copy_test print_test
 fi
