@@ -1453,7 +1453,10 @@ test("the browser's Letter pages are the converter's", async () => {
   assert.deepEqual(
     await page.evaluate(() => ({
       papers: [...document.querySelectorAll('#paper option')].map(o => [o.value, o.text]),
-      margins: [...document.querySelectorAll('#setup input')].map(i => [i.min, i.value]),
+      margins: [...document.querySelectorAll('#setup input[type=number]')].map(i => [
+        i.min,
+        i.value,
+      ]),
       legend: document.querySelector('#setup legend').textContent,
     })),
     {
