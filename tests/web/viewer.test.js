@@ -1247,6 +1247,39 @@ test('one load at a time: of opens close together only the latest is shown, whol
   await close_checked(page);
 });
 
+test('a find asked for while a document loads waits for it, then finds and counts what is there', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await page.evaluate(() => {
+    location.hash = '#src=slow/large.txt';
+  });
+  await page.waitForFunction(() => window.pisarel.loading && window.pisarel.loading.read > 0);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyF');
+  await page.keyboard.up('Control');
+  // Typed and asked for in one turn of the page, so the load is surely still going.
+  const meanwhile = await page.evaluate(() => {
+    const input = document.getElementById('find-text');
+    input.value = 'DOCUMENT, 2499990';
+    input.dispatchEvent(new Event('input'));
+    const loading = window.pisarel.loading !== null;
+    document.getElementById('find').requestSubmit();
+    return [loading, document.getElementById('find-status').value];
+  });
+  assert.deepEqual(meanwhile, [true, 'Поиск…']);
+  await page.waitForFunction(
+    () => window.pisarel.find.current && window.pisarel.find.count && !window.pisarel.loading,
+    { timeout: 60000 },
+  );
+  await h.settle(page);
+  const shown = await page.evaluate(() => [
+    window.pisarel.find.current.line,
+    window.pisarel.top,
+    document.getElementById('find-status').value,
+  ]);
+  assert.deepEqual(shown, [2499990, 2499990, '1 из 1']);
+  await close_checked(page);
+});
+
 test('the first screen of a large document shows while the rest loads', async () => {
   const page = await viewer({ width: 640, height: 400 });
   await page.evaluate(() => {
