@@ -12,7 +12,7 @@ packages=(
     console-setup-linux unifont
     pkg-config libqpdf-dev libcli11-dev libpng-dev qpdf ghostscript cups-filters parallel procps
     nsis zip dpkg-dev lintian desktop-file-utils shared-mime-info hicolor-icon-theme xdg-utils
-    libfile-mimeinfo-perl ripgrep
+    libfile-mimeinfo-perl ripgrep libpcre2-dev
     emscripten chromium
 )
 # Node and npm for the browser tests: any Node from 20 on will do (the machine may have one
