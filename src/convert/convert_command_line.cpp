@@ -146,6 +146,5 @@ bool parse_command_line(int argc, char** argv, ConvertRequest* request, int* sta
         *status = usage_error(error);
         return false;
     }
-    request->options.quiet = request->quiet;
     return true;
 }

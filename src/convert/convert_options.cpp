@@ -2,6 +2,8 @@
 // make of it.
 #include "convert/convert_options.h"
 
+#include "page/virtual_printer.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -28,14 +30,9 @@ bool parse_millimetres(const std::string& text, int32_t* hundredths) {
 // "a4", "letter" or WIDTHxHEIGHTmm, in hundredths of a millimetre.
 bool parse_paper(const std::string& text, int32_t* width, int32_t* height) {
     std::string name = lower(text);
-    if (name == "a4") {
-        *width = 21000;
-        *height = 29700;
-        return true;
-    }
-    if (name == "letter") {
-        *width = 21590;
-        *height = 27940;
+    if (const Paper* paper = find_paper(name.c_str())) {
+        *width = paper->size.width;
+        *height = paper->size.height;
         return true;
     }
     size_t x = name.find('x');
@@ -135,7 +132,7 @@ std::string take_input(const std::string& value, ConvertRequest* request) {
 
 std::string take_paper(const std::string& value, ConvertRequest* request) {
     ConvertOptions& options = request->options;
-    if (!parse_paper(value, &options.paper_width_mm, &options.paper_height_mm))
+    if (!parse_paper(value, &options.paper.width, &options.paper.height))
         return "--paper " + value + ": a4, letter or WIDTHxHEIGHTmm";
     return "";
 }
@@ -211,6 +208,11 @@ std::string replaced(std::string text, const std::string& placeholder, const std
     return text;
 }
 
+// The virtual printer's defaults as the option texts that give them.
+const std::string DEFAULT_MARGIN_TEXT = std::to_string(DEFAULT_MARGIN / 100);
+const std::string CONVERT_DPI_TEXT = std::to_string(CONVERT_DPI);
+const std::string SCREEN_PPMM_TEXT = std::to_string(SCREEN_PPMM);
+
 } // namespace
 
 // The order of the help and of the man page.
@@ -285,13 +287,15 @@ or a container's CPU set narrow them).)",
     {"--expand-tabs", "", "", "", "txt: spaces to the next 8-column stop for tabs",
      R"(txt: write the spaces the view shows for a tab, to the next multiple of 8 columns.)",
      OPTION_FLAG, 0, 0, "", take_option_flag<&ConvertOptions::expand_tabs>},
-    {"--paper", "", "a4|letter|WIDTHxHEIGHTmm", "a4", "{paged}: a4, letter or WIDTHxHEIGHTmm",
+    {"--paper", "", "a4|letter|WIDTHxHEIGHTmm", PAPERS[0].name,
+     "{paged}: a4, letter or WIDTHxHEIGHTmm",
      R"(pdf, png: the paper (default {default}, 210 \(mu 297 mm).)", OPTION_TEXT, 0, 0, "",
      take_paper},
-    {"--margins", "", "L,T,R,B", "15", "{paged}: L,T,R,B or one value, in mm",
+    {"--margins", "", "L,T,R,B", DEFAULT_MARGIN_TEXT.c_str(),
+     "{paged}: L,T,R,B or one value, in mm",
      R"(pdf, png: the margins in mm, or one size for all four (default {default}).)", OPTION_TEXT,
      0, 0, "", take_margins},
-    {"--dpi", "", "N", "300", "{paged}: the printer's resolution",
+    {"--dpi", "", "N", CONVERT_DPI_TEXT.c_str(), "{paged}: the printer's resolution",
      R"(pdf, png: the virtual printer's resolution (default {default}); the paper's pixels are rounded to the
 nearest, so A4 is 2480 \(mu 3508 pixels.
 The page is drawn at screen scale, as the viewer prints: a pixel of the page bitmap stands for
@@ -320,7 +324,8 @@ top, right and bottom of the page as it is read.)",
 fits, then put on the same area of the paper, smaller: the same scale for every page of a file.
 A document whose lines fit gets the printed page.)",
      OPTION_FLAG, 0, 0, "", take_option_flag<&ConvertOptions::fit_width>},
-    {"--screen-ppmm", "", "X[,Y]", "3", "{paged}: screen pixels per mm, X or X,Y from 1 to 100",
+    {"--screen-ppmm", "", "X[,Y]", SCREEN_PPMM_TEXT.c_str(),
+     "{paged}: screen pixels per mm, X or X,Y from 1 to 100",
      R"(pdf, png: the screen's pixels per millimetre the viewer would have measured, whole numbers
 from 1 to 100 (default {default}, what a 96-dpi screen gives); it sets the page bitmap's scale.)",
      OPTION_TEXT, 0, 0, "", take_screen_ppmm},

@@ -140,6 +140,12 @@ const unsigned char* find_key(const KeyScan& scan, const unsigned char* from,
     return find_plain(scan, from, end);
 }
 
+bool holds_rarest_key_byte(const KeyScan& scan, const unsigned char* bytes, size_t length) {
+    for (int k = 0; k < scan.counts[0]; ++k)
+        if (std::memchr(bytes, scan.variants[0][k], length)) return true;
+    return false;
+}
+
 void set_key_scan_vector_limit(int widest) {
     vector_limit = widest;
 }

@@ -24,5 +24,9 @@ KeyScan prepare_key_scan(const std::string& key, const unsigned char* fold);
 const unsigned char* find_key(const KeyScan& scan, const unsigned char* from,
                               const unsigned char* end);
 
+// Whether any of the length bytes at bytes is one the key's rarest place may hold: a line
+// without one holds no match of it in any visible text.
+bool holds_rarest_key_byte(const KeyScan& scan, const unsigned char* bytes, size_t length);
+
 // Which scan the keys prepared after it take, at most (0 plain, 1 SSE2; a test knob).
 void set_key_scan_vector_limit(int widest);

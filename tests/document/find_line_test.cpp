@@ -18,8 +18,6 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 int32_t plain_find(const Lines& lines, int32_t first, const std::string& needle) {
     size_t m = needle.size();
     for (size_t i = first > 0 ? static_cast<size_t>(first) : 0; i < lines.size(); ++i) {

@@ -30,18 +30,6 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-Lines load_lines(const std::string& path) {
-    LineList list{nullptr};
-    load_document(&list, path.c_str());
-    Lines lines = line_texts(list);
-    EXPECT_EQ(count_lines(&list), static_cast<int32_t>(lines.size()));
-    free_lines(&list);
-    EXPECT_EQ(document_blocks_in_use(), 0);
-    return lines;
-}
-
 void remove_path(const std::string& path) {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);

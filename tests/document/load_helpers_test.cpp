@@ -21,8 +21,6 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 int32_t threads_of_this_process() {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return -1;
@@ -55,13 +53,6 @@ bool more_than_one_processor() {
     DWORD_PTR process = 0, system = 0;
     return GetProcessAffinityMask(GetCurrentProcess(), &process, &system) &&
            (process & (process - 1)) != 0;
-}
-
-std::string numbered_text(size_t size) {
-    std::string text;
-    for (int i = 0; text.size() < size; ++i)
-        text += "line " + std::to_string(i) + " of a document of many storage blocks\r\n";
-    return text;
 }
 
 // What the progress calls saw: the threads at the first one, and when to stop.
