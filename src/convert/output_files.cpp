@@ -127,10 +127,11 @@ bool link_part(int unnamed, const std::string& temporary, const std::string& pat
 // Forced: the part's file renamed from its hidden name over path, which may hold only a regular
 // file or nothing. An old file first gets a hidden name of its own (*replaced), where it waits
 // to be put back should a later part fail.
-bool replace_part(const std::string& temporary, NamedPart* part, std::string* error) {
+bool replace_part(const std::string& temporary, bool keep_replaced, NamedPart* part,
+                  std::string* error) {
     const std::string& path = part->path;
     if (!replaceable(path, error)) return false;
-    bool kept = !path_taken(path) || link_beside(path, 0, path, &part->replaced);
+    bool kept = !keep_replaced || !path_taken(path) || link_beside(path, 0, path, &part->replaced);
     if (!part->replaced.empty()) part->record = record_temporary(part->replaced.c_str());
     if (kept && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
     *error = quoted_name(path) + ": " + std::strerror(errno);
@@ -142,11 +143,12 @@ bool replace_part(const std::string& temporary, NamedPart* part, std::string* er
 }
 
 // Gives a part's file its final name path, unforced or forced, and records it in *named once
-// it has it. The file is the one without a name open on unnamed, or (unnamed -1) the one under
+// it has it; with keep_replaced (more parts to come or given) a file it replaces is kept to be
+// put back. The file is the one without a name open on unnamed, or (unnamed -1) the one under
 // the hidden name temporary, recorded in record, which is removed and forgotten whatever the end.
 bool place_part(int unnamed, std::string temporary, TemporaryRecord* record,
-                const std::string& path, bool force, std::vector<NamedPart>* named,
-                std::string* error) {
+                const std::string& path, bool force, bool keep_replaced,
+                std::vector<NamedPart>* named, std::string* error) {
     bool made = true;
     // Renaming needs a name to rename from.
     if (force && unnamed >= 0) {
@@ -157,7 +159,7 @@ bool place_part(int unnamed, std::string temporary, TemporaryRecord* record,
             *error = quoted_name(path) + ": " + std::strerror(errno ? errno : EIO);
     }
     NamedPart part{path, "", nullptr};
-    bool placed = made && (force ? replace_part(temporary, &part, error)
+    bool placed = made && (force ? replace_part(temporary, keep_replaced, &part, error)
                                  : link_part(unnamed, temporary, path, error));
     if (placed && force) temporary.clear(); // it is the part's own name now
     if (!temporary.empty()) unlink(temporary.c_str());
@@ -168,8 +170,8 @@ bool place_part(int unnamed, std::string temporary, TemporaryRecord* record,
 
 // Spooled part index's file under path, made from the spool and placed.
 bool name_spooled_part(const OutputSpool& spool, int32_t index, const std::string& path, bool force,
-                       std::vector<unsigned char>* buffer, std::vector<NamedPart>* named,
-                       std::string* error) {
+                       bool keep_replaced, std::vector<unsigned char>* buffer,
+                       std::vector<NamedPart>* named, std::string* error) {
     int unnamed = -1;
     std::string temporary;
     TemporaryRecord* record = nullptr;
@@ -177,7 +179,7 @@ bool name_spooled_part(const OutputSpool& spool, int32_t index, const std::strin
                                &unnamed, &temporary, &record);
     bool placed = false;
     if (made) {
-        placed = place_part(unnamed, temporary, record, path, force, named, error);
+        placed = place_part(unnamed, temporary, record, path, force, keep_replaced, named, error);
     } else {
         *error = quoted_name(path) + ": " + std::strerror(errno ? errno : EIO);
         if (!temporary.empty()) unlink(temporary.c_str());
@@ -204,8 +206,8 @@ void settle_named(const std::vector<NamedPart>& named, bool succeeded) {
 
 // The spool's parts as the output files 0, 1, ..., each recorded in *named once it has its
 // name; false, with the reason in *failure, at the first that cannot be made or named.
-bool name_spooled_parts(const OutputFiles& outputs, std::vector<NamedPart>* named,
-                        Failure* failure) {
+bool name_spooled_parts(const OutputFiles& outputs, bool force, bool keep_replaced,
+                        std::vector<NamedPart>* named, Failure* failure) {
     const OutputSpool& spool = *outputs.spool;
     try {
         named->reserve(named->size() + spool.parts.size());
@@ -213,7 +215,7 @@ bool name_spooled_parts(const OutputFiles& outputs, std::vector<NamedPart>* name
         std::string error;
         for (size_t i = 0; i < spool.parts.size(); ++i) {
             int32_t index = static_cast<int32_t>(i);
-            if (!name_spooled_part(spool, index, output_path(outputs, index), outputs.force,
+            if (!name_spooled_part(spool, index, output_path(outputs, index), force, keep_replaced,
                                    &buffer, named, &error)) {
                 *failure = failed_at_path(error);
                 return false;
@@ -294,11 +296,9 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
         outputs->parts.push_back(part);
         return stdout;
     }
+    // An existing output was refused, skipped or allowed before the conversion began; one that
+    // appears meanwhile is refused when the output is named.
     if (!replaceable(part.final_path, error)) return nullptr;
-    if (!outputs->force && path_taken(part.final_path)) {
-        *error = exists_message(part.final_path);
-        return nullptr;
-    }
     fs::path final_path(part.final_path);
     if (!make_folders(final_path.parent_path().string(), error)) return nullptr;
     // Beside the final file, so that taking the final name stays within one file system.
@@ -367,7 +367,7 @@ OutputSpool* open_spool(OutputFiles* outputs, int32_t count, std::string* error)
     return nullptr;
 }
 
-Failure finish_outputs(OutputFiles* outputs, bool succeeded) {
+Failure finish_outputs(OutputFiles* outputs, bool succeeded, bool force) {
     std::string error;
     // An unnamed file must be named while it is open: its data goes to the file first, then it
     // is named, then closed. A named temporary is closed first and then renamed.
@@ -387,6 +387,11 @@ Failure finish_outputs(OutputFiles* outputs, bool succeeded) {
     }
     // Every part is named in turn, all or none: a name that cannot be given takes back those
     // given before it.
+    // A replaced file is kept until the end only where a later name could fail.
+    size_t count = outputs->spool ? outputs->spool->parts.size() : 0;
+    for (const OutputPart& part : outputs->parts)
+        count += part.unnamed || !part.temporary.empty();
+    const bool keep_replaced = count > 1;
     std::vector<NamedPart> named;
     Failure failure;
     try {
@@ -399,7 +404,7 @@ Failure finish_outputs(OutputFiles* outputs, bool succeeded) {
         bool own_file = part.unnamed || !part.temporary.empty(); // not standard output
         if (own_file && succeeded &&
             !place_part(part.unnamed ? fileno(part.file) : -1, part.temporary, part.record,
-                        part.final_path, outputs->force, &named, &error)) {
+                        part.final_path, force, keep_replaced, &named, &error)) {
             succeeded = false;
         } else if (!part.temporary.empty() && !succeeded) {
             unlink(part.temporary.c_str());
@@ -413,7 +418,8 @@ Failure finish_outputs(OutputFiles* outputs, bool succeeded) {
     }
     if (!succeeded && failure.kind == NOT_FAILED && !error.empty()) failure = failed_at_path(error);
     if (outputs->spool) {
-        if (succeeded) succeeded = name_spooled_parts(*outputs, &named, &failure);
+        if (succeeded)
+            succeeded = name_spooled_parts(*outputs, force, keep_replaced, &named, &failure);
         close(outputs->spool->descriptor);
         outputs->spool.reset();
     }
