@@ -37,14 +37,23 @@ export async function start_face() {
     const c = String.fromCodePoint(table[b]);
     if (!to_cp866.has(c)) to_cp866.set(c, b);
   }
-  return { m, threads, to_cp866, decoder: new TextDecoder(), images: new Map() };
+  const build = text_at(m, m._web_build_id());
+  return { m, threads, build, to_cp866, decoder: new TextDecoder(), images: new Map() };
+}
+
+// A C string of the module's.
+function text_at(m, pointer) {
+  const bytes = m.HEAPU8.subarray(pointer >>> 0);
+  return new TextDecoder().decode(bytes.slice(0, bytes.indexOf(0)));
 }
 
 const address = pointer => pointer >>> 0; // above 2 GB a pointer arrives as a negative number
 
-// A picture in the module's memory as ImageData. Shared memory cannot back an ImageData, so
-// the threaded module's pictures are copied into one kept for each size.
+// A picture in the module's memory as ImageData, or null when the module had no memory for it.
+// Shared memory cannot back an ImageData, so the threaded module's pictures are copied into one
+// kept for each size.
 function image_at(face, pointer, width, height) {
+  if (!pointer) return null;
   const bytes = new Uint8ClampedArray(face.m.HEAPU8.buffer, address(pointer), width * height * 4);
   if (!face.threads) return new ImageData(bytes, width, height);
   const key = `${width}x${height}`;
@@ -79,13 +88,15 @@ function ready_workers(face) {
   return pool.every(worker => worker.loaded) ? pool.length : 0;
 }
 
-// The load, fed slice by slice (see open.js).
-export function load_start(face, size) {
+// The load, fed slice by slice (see open.js). With keep the open document stays shown until
+// load_keep says whether the lines read take its place (a reload that failed keeps it).
+export function load_start(face, size, keep = false) {
   face.load_helpers = ready_workers(face);
   face.m._web_set_load_helpers(face.load_helpers);
-  return face.m._web_load_start(size) !== 0;
+  return face.m._web_load_start(size, keep ? 1 : 0) !== 0;
 }
 export const load_finish = (face, stopped) => face.m._web_load_finish(stopped ? 1 : 0);
+export const load_keep = (face, use_new) => face.m._web_load_keep(use_new ? 1 : 0);
 
 // Writes as much of bytes as the loader takes now; returns the count, or -1 once it wants no
 // more.
@@ -114,17 +125,23 @@ export function to_cp866(face, text) {
   return Uint8Array.from(bytes);
 }
 
-// The first line from first on holding the bytes, or -1.
+// The first line from first on holding the bytes, or -1 (also when the module has no memory
+// for the text).
 export function find(face, bytes, first) {
   const room = address(face.m._web_needle(bytes.length));
+  if (!room) return -1;
   face.m.HEAPU8.set(bytes, room);
   return face.m._web_find(first);
 }
 
 // The text of the cells from (first_line, first_column) to before end_column of last_line,
-// end_column -1 for the whole of that line.
+// end_column -1 for the whole of that line. Null when the module cannot make it: then
+// face.text_failure is TEXT_TOO_LARGE (past TEXT_LIMIT_MB of UTF-8) or TEXT_NO_MEMORY.
+export const TEXT_TOO_LARGE = 1, TEXT_NO_MEMORY = 2, TEXT_LIMIT_MB = 64;
 export function text_of(face, first_line, first_column, last_line, end_column) {
   const at = address(face.m._web_text(first_line, first_column, last_line, end_column));
+  face.text_failure = face.m._web_text_failure();
+  if (!at) return null;
   const length = face.m._web_text_length();
   const bytes = face.m.HEAPU8.subarray(at, at + length);
   return face.decoder.decode(face.threads ? bytes.slice() : bytes); // not from shared memory

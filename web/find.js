@@ -3,6 +3,7 @@
 import { to_cp866, find } from './face.js';
 import { scroll_to } from './view.js';
 import { TEXTS } from './texts.js';
+import { after_load } from './open.js';
 
 export function open_find(app) {
   const { find: box, find_text } = app.elements;
@@ -29,8 +30,14 @@ export function find_next(app, text) {
 
 export function attach_find(app) {
   const { find: box, find_text, find_status, find_close } = app.elements;
-  box.addEventListener('submit', event => {
+  box.addEventListener('submit', async event => {
     event.preventDefault();
+    // A find asked for while a document loads looks once the load has ended (Esc ends it
+    // early, with the lines read), over the whole of what was read.
+    if (app.loading) {
+      find_status.value = TEXTS.find_waits;
+      await after_load(app);
+    }
     const found = find_next(app, find_text.value);
     find_status.value = found >= 0 ? '' : TEXTS.not_found;
   });

@@ -2,9 +2,10 @@
 import { start_face } from './face.js';
 import { attach_scroll_bar, watch_viewport, paint, step_zoom } from './view.js';
 import { attach_keys, attach_wheel, attach_touch } from './input.js';
-import { attach_open, open_from_address, reload } from './open.js';
+import { attach_open, open_from_address, reload, choose_file } from './open.js';
 import { attach_find, open_find, close_find } from './find.js';
-import { attach_selection, select_all, save_as_text } from './selection.js';
+import { attach_selection, select_all } from './selection.js';
+import { save_as_text } from './save.js';
 import { attach_print, default_setup, print } from './print.js';
 
 const ELEMENTS = ['open', 'file', 'reload', 'find-open', 'save', 'print', 'page-setup', 'zoom-in',
@@ -12,11 +13,16 @@ const ELEMENTS = ['open', 'file', 'reload', 'find-open', 'save', 'print', 'page-
   'viewport', 'view', 'selection', 'lines', 'scrollbar', 'line-up', 'line-down', 'track', 'thumb',
   'setup', 'paper', 'margin-left', 'margin-top', 'margin-right', 'margin-bottom', 'print-pages'];
 
-async function start() {
+// Starts the viewer with the module of the page's own build (see update.js, which calls this).
+export async function start(same_build) {
   const elements = {};
   for (const id of ELEMENTS) elements[id.replaceAll('-', '_')] = document.getElementById(id);
+  // A module that does not start at all is taken for one of another build: its glue and its
+  // code did not match.
+  const started_face = await start_face().catch(() => null);
+  same_build(started_face ? started_face.build : null);
   const app = {
-    face: await start_face(),
+    face: started_face,
     elements,
     canvas: elements.view,
     context: elements.view.getContext('2d', { alpha: false }),
@@ -39,7 +45,7 @@ async function start() {
   };
   app.context.imageSmoothingEnabled = false;
   const commands = {
-    open: () => elements.file.click(),
+    open: () => choose_file(app),
     reload: () => reload(app),
     find: () => open_find(app),
     print: () => print(app),
@@ -71,10 +77,4 @@ async function start() {
   window.pisarel = app; // for the tests and the benchmark, which read the page's own figures
   paint(app);
   open_from_address(app);
-  // Where the worker cannot be had (a page opened from a file, a browser that refuses it) the
-  // viewer works the same, only not offline.
-  if ('serviceWorker' in navigator && location.protocol !== 'file:')
-    navigator.serviceWorker.register('sw.js').catch(() => {});
 }
-
-start();

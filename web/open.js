@@ -6,8 +6,8 @@ import { paint, draw_now } from './view.js';
 import { TEXTS } from './texts.js';
 
 const SLICE = 4 << 20;         // what is read from the file at a time
-const TURN_MS = 25;            // the longest the loader runs before the page's input is seen
-const BAND_DELAY_MS = 500;     // a load shorter than this shows no progress
+export const TURN_MS = 25;     // the longest the loader runs before the page's input is seen
+export const BAND_DELAY_MS = 500; // a load shorter than this shows no progress
 
 // A source is what a document is read from: its name, its size (0 when not known) and its
 // bytes as a series of slices.
@@ -21,12 +21,34 @@ export function file_source(file, handle = null) {
   };
 }
 
-// A reload reads the file again as it is now: a handle gives the file anew, a file chosen in
-// the open dialog is read as it was chosen.
+// A reload reads the file again as it is now: a handle gives the file anew; a file chosen in
+// the browser's plain chooser is read as it was chosen, which the browser refuses once the file
+// has changed on disk.
 async function fresh_source(source) {
   if (source.handle) return file_source(await source.handle.getFile(), source.handle);
   if (source.url) return url_source(source.url, source.name);
   return source;
+}
+
+// The open command: the browser's file picker where it has one, whose handle lets a reload read
+// the file again as it is then; else the plain chooser.
+export async function choose_file(app) {
+  if (!window.showOpenFilePicker) {
+    app.elements.file.click();
+    return;
+  }
+  let handle;
+  try {
+    [handle] = await window.showOpenFilePicker({ id: 'documents', types: [{ description: TEXTS.documents,
+      accept: { 'application/octet-stream': ['.psr', '.txt'] } }] });
+  } catch (error) {
+    return; // the picker closed without a file
+  }
+  try {
+    await open_source(app, file_source(await handle.getFile(), handle));
+  } catch (error) {
+    say(app, TEXTS.not_opened(handle.name));
+  }
 }
 
 function url_source(url, name) {
@@ -51,7 +73,7 @@ function url_source(url, name) {
 }
 
 // One turn of the page: input and painting run before the load goes on.
-function next_turn() {
+export function next_turn() {
   return new Promise(resolve => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => resolve();
@@ -66,8 +88,10 @@ export function say(app, text) {
 }
 
 // Loads source in place of the open document. The top line is kept, clamped into the new
-// document, as the window keeps its scroll position.
-export async function load(app, source) {
+// document, as the window keeps its scroll position. With keep (a reload) the open document
+// stays until the new one is read whole: a read that fails or runs out of memory, or a stop,
+// leaves it shown as it was, and the message says so.
+export async function load(app, source, keep = false) {
   if (app.loading) {
     app.loading.stop = true;
     await app.loading.done;
@@ -79,7 +103,7 @@ export async function load(app, source) {
   say(app, '');
   const started = performance.now();
   let read = 0, failed = false, result;
-  if (!face.load_start(app.face, source.size)) {
+  if (!face.load_start(app.face, source.size, keep)) {
     result = face.LOAD_OUT_OF_MEMORY;
   } else {
     try {
@@ -108,6 +132,18 @@ export async function load(app, source) {
     result = face.load_finish(app.face, loading.stop);
   }
   app.loading = null;
+  if (keep) {
+    const kept = failed || loading.stop || result !== face.LOAD_COMPLETE;
+    face.load_keep(app.face, !kept);
+    if (kept) {
+      app.load_ms = performance.now() - started;
+      app.load_result = result;
+      say(app, reload_failure(app, source, failed, result));
+      paint(app);
+      finish();
+      return result;
+    }
+  }
   app.lines = face.line_count(app.face);
   app.top = Math.min(app.top, app.lines);
   app.load_ms = performance.now() - started;
@@ -126,27 +162,57 @@ export async function open_source(app, source) {
   return load(app, source);
 }
 
+// Why a reload left the document as it was.
+function reload_failure(app, source, failed, result) {
+  if (result === face.LOAD_OUT_OF_MEMORY || result === face.LOAD_NOT_OPENED)
+    return TEXTS.reload_no_memory(source.name);
+  if (!failed) return TEXTS.reload_stopped(source.name);
+  // The plain chooser's file cannot be read again once it has changed.
+  return source.handle || source.url ? TEXTS.reload_unreadable(source.name)
+    : TEXTS.reload_refused(source.name);
+}
+
+// Reads the open document again from where it came, showing it until the new one is read.
 export async function reload(app) {
   if (!app.source) return;
   let source;
   try {
     source = await fresh_source(app.source);
   } catch (error) {
-    say(app, TEXTS.not_opened(app.source.name));
+    say(app, TEXTS.reload_unreadable(app.source.name));
     return;
   }
   app.source = source;
-  return load(app, source);
+  return load(app, source, true);
+}
+
+// Once the load running now (if any) and any started after it have ended.
+export async function after_load(app) {
+  while (app.loading) await app.loading.done;
+}
+
+function decoded(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch (error) {
+    return null; // a % not followed by two hex digits, or bytes that are not UTF-8
+  }
 }
 
 // #src=PATH: a document of this site only; anything else is refused before it is asked for.
+// PATH is a URL's path as it stands in the address (%25 for a %); the document is asked for by
+// it as written, its name shown decoded.
 export function open_from_address(app) {
-  const match = /^#src=(.+)$/.exec(location.hash);
+  const match = /^#src=(.*)$/s.exec(location.hash);
   if (!match) return null;
-  const path = decodeURIComponent(match[1]);
+  const path = decoded(match[1]);
+  if (!path) {
+    say(app, TEXTS.bad_address(match[1]));
+    return null;
+  }
   let url;
   try {
-    url = new URL(path, location.href);
+    url = new URL(match[1], location.href);
   } catch (error) {
     url = null;
   }
@@ -154,13 +220,13 @@ export function open_from_address(app) {
     say(app, TEXTS.other_site(path));
     return null;
   }
-  const name = decodeURIComponent(url.pathname.split('/').pop() || path);
+  const name = decoded(url.pathname.split('/').pop()) || path;
   return open_source(app, url_source(url.href, name));
 }
 
 export function attach_open(app) {
   const input = app.elements.file;
-  app.elements.open.addEventListener('click', () => input.click());
+  app.elements.open.addEventListener('click', () => choose_file(app));
   input.addEventListener('change', () => {
     if (input.files.length) open_source(app, file_source(input.files[0]));
     input.value = '';
@@ -191,7 +257,11 @@ export function attach_open(app) {
     window.launchQueue.setConsumer(async params => {
       if (!params.files || !params.files.length) return;
       const handle = params.files[0];
-      open_source(app, file_source(await handle.getFile(), handle));
+      try {
+        await open_source(app, file_source(await handle.getFile(), handle));
+      } catch (error) {
+        say(app, TEXTS.not_opened(handle.name));
+      }
     });
   }
 }

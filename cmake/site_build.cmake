@@ -1,0 +1,48 @@
+# The site's build id and its copy, run by the build (cmake -P):
+#   -DSOURCE=top -DHEADER=file.h   the id, made from every file the site is built from, as a C++
+#                                  header for the module; the header is written only when the id
+#                                  changes, so an unchanged site builds nothing again
+#   -DSOURCE=top -DHEADER=file.h -DSITE=folder
+#                                  also copies web/* into folder with @PISAREL_BUILD@ in the
+#                                  page, its scripts and the service worker replaced by the id
+# The page, the module and the service worker carry the same id, so each can tell a part of
+# another build of the site (see web/update.js).
+file(GLOB_RECURSE inputs RELATIVE ${SOURCE} ${SOURCE}/src/*.cpp ${SOURCE}/src/*.h
+     ${SOURCE}/web/* ${SOURCE}/FONTS/*.fnt ${SOURCE}/src/web/CMakeLists.txt)
+list(SORT inputs)
+set(all "")
+foreach(input IN LISTS inputs)
+    file(SHA256 ${SOURCE}/${input} hash)
+    string(APPEND all "${input} ${hash}\n")
+endforeach()
+string(SHA256 id "${all}")
+string(SUBSTRING ${id} 0 16 id)
+
+set(header "// Made by the build: the id of this build of the site.\n#pragma once\n#define PISAREL_BUILD_ID \"${id}\"\n")
+set(old "")
+if(EXISTS ${HEADER})
+    file(READ ${HEADER} old)
+endif()
+if(NOT old STREQUAL header)
+    file(WRITE ${HEADER} "${header}")
+endif()
+
+if(DEFINED SITE)
+    file(GLOB sources ${SOURCE}/web/*)
+    foreach(source IN LISTS sources)
+        get_filename_component(name ${source} NAME)
+        if(name MATCHES "\\.(html|js)$")
+            file(READ ${source} text)
+            string(REPLACE "@PISAREL_BUILD@" "${id}" text "${text}")
+            set(kept "")
+            if(EXISTS ${SITE}/${name})
+                file(READ ${SITE}/${name} kept)
+            endif()
+            if(NOT kept STREQUAL text)
+                file(WRITE ${SITE}/${name} "${text}")
+            endif()
+        else()
+            file(COPY_FILE ${source} ${SITE}/${name} ONLY_IF_DIFFERENT)
+        endif()
+    endforeach()
+endif()
