@@ -30,8 +30,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The browser tests' driver, puppeteer-core at the lock file's versions, without a browser of
-# its own: the tests run Debian's chromium.
+# The browser tests' driver, puppeteer-core, without a browser of its own (the tests run
+# Debian's chromium), and the JavaScript's formatter and linter (Prettier, ESLint): all at the
+# lock file's versions.
 web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
 if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.installed-lock.json"; then
     PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix "$web_tests" --no-audit --no-fund

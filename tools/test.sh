@@ -11,6 +11,12 @@ echo "== formatting: every C++ file as .clang-format has it"
 find src tests fuzz bench tools \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
     xargs -0 clang-format --dry-run --Werror
 
+echo "== formatting and lint: the page's, its tests' and the benchmark's JavaScript"
+# Prettier lays them out as .prettierrc.json has it; ESLint's recommended rules find the faults.
+# Both at the versions of tests/web's lock file (tools/install-deps.sh installs them).
+tests/web/node_modules/.bin/prettier --check 'web/*.js' 'tests/web/*.js' 'bench/web/*.js'
+tests/web/node_modules/.bin/eslint --config tests/web/eslint.config.js web tests/web bench/web
+
 echo "== native build and tests"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
@@ -49,7 +55,7 @@ source tools/wine-env.sh
 trap 'wine_env_stop; cups_env_stop' EXIT
 cups_env_start
 wine_env_start
-wine_env_keep_desktop build/windows/tests/wine/wine_desktop_keeper.exe
+wine_env_keep_desktop build/windows/tests/viewer/wine_desktop_keeper.exe
 ctest --preset windows
 
 echo "== release artefacts: the installer, the portable zip and the Debian package, tested"

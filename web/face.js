@@ -9,16 +9,20 @@ const LINE_HEIGHT = 19;
 export const CELL_WIDTH = 8;
 export { LINE_HEIGHT };
 
-export const LOAD_COMPLETE = 0, LOAD_NOT_OPENED = 1, LOAD_STOPPED = 2, LOAD_OUT_OF_MEMORY = 3;
+export const LOAD_COMPLETE = 0,
+  LOAD_NOT_OPENED = 1,
+  LOAD_STOPPED = 2,
+  LOAD_OUT_OF_MEMORY = 3;
 
-const can_share = () => self.crossOriginIsolated === true && (navigator.hardwareConcurrency || 1) > 1;
+const can_share = () =>
+  self.crossOriginIsolated === true && (navigator.hardwareConcurrency || 1) > 1;
 
 async function create_module() {
   if (can_share()) {
     try {
       const { default: create_face } = await import('./pisarel_face_threads.js');
       return { m: await create_face(), threads: true };
-    } catch (error) {
+    } catch {
       // A browser that cannot make shared memory this size after all: the plain module does.
     }
   }
@@ -69,13 +73,21 @@ function image_at(face, pointer, width, height) {
 
 // The view, width x height picture pixels at top, each a scale x scale square.
 export function draw_view(face, top, width, height, scale) {
-  return image_at(face, face.m._web_draw_view(top, width, height, scale), width * scale,
-    height * scale);
+  return image_at(
+    face,
+    face.m._web_draw_view(top, width, height, scale),
+    width * scale,
+    height * scale,
+  );
 }
 
 export function draw_load_band(face, share, width, scale) {
-  return image_at(face, face.m._web_draw_load_band(share, width, scale), width * scale,
-    LINE_HEIGHT * scale);
+  return image_at(
+    face,
+    face.m._web_draw_load_band(share, width, scale),
+    width * scale,
+    LINE_HEIGHT * scale,
+  );
 }
 
 export const line_count = face => face.m._web_line_count();
@@ -137,7 +149,9 @@ export function find(face, bytes, first) {
 // The text of the cells from (first_line, first_column) to before end_column of last_line,
 // end_column -1 for the whole of that line. Null when the module cannot make it: then
 // face.text_failure is TEXT_TOO_LARGE (past TEXT_LIMIT_MB of UTF-8) or TEXT_NO_MEMORY.
-export const TEXT_TOO_LARGE = 1, TEXT_NO_MEMORY = 2, TEXT_LIMIT_MB = 64;
+export const TEXT_TOO_LARGE = 1,
+  TEXT_NO_MEMORY = 2,
+  TEXT_LIMIT_MB = 64;
 export function text_of(face, first_line, first_column, last_line, end_column) {
   const at = address(face.m._web_text(first_line, first_column, last_line, end_column));
   face.text_failure = face.m._web_text_failure();
@@ -149,14 +163,30 @@ export function text_of(face, first_line, first_column, last_line, end_column) {
 
 // The print layout: the page count and the layout's numbers.
 export function print_layout(face, printer, margins, ppmm) {
-  const pages = face.m._web_print_layout(printer.size_x_mm, printer.size_y_mm, printer.res_x,
-    printer.res_y, margins.left, margins.top, margins.right, margins.bottom, ppmm, ppmm);
+  const pages = face.m._web_print_layout(
+    printer.size_x_mm,
+    printer.size_y_mm,
+    printer.res_x,
+    printer.res_y,
+    margins.left,
+    margins.top,
+    margins.right,
+    margins.bottom,
+    ppmm,
+    ppmm,
+  );
   const n = new Int32Array(face.m.HEAPU8.buffer, address(face.m._web_print_layout_numbers()), 6);
-  return { pages, dest: { x: n[0], y: n[1], width: n[2], height: n[3] }, width: n[4], height: n[5] };
+  return {
+    pages,
+    dest: { x: n[0], y: n[1], width: n[2], height: n[3] },
+    width: n[4],
+    height: n[5],
+  };
 }
 
 export function draw_print_page(face, layout, page) {
   return image_at(face, face.m._web_draw_print_page(page), layout.width, layout.height);
 }
 
-export const load_share = (face, bytes_read, file_size) => face.m._web_load_share(bytes_read, file_size);
+export const load_share = (face, bytes_read, file_size) =>
+  face.m._web_load_share(bytes_read, file_size);

@@ -41,6 +41,8 @@ export function attach_find(app) {
     const found = find_next(app, find_text.value);
     find_status.value = found >= 0 ? '' : TEXTS.not_found;
   });
-  find_text.addEventListener('input', () => { find_status.value = ''; });
+  find_text.addEventListener('input', () => {
+    find_status.value = '';
+  });
   find_close.addEventListener('click', () => close_find(app));
 }

@@ -5,24 +5,38 @@ import { line_up, line_down, page_up, page_down, to_top, to_bottom, step_zoom } 
 
 // The window's scrolling keys; every other key without Ctrl does nothing in the view.
 const SCROLL_KEYS = {
-  PageUp: page_up, PageDown: page_down, End: to_bottom, Home: to_top,
-  ArrowUp: line_up, ArrowDown: line_down,
+  PageUp: page_up,
+  PageDown: page_down,
+  End: to_bottom,
+  Home: to_top,
+  ArrowUp: line_up,
+  ArrowDown: line_down,
 };
 
 function in_a_field(event) {
   const target = event.target;
-  return target instanceof HTMLInputElement || target instanceof HTMLSelectElement ||
-    target instanceof HTMLTextAreaElement || target.closest?.('dialog');
+  return (
+    target instanceof HTMLInputElement ||
+    target instanceof HTMLSelectElement ||
+    target instanceof HTMLTextAreaElement ||
+    target.closest?.('dialog')
+  );
 }
 
 export function attach_keys(app, commands) {
   // Ctrl and a key: the page's commands, in place of the browser's (Ctrl+F opens our find box,
   // Ctrl+plus steps our scale rather than smoothing the picture).
   const with_ctrl = {
-    o: commands.open, r: commands.reload, f: commands.find, p: commands.print,
-    s: commands.save, a: commands.select_all,
-    '+': () => step_zoom(app, 1), '=': () => step_zoom(app, 1), '-': () => step_zoom(app, -1),
-    '0': () => step_zoom(app, -app.zoom),
+    o: commands.open,
+    r: commands.reload,
+    f: commands.find,
+    p: commands.print,
+    s: commands.save,
+    a: commands.select_all,
+    '+': () => step_zoom(app, 1),
+    '=': () => step_zoom(app, 1),
+    '-': () => step_zoom(app, -1),
+    0: () => step_zoom(app, -app.zoom),
   };
   document.addEventListener('keydown', event => {
     if (event.key === 'Escape') {
@@ -49,20 +63,28 @@ export function attach_keys(app, commands) {
 // stroke, whose pixels are gathered until they make a line of the picture as shown.
 export function attach_wheel(app) {
   // Over the view and over its scroll bar alike.
-  app.elements.viewport.parentElement.addEventListener('wheel', event => {
-    if (event.ctrlKey) return; // the browser's zoom: the view follows the new ratio
-    event.preventDefault();
-    if (app.loading || event.deltaY === 0) return;
-    const old = event.wheelDeltaY;
-    const notches = event.deltaMode !== WheelEvent.DOM_DELTA_PIXEL ? 1
-      : old && old % 120 === 0 ? Math.abs(old) / 120 : 0;
-    if (notches) {
-      app.wheel_rest = 0;
-      move_lines(app, Math.sign(event.deltaY) * notches);
-    } else {
-      gather_pixels(app, event.deltaY);
-    }
-  }, { passive: false });
+  app.elements.viewport.parentElement.addEventListener(
+    'wheel',
+    event => {
+      if (event.ctrlKey) return; // the browser's zoom: the view follows the new ratio
+      event.preventDefault();
+      if (app.loading || event.deltaY === 0) return;
+      const old = event.wheelDeltaY;
+      const notches =
+        event.deltaMode !== WheelEvent.DOM_DELTA_PIXEL
+          ? 1
+          : old && old % 120 === 0
+            ? Math.abs(old) / 120
+            : 0;
+      if (notches) {
+        app.wheel_rest = 0;
+        move_lines(app, Math.sign(event.deltaY) * notches);
+      } else {
+        gather_pixels(app, event.deltaY);
+      }
+    },
+    { passive: false },
+  );
 }
 
 function move_lines(app, lines) {
@@ -71,7 +93,7 @@ function move_lines(app, lines) {
 
 // Pixels of a stroke, CSS pixels down, gathered until they make lines of the picture as shown.
 export function gather_pixels(app, pixels) {
-  const line = LINE_HEIGHT * app.view.scale / app.view.ratio;
+  const line = (LINE_HEIGHT * app.view.scale) / app.view.ratio;
   app.wheel_rest += pixels;
   const lines = Math.trunc(app.wheel_rest / line);
   app.wheel_rest -= lines * line;

@@ -8,10 +8,40 @@ import { attach_selection, select_all } from './selection.js';
 import { save_as_text } from './save.js';
 import { attach_print, default_setup, print } from './print.js';
 
-const ELEMENTS = ['open', 'file', 'reload', 'find-open', 'save', 'print', 'page-setup', 'zoom-in',
-  'zoom-out', 'zoom', 'name', 'find', 'find-text', 'find-close', 'find-status', 'message',
-  'viewport', 'view', 'selection', 'lines', 'scrollbar', 'line-up', 'line-down', 'track', 'thumb',
-  'setup', 'paper', 'margin-left', 'margin-top', 'margin-right', 'margin-bottom', 'print-pages'];
+const ELEMENTS = [
+  'open',
+  'file',
+  'reload',
+  'find-open',
+  'save',
+  'print',
+  'page-setup',
+  'zoom-in',
+  'zoom-out',
+  'zoom',
+  'name',
+  'find',
+  'find-text',
+  'find-close',
+  'find-status',
+  'message',
+  'viewport',
+  'view',
+  'selection',
+  'lines',
+  'scrollbar',
+  'line-up',
+  'line-down',
+  'track',
+  'thumb',
+  'setup',
+  'paper',
+  'margin-left',
+  'margin-top',
+  'margin-right',
+  'margin-bottom',
+  'print-pages',
+];
 
 // Starts the viewer with the module of the page's own build (see update.js, which calls this).
 export async function start(same_build) {
@@ -27,21 +57,24 @@ export async function start(same_build) {
     canvas: elements.view,
     context: elements.view.getContext('2d', { alpha: false }),
     view: { width: 0, height: 0, scale: 1, ratio: 1 },
-    zoom: 0,          // steps of the user's zoom over the screen's own scale
-    top: 0,           // the top line, the scroll position
+    zoom: 0, // steps of the user's zoom over the screen's own scale
+    top: 0, // the top line, the scroll position
     lines: 0,
-    source: null,     // what the open document was read from, for reload
-    loading: null,    // while a document loads: { stop, share, done }
-    selection: null,  // { anchor, focus } cells
+    source: null, // what the open document was read from, for reload
+    loading: null, // while a document loads: { stop, share, done }
+    selection: null, // { anchor, focus } cells
     setup: default_setup(),
-    wheel_rest: 0,    // a touchpad's pixels not yet a whole line
+    wheel_rest: 0, // a touchpad's pixels not yet a whole line
     device_size: null, // the viewport in device pixels, as last measured
     paint_asked: false,
     canvas_cleared: false,
-    after_paint: [],  // what follows each paint: the selection, the lines as text
+    after_paint: [], // what follows each paint: the selection, the lines as text
     printing: false,
     // The page's own figures, for the benchmark and the tests.
-    frame_ms: 0, load_ms: 0, load_result: undefined, first_document_paint_ms: 0,
+    frame_ms: 0,
+    load_ms: 0,
+    load_result: undefined,
+    first_document_paint_ms: 0,
   };
   app.context.imageSmoothingEnabled = false;
   const commands = {

@@ -5,15 +5,17 @@ import * as face from './face.js';
 import { paint, draw_now } from './view.js';
 import { TEXTS } from './texts.js';
 
-const SLICE = 4 << 20;         // what is read from the file at a time
-export const TURN_MS = 25;     // the longest the loader runs before the page's input is seen
+const SLICE = 4 << 20; // what is read from the file at a time
+export const TURN_MS = 25; // the longest the loader runs before the page's input is seen
 export const BAND_DELAY_MS = 500; // a load shorter than this shows no progress
 
 // A source is what a document is read from: its name, its size (0 when not known) and its
 // bytes as a series of slices.
 export function file_source(file, handle = null) {
   return {
-    name: file.name, size: file.size, handle,
+    name: file.name,
+    size: file.size,
+    handle,
     async *slices() {
       for (let at = 0; at < file.size; at += SLICE)
         yield new Uint8Array(await file.slice(at, at + SLICE).arrayBuffer());
@@ -39,21 +41,27 @@ export async function choose_file(app) {
   }
   let handle;
   try {
-    [handle] = await window.showOpenFilePicker({ id: 'documents', types: [{ description: TEXTS.documents,
-      accept: { 'application/octet-stream': ['.psr', '.txt'] } }] });
-  } catch (error) {
+    [handle] = await window.showOpenFilePicker({
+      id: 'documents',
+      types: [
+        { description: TEXTS.documents, accept: { 'application/octet-stream': ['.psr', '.txt'] } },
+      ],
+    });
+  } catch {
     return; // the picker closed without a file
   }
   try {
     await open_source(app, file_source(await handle.getFile(), handle));
-  } catch (error) {
+  } catch {
     say(app, TEXTS.not_opened(handle.name));
   }
 }
 
 function url_source(url, name) {
   return {
-    name, url, size: 0,
+    name,
+    url,
+    size: 0,
     async *slices() {
       const answer = await fetch(url, { credentials: 'same-origin', cache: 'no-store' });
       if (!answer.ok) throw new Error(`${answer.status}`);
@@ -102,7 +110,9 @@ export async function load(app, source, keep = false) {
   app.selection = null;
   say(app, '');
   const started = performance.now();
-  let read = 0, failed = false, result;
+  let read = 0,
+    failed = false,
+    result;
   if (!face.load_start(app.face, source.size, keep)) {
     result = face.LOAD_OUT_OF_MEMORY;
   } else {
@@ -126,7 +136,7 @@ export async function load(app, source, keep = false) {
         if (loading.stop) break;
       }
       if (!loading.stop) face.load_end_of_file(app.face);
-    } catch (error) {
+    } catch {
       failed = true; // a read error ends the file like its end: the lines read so far stay
     }
     result = face.load_finish(app.face, loading.stop);
@@ -168,7 +178,8 @@ function reload_failure(app, source, failed, result) {
     return TEXTS.reload_no_memory(source.name);
   if (!failed) return TEXTS.reload_stopped(source.name);
   // The plain chooser's file cannot be read again once it has changed.
-  return source.handle || source.url ? TEXTS.reload_unreadable(source.name)
+  return source.handle || source.url
+    ? TEXTS.reload_unreadable(source.name)
     : TEXTS.reload_refused(source.name);
 }
 
@@ -178,7 +189,7 @@ export async function reload(app) {
   let source;
   try {
     source = await fresh_source(app.source);
-  } catch (error) {
+  } catch {
     say(app, TEXTS.reload_unreadable(app.source.name));
     return;
   }
@@ -194,7 +205,7 @@ export async function after_load(app) {
 function decoded(text) {
   try {
     return decodeURIComponent(text);
-  } catch (error) {
+  } catch {
     return null; // a % not followed by two hex digits, or bytes that are not UTF-8
   }
 }
@@ -213,7 +224,7 @@ export function open_from_address(app) {
   let url;
   try {
     url = new URL(match[1], location.href);
-  } catch (error) {
+  } catch {
     url = null;
   }
   if (!url || url.origin !== location.origin) {
@@ -248,7 +259,13 @@ export function attach_open(app) {
     const handle = item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : null;
     const source = file_source(file);
     open_source(app, source);
-    if (handle) handle.then(h => { if (h && h.kind === 'file') source.handle = h; }, () => {});
+    if (handle)
+      handle.then(
+        h => {
+          if (h && h.kind === 'file') source.handle = h;
+        },
+        () => {},
+      );
   });
 
   window.addEventListener('hashchange', () => open_from_address(app));
@@ -259,7 +276,7 @@ export function attach_open(app) {
       const handle = params.files[0];
       try {
         await open_source(app, file_source(await handle.getFile(), handle));
-      } catch (error) {
+      } catch {
         say(app, TEXTS.not_opened(handle.name));
       }
     });

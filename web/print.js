@@ -17,9 +17,10 @@ const MANY_PAGES = 500;
 
 function printer_of(paper) {
   return {
-    size_x_mm: paper.width_mm, size_y_mm: paper.height_mm,
-    res_x: Math.round(paper.width_mm * DOTS_PER_INCH / 25.4),
-    res_y: Math.round(paper.height_mm * DOTS_PER_INCH / 25.4),
+    size_x_mm: paper.width_mm,
+    size_y_mm: paper.height_mm,
+    res_x: Math.round((paper.width_mm * DOTS_PER_INCH) / 25.4),
+    res_y: Math.round((paper.height_mm * DOTS_PER_INCH) / 25.4),
   };
 }
 
@@ -58,7 +59,8 @@ export function build_print_pages(app) {
   if (layout.pages > MANY_PAGES && !confirm(TEXTS.many_pages(layout.pages))) return false;
   set_page_size(paper);
   const [sheet_w, sheet_h] = paper.sheet_mm;
-  const mm_x = sheet_w / printer.res_x, mm_y = sheet_h / printer.res_y;
+  const mm_x = sheet_w / printer.res_x,
+    mm_y = sheet_h / printer.res_y;
   for (let page = 0; page < layout.pages; page++) {
     const sheet = document.createElement('div');
     sheet.className = 'page';

@@ -17,7 +17,8 @@ export async function save_as_text(app) {
   say(app, '');
   const started = performance.now();
   const parts = [];
-  let failed = false, turn = performance.now();
+  let failed = false,
+    turn = performance.now();
   for (let first = 0; first < app.lines; first += PART_LINES) {
     const last = Math.min(app.lines, first + PART_LINES) - 1;
     const text = text_of(app.face, first, 0, last, -1);
@@ -38,8 +39,11 @@ export async function save_as_text(app) {
   app.loading = null;
   if (failed) say(app, TEXTS.no_memory_for_save);
   else if (saving.stop) say(app, TEXTS.save_stopped);
-  else download(new Blob(parts, { type: 'text/plain;charset=utf-8' }),
-    app.source.name.replace(/\.[^.]*$/, '') + '.txt');
+  else
+    download(
+      new Blob(parts, { type: 'text/plain;charset=utf-8' }),
+      app.source.name.replace(/\.[^.]*$/, '') + '.txt',
+    );
   app.save_ms = performance.now() - started; // for the tests and the benchmark
   paint(app);
   finish();

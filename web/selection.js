@@ -9,10 +9,13 @@ import { TEXTS } from './texts.js';
 function cell_at(app, event) {
   const box = app.canvas.getBoundingClientRect();
   const { ratio, scale } = app.view;
-  const x = (event.clientX - box.left) * ratio / scale;
-  const y = (event.clientY - box.top) * ratio / scale;
+  const x = ((event.clientX - box.left) * ratio) / scale;
+  const y = ((event.clientY - box.top) * ratio) / scale;
   const line = app.top + Math.floor(Math.max(0, y) / LINE_HEIGHT);
-  return { line: Math.min(line, Math.max(0, app.lines - 1)), column: Math.floor(Math.max(0, x) / CELL_WIDTH) };
+  return {
+    line: Math.min(line, Math.max(0, app.lines - 1)),
+    column: Math.floor(Math.max(0, x) / CELL_WIDTH),
+  };
 }
 
 // The selection in reading order: from its first cell to its last, both included.
@@ -31,7 +34,10 @@ export function selected_text(app) {
 
 export function select_all(app) {
   if (app.loading || !app.lines) return;
-  app.selection = { anchor: { line: 0, column: 0 }, focus: { line: app.lines - 1, column: Infinity } };
+  app.selection = {
+    anchor: { line: 0, column: 0 },
+    focus: { line: app.lines - 1, column: Infinity },
+  };
   show_selection(app);
 }
 
@@ -42,7 +48,8 @@ function show_selection(app) {
   if (!app.selection) return;
   const [first, last] = ordered(app.selection);
   const { ratio, scale } = app.view;
-  const cell_w = CELL_WIDTH * scale / ratio, cell_h = LINE_HEIGHT * scale / ratio;
+  const cell_w = (CELL_WIDTH * scale) / ratio,
+    cell_h = (LINE_HEIGHT * scale) / ratio;
   const shown = visible_lines(app);
   for (let k = 0; k < shown; k++) {
     const line = app.top + k;
@@ -53,7 +60,8 @@ function show_selection(app) {
     mark.style.left = `${from * cell_w}px`;
     mark.style.top = `${k * cell_h}px`;
     mark.style.height = `${cell_h}px`;
-    if (to === null) mark.style.right = '0'; else mark.style.width = `${(to - from) * cell_w}px`;
+    if (to === null) mark.style.right = '0';
+    else mark.style.width = `${(to - from) * cell_w}px`;
     layer.append(mark);
   }
 }
@@ -67,11 +75,13 @@ function show_lines_as_text(app) {
   if (layer.dataset.shown === key) return;
   layer.dataset.shown = key;
   const text = shown > 0 ? text_of(app.face, app.top, 0, app.top + shown - 1, -1) || '' : '';
-  layer.replaceChildren(...(text ? text.split('\n') : []).map(line => {
-    const p = document.createElement('p');
-    p.textContent = line;
-    return p;
-  }));
+  layer.replaceChildren(
+    ...(text ? text.split('\n') : []).map(line => {
+      const p = document.createElement('p');
+      p.textContent = line;
+      return p;
+    }),
+  );
 }
 
 export function attach_selection(app) {
@@ -99,9 +109,14 @@ export function attach_selection(app) {
     if (event.target instanceof HTMLInputElement || !app.selection) return;
     event.preventDefault();
     const text = selected_text(app);
-    if (text === null) { // nothing goes to the clipboard, and the reader is told why
-      say(app, app.face.text_failure === TEXT_TOO_LARGE ? TEXTS.too_large_to_copy(TEXT_LIMIT_MB)
-        : TEXTS.no_memory_for_copy);
+    if (text === null) {
+      // nothing goes to the clipboard, and the reader is told why
+      say(
+        app,
+        app.face.text_failure === TEXT_TOO_LARGE
+          ? TEXTS.too_large_to_copy(TEXT_LIMIT_MB)
+          : TEXTS.no_memory_for_copy,
+      );
       return;
     }
     event.clipboardData.setData('text/plain', text);

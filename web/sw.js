@@ -13,10 +13,29 @@
 const BUILD = '@PISAREL_BUILD@';
 const CACHE_PREFIX = 'pisarel-viewer';
 const CACHE = `${CACHE_PREFIX}-${BUILD}`;
-const SITE = ['./', 'index.html', 'style.css', 'update.js', 'main.js', 'face.js', 'view.js',
-  'input.js', 'open.js', 'find.js', 'selection.js', 'save.js', 'print.js', 'texts.js',
-  'pisarel_face.js', 'pisarel_face.wasm', 'pisarel_face_threads.js', 'pisarel_face_threads.wasm',
-  'pisarel_face_threads.worker.js', 'manifest.webmanifest', 'icon.svg'];
+const SITE = [
+  './',
+  'index.html',
+  'style.css',
+  'update.js',
+  'main.js',
+  'face.js',
+  'view.js',
+  'input.js',
+  'open.js',
+  'find.js',
+  'selection.js',
+  'save.js',
+  'print.js',
+  'texts.js',
+  'pisarel_face.js',
+  'pisarel_face.wasm',
+  'pisarel_face_threads.js',
+  'pisarel_face_threads.wasm',
+  'pisarel_face_threads.worker.js',
+  'manifest.webmanifest',
+  'icon.svg',
+];
 // The files that carry the build's id, and so show which build the server gave.
 const MARKED = ['./', 'index.html', 'update.js', 'pisarel_face.wasm', 'pisarel_face_threads.wasm'];
 
@@ -34,13 +53,16 @@ function holds(bytes, text) {
 // Every file of the site from the server, all of this build, or the install fails (the worker
 // before it stays, with its own copy) and the browser tries again at a later visit.
 async function copy_of_site() {
-  const answers = await Promise.all(SITE.map(async name => {
-    const answer = await from_server(name);
-    if (!answer.ok) throw new Error(`${name}: ${answer.status}`);
-    const bytes = new Uint8Array(await answer.clone().arrayBuffer());
-    if (MARKED.includes(name) && !holds(bytes, BUILD)) throw new Error(`${name} is of another build`);
-    return [name, answer];
-  }));
+  const answers = await Promise.all(
+    SITE.map(async name => {
+      const answer = await from_server(name);
+      if (!answer.ok) throw new Error(`${name}: ${answer.status}`);
+      const bytes = new Uint8Array(await answer.clone().arrayBuffer());
+      if (MARKED.includes(name) && !holds(bytes, BUILD))
+        throw new Error(`${name} is of another build`);
+      return [name, answer];
+    }),
+  );
   await caches.delete(CACHE);
   const cache = await caches.open(CACHE);
   await Promise.all(answers.map(([name, answer]) => cache.put(name, answer)));
@@ -51,36 +73,50 @@ self.addEventListener('install', event => {
 });
 
 // The copies of other builds go once this one is in charge.
-self.addEventListener('activate', event => event.waitUntil((async () => {
-  for (const name of await caches.keys())
-    if (name.startsWith(CACHE_PREFIX) && name !== CACHE) await caches.delete(name);
-  await self.clients.claim();
-})()));
+self.addEventListener('activate', event =>
+  event.waitUntil(
+    (async () => {
+      for (const name of await caches.keys())
+        if (name.startsWith(CACHE_PREFIX) && name !== CACHE) await caches.delete(name);
+      await self.clients.claim();
+    })(),
+  ),
+);
 
 function is_site_file(url) {
   if (url.origin !== self.location.origin) return false;
   const scope = new URL('./', self.location.href).pathname;
-  return SITE.some(name => new URL(name, self.location.href).pathname === url.pathname) ||
-    url.pathname === scope;
+  return (
+    SITE.some(name => new URL(name, self.location.href).pathname === url.pathname) ||
+    url.pathname === scope
+  );
 }
 
 function isolated(answer) {
   const headers = new Headers(answer.headers);
   headers.set('Cross-Origin-Opener-Policy', 'same-origin');
   headers.set('Cross-Origin-Embedder-Policy', 'require-corp');
-  return new Response(answer.body, { status: answer.status, statusText: answer.statusText, headers });
+  return new Response(answer.body, {
+    status: answer.status,
+    statusText: answer.statusText,
+    headers,
+  });
 }
 
 self.addEventListener('fetch', event => {
   const url = new URL(event.request.url);
   if (event.request.method !== 'GET' || !is_site_file(url)) return;
-  event.respondWith((async () => {
-    try {
-      return isolated(await from_server(url.href));
-    } catch (error) {
-      const kept = await caches.match(new URL(url.pathname, url.origin).href, { cacheName: CACHE });
-      if (kept) return isolated(kept);
-      throw error;
-    }
-  })());
+  event.respondWith(
+    (async () => {
+      try {
+        return isolated(await from_server(url.href));
+      } catch (error) {
+        const kept = await caches.match(new URL(url.pathname, url.origin).href, {
+          cacheName: CACHE,
+        });
+        if (kept) return isolated(kept);
+        throw error;
+      }
+    })(),
+  );
 });

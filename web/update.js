@@ -16,7 +16,8 @@ function refuse() {
   }
   sessionStorage.removeItem(RELOADED);
   const message = document.getElementById('message');
-  message.textContent = 'Части сайта — из разных его версий (сайт обновляется), и документы ' +
+  message.textContent =
+    'Части сайта — из разных его версий (сайт обновляется), и документы ' +
     'не показываются. Обновите страницу немного позже.';
   message.hidden = false;
 }
@@ -32,7 +33,7 @@ async function boot() {
   let main;
   try {
     main = await import('./main.js'); // a script of another build may lack what this one imports
-  } catch (error) {
+  } catch {
     return refuse();
   }
   try {

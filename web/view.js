@@ -67,8 +67,8 @@ export function draw_now(app) {
       app.context.fillStyle = '#ffffff';
       app.context.fillRect(0, 0, app.canvas.width, app.canvas.height);
     }
-    const band = app.loading.share >= 0 &&
-      draw_load_band(app.face, app.loading.share, width, scale);
+    const band =
+      app.loading.share >= 0 && draw_load_band(app.face, app.loading.share, width, scale);
     if (band) app.context.putImageData(band, 0, (height - LINE_HEIGHT) * scale);
   } else if (!picture_drawn(app, draw_view(app.face, app.top, width, height, 1))) {
     // No memory for the picture (a load took it all): the view says so and stays white until
@@ -119,19 +119,31 @@ export function scroll_to(app, top) {
 }
 
 // The window's scroll codes: a page is one line less than a screenful.
-export function line_up(app) { scroll_to(app, app.top - 1); }
-export function line_down(app) { scroll_to(app, app.top + 1); }
-export function page_up(app) { scroll_to(app, app.top - visible_lines(app) + 1); }
-export function page_down(app) { scroll_to(app, app.top + visible_lines(app) - 1); }
-export function to_top(app) { scroll_to(app, 0); }
-export function to_bottom(app) { scroll_to(app, app.lines); }
+export function line_up(app) {
+  scroll_to(app, app.top - 1);
+}
+export function line_down(app) {
+  scroll_to(app, app.top + 1);
+}
+export function page_up(app) {
+  scroll_to(app, app.top - visible_lines(app) + 1);
+}
+export function page_down(app) {
+  scroll_to(app, app.top + visible_lines(app) - 1);
+}
+export function to_top(app) {
+  scroll_to(app, 0);
+}
+export function to_bottom(app) {
+  scroll_to(app, app.lines);
+}
 
 // The scroll bar holds no height of its own per line, so it works at any line count: the thumb
 // stands at top / line count of the track.
 function thumb_geometry(app) {
   const track = app.elements.track.clientHeight;
   const shown = visible_lines(app);
-  const size = Math.max(16, Math.round(track * shown / (app.lines + shown || 1)));
+  const size = Math.max(16, Math.round((track * shown) / (app.lines + shown || 1)));
   const travel = Math.max(0, track - size);
   return { size, travel };
 }
@@ -140,7 +152,7 @@ function update_scroll_bar(app) {
   const { size, travel } = thumb_geometry(app);
   const thumb = app.elements.thumb;
   thumb.style.height = `${size}px`;
-  thumb.style.top = `${app.lines ? travel * app.top / app.lines : 0}px`;
+  thumb.style.top = `${app.lines ? (travel * app.top) / app.lines : 0}px`;
   const bar = app.elements.scrollbar;
   bar.setAttribute('aria-valuemax', String(app.lines));
   bar.setAttribute('aria-valuenow', String(app.top));
@@ -155,7 +167,8 @@ export function attach_scroll_bar(app) {
     event.preventDefault();
     const box = thumb.getBoundingClientRect();
     if (event.target !== thumb) {
-      if (event.clientY < box.top) page_up(app); else page_down(app);
+      if (event.clientY < box.top) page_up(app);
+      else page_down(app);
       return;
     }
     // The thumb follows the pointer, the position at every line of any document.
@@ -187,9 +200,10 @@ export function watch_viewport(app) {
     // product is the one that holds.
     const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
     const ratio = window.devicePixelRatio || 1;
-    const product_w = entry.contentRect.width * ratio, product_h = entry.contentRect.height * ratio;
-    const exact = box && Math.abs(box.inlineSize - product_w) <= 1 &&
-      Math.abs(box.blockSize - product_h) <= 1;
+    const product_w = entry.contentRect.width * ratio,
+      product_h = entry.contentRect.height * ratio;
+    const exact =
+      box && Math.abs(box.inlineSize - product_w) <= 1 && Math.abs(box.blockSize - product_h) <= 1;
     const width = exact ? box.inlineSize : Math.round(product_w);
     const height = exact ? box.blockSize : Math.round(product_h);
     app.device_size = { width, height };
@@ -197,10 +211,14 @@ export function watch_viewport(app) {
   });
   observer.observe(app.elements.viewport);
   const follow_ratio = () => {
-    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
-      refit(app);
-      follow_ratio();
-    }, { once: true });
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener(
+      'change',
+      () => {
+        refit(app);
+        follow_ratio();
+      },
+      { once: true },
+    );
   };
   follow_ratio();
   // The browser's zoom changes the ratio with the window's size in CSS pixels.
@@ -218,7 +236,10 @@ export function refit(app) {
     return;
   }
   const box = app.elements.viewport.getBoundingClientRect();
-  app.device_size = { width: Math.round(box.width * ratio), height: Math.round(box.height * ratio) };
+  app.device_size = {
+    width: Math.round(box.width * ratio),
+    height: Math.round(box.height * ratio),
+  };
   fit_view(app, app.device_size.width, app.device_size.height);
 }
 

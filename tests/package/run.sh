@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/tools/wine-env.sh"
 trap wine_env_stop EXIT
 wine_env_start
-keeper="$top/build/windows/tests/wine/wine_desktop_keeper.exe"
+keeper="$top/build/windows/tests/viewer/wine_desktop_keeper.exe"
 [ -e "$keeper" ] && wine_env_keep_desktop "$keeper"
 cd "$top/tests/package"
 python3 -m unittest -v wine_settings_test windows_test debian_test web_test

@@ -12,22 +12,29 @@ import puppeteer from 'puppeteer-core';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const TOP = path.resolve(here, '../..');
 export const SITE = process.env.PISAREL_WEB_SITE || path.join(TOP, 'build/web/site');
-export const VIEW_PICTURE = process.env.PISAREL_VIEW_PICTURE ||
-  path.join(TOP, 'build/native/tools/view_picture');
+export const VIEW_PICTURE =
+  process.env.PISAREL_VIEW_PICTURE || path.join(TOP, 'build/native/tools/view_picture');
 export const FONTS = path.join(TOP, 'FONTS');
 
 const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.webmanifest': 'application/manifest+json',
-  '.svg': 'image/svg+xml', '.psr': 'application/octet-stream', '.txt': 'text/plain',
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml',
+  '.psr': 'application/octet-stream',
+  '.txt': 'text/plain',
 };
 
 // The tests run twice: as a plain static server serves the site, with the plain module, and
 // with PISAREL_WEB_ISOLATED=1 as a server that isolates the page from other origins (which the
 // site's service worker does where the server does not), with the threaded module.
 export const ISOLATED = process.env.PISAREL_WEB_ISOLATED === '1';
-const ISOLATING = { 'Cross-Origin-Opener-Policy': 'same-origin',
-  'Cross-Origin-Embedder-Policy': 'require-corp' };
+const ISOLATING = {
+  'Cross-Origin-Opener-Policy': 'same-origin',
+  'Cross-Origin-Embedder-Policy': 'require-corp',
+};
 
 // Serves the site at / and the folder of test documents at /docs/, and again at /slow/ a
 // quarter of a megabyte every 10 ms, so that a load lasts long enough to watch.
@@ -39,16 +46,20 @@ export async function start_server(docs, { isolated = ISOLATED } = {}) {
     const slow = url.pathname.startsWith('/slow/');
     const in_docs = slow || url.pathname.startsWith('/docs/');
     const root = in_docs ? docs : SITE;
-    const relative = decodeURIComponent(in_docs ? url.pathname.slice(6) : url.pathname.slice(1)) ||
-      'index.html';
+    const relative =
+      decodeURIComponent(in_docs ? url.pathname.slice(6) : url.pathname.slice(1)) || 'index.html';
     const file = path.join(root, relative);
     try {
       if (!file.startsWith(root)) throw new Error('outside');
       const info = await stat(file);
       if (!info.isFile()) throw new Error('not a file');
       const body = slow ? await readFile(file) : null;
-      answer.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Content-Length': info.size, 'Cache-Control': 'no-store', ...(isolated ? ISOLATING : {}) });
+      answer.writeHead(200, {
+        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+        'Content-Length': info.size,
+        'Cache-Control': 'no-store',
+        ...(isolated ? ISOLATING : {}),
+      });
       if (!slow) {
         createReadStream(file).pipe(answer);
         return;
@@ -58,7 +69,7 @@ export async function start_server(docs, { isolated = ISOLATED } = {}) {
         await new Promise(resolve => setTimeout(resolve, 10));
       }
       answer.end();
-    } catch (error) {
+    } catch {
       answer.writeHead(404);
       answer.end();
     }
@@ -72,8 +83,13 @@ export async function start_browser() {
   return puppeteer.launch({
     executablePath: process.env.PISAREL_CHROMIUM || '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--font-render-hinting=none',
-      '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--font-render-hinting=none',
+      '--disable-background-timer-throttling',
+      '--disable-renderer-backgrounding',
+    ],
   });
 }
 
@@ -81,8 +97,11 @@ export async function start_browser() {
 // device-pixel ratio, with every console message, page error and request it makes recorded.
 // The site's service worker is left out unless asked for, so that a page's isolation, and so
 // its module, is the server's alone.
-export async function open_viewer(browser, server,
-  { width = 640, height = 400, ratio = 1, hash = '', touch = false, service_worker = false } = {}) {
+export async function open_viewer(
+  browser,
+  server,
+  { width = 640, height = 400, ratio = 1, hash = '', touch = false, service_worker = false } = {},
+) {
   const page = await browser.newPage();
   if (!service_worker) await page.setBypassServiceWorker(true);
   const record = { errors: [], requests: [] };
@@ -93,7 +112,8 @@ export async function open_viewer(browser, server,
   page.on('request', request => record.requests.push(request.url()));
   // A read the page gives up on itself (the text ended at Ctrl+Z, a load stopped) is aborted.
   page.on('requestfailed', request => {
-    if (request.failure()?.errorText !== 'net::ERR_ABORTED') record.errors.push(`failed: ${request.url()}`);
+    if (request.failure()?.errorText !== 'net::ERR_ABORTED')
+      record.errors.push(`failed: ${request.url()}`);
   });
   await page.setViewport({ width: 1000, height: 700, deviceScaleFactor: ratio, hasTouch: touch });
   await page.goto(`${server.origin}/index.html${hash}`);
@@ -111,12 +131,22 @@ export async function set_view_size(page, width, height) {
     });
     if (now.width === width && now.height === height) break;
     const viewport = page.viewport();
-    await page.setViewport({ ...viewport, width: Math.round(now.outer_w + width - now.width),
-      height: Math.round(now.outer_h + height - now.height) });
-    await page.waitForFunction((w, h) => {
-      const box = document.getElementById('viewport').getBoundingClientRect();
-      return box.width === w && box.height === h;
-    }, { timeout: 1000 }, width, height).catch(() => {});
+    await page.setViewport({
+      ...viewport,
+      width: Math.round(now.outer_w + width - now.width),
+      height: Math.round(now.outer_h + height - now.height),
+    });
+    await page
+      .waitForFunction(
+        (w, h) => {
+          const box = document.getElementById('viewport').getBoundingClientRect();
+          return box.width === w && box.height === h;
+        },
+        { timeout: 1000 },
+        width,
+        height,
+      )
+      .catch(() => {});
   }
   await settle(page);
 }
@@ -130,8 +160,13 @@ export async function settle(page) {
 export async function view_state(page) {
   return page.evaluate(() => {
     const app = window.pisarel;
-    return { top: app.top, lines: app.lines, width: app.view.width, height: app.view.height,
-      scale: app.view.scale };
+    return {
+      top: app.top,
+      lines: app.lines,
+      width: app.view.width,
+      height: app.view.height,
+      scale: app.view.scale,
+    };
   });
 }
 
@@ -142,17 +177,24 @@ export async function canvas_pixels(page) {
     const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const grey = new Uint8Array(pixels.length / 4);
     for (let k = 0; k < grey.length; k++) {
-      const r = pixels[4 * k], g = pixels[4 * k + 1], b = pixels[4 * k + 2];
+      const r = pixels[4 * k],
+        g = pixels[4 * k + 1],
+        b = pixels[4 * k + 2];
       grey[k] = r === g && g === b ? r : 128; // a colour would be a fault: it matches nothing
     }
     let text = '';
-    for (let k = 0; k < grey.length; k += 8192) text += String.fromCharCode(...grey.subarray(k, k + 8192));
+    for (let k = 0; k < grey.length; k += 8192)
+      text += String.fromCharCode(...grey.subarray(k, k + 8192));
     const share = window.pisarel.loading ? window.pisarel.loading.share : -1;
     return { width: canvas.width, height: canvas.height, bytes: btoa(text), share };
   });
   // share: what the load band showed when the pixels were read (-1 when no load ran).
-  return { width: data.width, height: data.height, grey: Buffer.from(data.bytes, 'base64'),
-    share: data.share };
+  return {
+    width: data.width,
+    height: data.height,
+    grey: Buffer.from(data.bytes, 'base64'),
+    share: data.share,
+  };
 }
 
 export function read_pgm(buffer) {
@@ -174,11 +216,13 @@ export async function native_picture(document, args) {
 
 // The picture with every pixel a scale x scale square.
 export function scaled(picture, scale) {
-  const width = picture.width * scale, height = picture.height * scale;
+  const width = picture.width * scale,
+    height = picture.height * scale;
   const grey = Buffer.alloc(width * height);
   for (let y = 0; y < height; y++)
     for (let x = 0; x < width; x++)
-      grey[y * width + x] = picture.grey[Math.floor(y / scale) * picture.width + Math.floor(x / scale)];
+      grey[y * width + x] =
+        picture.grey[Math.floor(y / scale) * picture.width + Math.floor(x / scale)];
   return { width, height, grey };
 }
 
@@ -195,7 +239,8 @@ export function first_difference(actual, expected) {
 
 export async function make_docs_folder(files) {
   const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-web-docs-'));
-  for (const [name, bytes] of Object.entries(files)) await writeFile(path.join(folder, name), bytes);
+  for (const [name, bytes] of Object.entries(files))
+    await writeFile(path.join(folder, name), bytes);
   return folder;
 }
 
@@ -205,11 +250,16 @@ export function cp866(text) {
   for (const c of text) {
     const u = c.codePointAt(0);
     if (u < 0x80) bytes.push(u);
-    else if (u >= 0x410 && u <= 0x42F) bytes.push(0x80 + u - 0x410);      // А..Я
-    else if (u >= 0x430 && u <= 0x43F) bytes.push(0xA0 + u - 0x430);      // а..п
-    else if (u >= 0x440 && u <= 0x44F) bytes.push(0xE0 + u - 0x440);      // р..я
-    else if (u === 0x401) bytes.push(0xF0);                                // Ё
-    else if (u === 0x451) bytes.push(0xF1);                                // ё
+    else if (u >= 0x410 && u <= 0x42f)
+      bytes.push(0x80 + u - 0x410); // А..Я
+    else if (u >= 0x430 && u <= 0x43f)
+      bytes.push(0xa0 + u - 0x430); // а..п
+    else if (u >= 0x440 && u <= 0x44f)
+      bytes.push(0xe0 + u - 0x440); // р..я
+    else if (u === 0x401)
+      bytes.push(0xf0); // Ё
+    else if (u === 0x451)
+      bytes.push(0xf1); // ё
     else throw new Error(`no CP866 byte for ${c} in the tests' table`);
   }
   return Buffer.from(bytes);

@@ -32,7 +32,7 @@ function binary(size) {
 // Lines of bytes that CP866 text seldom holds (ъ Ъ ф, a space and о), so the module's find scan
 // meets its key bytes at nearly every place, of lengths around its steps of 64 and 128 places.
 function find_scan_lines() {
-  const alphabet = [0xEA, 0x9A, 0xE4, 0x20, 0xAE];
+  const alphabet = [0xea, 0x9a, 0xe4, 0x20, 0xae];
   let state = 1999;
   const next = limit => {
     state = (state * 1103515245 + 12345) >>> 0;
@@ -40,7 +40,9 @@ function find_scan_lines() {
   };
   const lines = [];
   for (let k = 0; k < 1500; k++)
-    lines.push(Buffer.from(Array.from({ length: next(300) }, () => alphabet[next(alphabet.length)])));
+    lines.push(
+      Buffer.from(Array.from({ length: next(300) }, () => alphabet[next(alphabet.length)])),
+    );
   return lines;
 }
 const FIND_SCAN_LINES = find_scan_lines();
@@ -49,14 +51,30 @@ const FILES = {
   'hundred.txt': numbered(100),
   'million.txt': numbered(1000000, 'x'),
   'find.txt': Buffer.concat([
-    h.cp866('первая строка\n'), h.cp866('Строка с искомым словом\n'), h.cp866('ещё одна\n'),
-    h.cp866('искомое слово снова\n'), h.cp866('Abc\n'), h.cp866('abc\n'),
-    Buffer.from([0xFF, 0x31]), h.cp866('сл'), Buffer.from([0xFF, 0x30]), h.cp866('ово\n'),
-    h.cp866('конец\n')]),
+    h.cp866('первая строка\n'),
+    h.cp866('Строка с искомым словом\n'),
+    h.cp866('ещё одна\n'),
+    h.cp866('искомое слово снова\n'),
+    h.cp866('Abc\n'),
+    h.cp866('abc\n'),
+    Buffer.from([0xff, 0x31]),
+    h.cp866('сл'),
+    Buffer.from([0xff, 0x30]),
+    h.cp866('ово\n'),
+    h.cp866('конец\n'),
+  ]),
   'copy.psr': Buffer.concat([
-    Buffer.from([0xFF, 0x31]), h.cp866('Жир'), Buffer.from([0xFF, 0x30]), h.cp866('ный '),
-    Buffer.from([0x01, 0x02, 0x20, 0xFF, 0x5F]), h.cp866('под'), Buffer.from([0xFF, 0x2E]),
-    h.cp866('черк\n'), Buffer.from('second\tline\n'), Buffer.from([0xC9, 0xCD, 0xBB, 0x0A])]),
+    Buffer.from([0xff, 0x31]),
+    h.cp866('Жир'),
+    Buffer.from([0xff, 0x30]),
+    h.cp866('ный '),
+    Buffer.from([0x01, 0x02, 0x20, 0xff, 0x5f]),
+    h.cp866('под'),
+    Buffer.from([0xff, 0x2e]),
+    h.cp866('черк\n'),
+    Buffer.from('second\tline\n'),
+    Buffer.from([0xc9, 0xcd, 0xbb, 0x0a]),
+  ]),
   'find-scan.txt': Buffer.concat(FIND_SCAN_LINES.flatMap(line => [line, Buffer.from('\n')])),
   'empty.psr': Buffer.alloc(0),
   'binary.psr': binary(65536),
@@ -83,8 +101,11 @@ after(async () => {
 async function viewer(options) {
   const opened = await h.open_viewer(browser, server, options);
   pages.push(opened);
-  assert.equal(await opened.page.evaluate(() => window.pisarel.face.threads), h.ISOLATED,
-    'the module for the page\'s isolation');
+  assert.equal(
+    await opened.page.evaluate(() => window.pisarel.face.threads),
+    h.ISOLATED,
+    "the module for the page's isolation",
+  );
   return opened.page;
 }
 
@@ -97,16 +118,21 @@ async function close_checked(page) {
 }
 
 async function open_doc(page, name) {
-  await page.evaluate(hash => { location.hash = hash; }, `#src=docs/${name}`);
-  await page.waitForFunction(n => window.pisarel.source && window.pisarel.source.name === n &&
-    !window.pisarel.loading, {}, name);
+  await page.evaluate(hash => {
+    location.hash = hash;
+  }, `#src=docs/${name}`);
+  await page.waitForFunction(
+    n => window.pisarel.source && window.pisarel.source.name === n && !window.pisarel.loading,
+    {},
+    name,
+  );
   await h.settle(page);
 }
 
 async function keys(page, names) {
   for (const name of names) {
-    const [modifier, key] = name.includes('+') && name.length > 1 && !name.endsWith('+')
-      ? name.split('+') : [null, name];
+    const [modifier, key] =
+      name.includes('+') && name.length > 1 && !name.endsWith('+') ? name.split('+') : [null, name];
     if (modifier) await page.keyboard.down(modifier);
     await page.keyboard.press(key);
     if (modifier) await page.keyboard.up(modifier);
@@ -116,31 +142,41 @@ async function keys(page, names) {
 
 async function assert_view_is_native(page, document_name, label) {
   const state = await h.view_state(page);
-  const expected = h.scaled(await h.native_picture(path.join(docs, document_name),
-    ['view', state.width, state.height, state.top]), state.scale);
+  const expected = h.scaled(
+    await h.native_picture(path.join(docs, document_name), [
+      'view',
+      state.width,
+      state.height,
+      state.top,
+    ]),
+    state.scale,
+  );
   const difference = h.first_difference(await h.canvas_pixels(page), expected);
   assert.equal(difference, null, `${label}: ${difference}`);
 }
 
-test('at ratio 1 the canvas is the window\'s client area, pixel for pixel', async () => {
+test("at ratio 1 the canvas is the window's client area, pixel for pixel", async () => {
   const cases = [
     { doc: 'sample.psr', width: 800, height: 480, down: 0 }, // the README's picture
     { doc: 'sample.psr', width: 640, height: 400, down: 0 },
     { doc: 'sample.psr', width: 1024, height: 768, down: 10 },
-    { doc: 'sample.txt', width: 300, height: 100, down: 3 },   // the status partly off the left
-    { doc: 'sample.psr', width: 700, height: 18, down: 1 },    // lower than a line
-    { doc: 'copy.psr', width: 577, height: 57, down: 0 },      // the rule at the last column
+    { doc: 'sample.txt', width: 300, height: 100, down: 3 }, // the status partly off the left
+    { doc: 'sample.psr', width: 700, height: 18, down: 1 }, // lower than a line
+    { doc: 'copy.psr', width: 577, height: 57, down: 0 }, // the rule at the last column
   ];
   for (const c of cases) {
     const page = await viewer({ width: c.width, height: c.height });
     await open_doc(page, c.doc);
     await keys(page, Array(c.down).fill('ArrowDown'));
     const state = await h.view_state(page);
-    assert.deepEqual([state.width, state.height, state.scale, state.top],
-      [c.width, c.height, 1, c.down]);
+    assert.deepEqual(
+      [state.width, state.height, state.scale, state.top],
+      [c.width, c.height, 1, c.down],
+    );
     await assert_view_is_native(page, c.doc, `${c.doc} ${c.width}x${c.height}`);
     // The README's picture of the page (docs/web-screenshot.png is a copy of it).
-    if (c === cases[0]) await page.screenshot({ path: path.join(h.TOP, 'build/web/web-screenshot.png') });
+    if (c === cases[0])
+      await page.screenshot({ path: path.join(h.TOP, 'build/web/web-screenshot.png') });
     await close_checked(page);
   }
 });
@@ -168,9 +204,12 @@ test('Ctrl+plus and Ctrl+minus step the whole-number scale from 1 to 4', async (
   const page = await viewer({ width: 400, height: 300 });
   await open_doc(page, 'sample.psr');
   const steps = [
-    { keys: ['Control+Equal'], scale: 2 }, { keys: ['Control+Equal', 'Control+Equal'], scale: 4 },
-    { keys: ['Control+Equal'], scale: 4 }, { keys: ['Control+Minus'], scale: 3 },
-    { keys: ['Control+Digit0'], scale: 1 }, { keys: ['Control+Minus'], scale: 1 },
+    { keys: ['Control+Equal'], scale: 2 },
+    { keys: ['Control+Equal', 'Control+Equal'], scale: 4 },
+    { keys: ['Control+Equal'], scale: 4 },
+    { keys: ['Control+Minus'], scale: 3 },
+    { keys: ['Control+Digit0'], scale: 1 },
+    { keys: ['Control+Minus'], scale: 1 },
   ];
   for (const step of steps) {
     await keys(page, step.keys);
@@ -206,13 +245,17 @@ test('the manifest installs the site as an app that opens .psr files', async () 
   await close_checked(page);
 });
 
-test('the keys move the top line as the window\'s do', async () => {
+test("the keys move the top line as the window's do", async () => {
   // 400 pixels show 21 lines, so a page is 20.
   const cases = [
-    { keys: ['ArrowDown'], top: 1 }, { keys: ['ArrowDown', 'ArrowDown', 'ArrowUp'], top: 1 },
-    { keys: ['ArrowUp'], top: 0 }, { keys: ['PageDown'], top: 20 },
-    { keys: ['PageDown', 'PageDown', 'PageUp'], top: 20 }, { keys: ['End'], top: 100 },
-    { keys: ['End', 'PageDown', 'ArrowDown'], top: 100 }, { keys: ['End', 'Home'], top: 0 },
+    { keys: ['ArrowDown'], top: 1 },
+    { keys: ['ArrowDown', 'ArrowDown', 'ArrowUp'], top: 1 },
+    { keys: ['ArrowUp'], top: 0 },
+    { keys: ['PageDown'], top: 20 },
+    { keys: ['PageDown', 'PageDown', 'PageUp'], top: 20 },
+    { keys: ['End'], top: 100 },
+    { keys: ['End', 'PageDown', 'ArrowDown'], top: 100 },
+    { keys: ['End', 'Home'], top: 0 },
     { keys: ['ArrowDown', 'ArrowLeft', 'ArrowRight', 'KeyX', 'Space'], top: 1 },
   ];
   const page = await viewer({ width: 640, height: 400 });
@@ -230,7 +273,7 @@ test('the keys move the top line as the window\'s do', async () => {
   await close_checked(page);
 });
 
-test('a wheel notch moves one line; a touchpad\'s pixels are gathered into lines', async () => {
+test("a wheel notch moves one line; a touchpad's pixels are gathered into lines", async () => {
   const page = await viewer({ width: 640, height: 400 });
   await open_doc(page, 'hundred.txt');
   await page.mouse.move(100, 200);
@@ -241,23 +284,33 @@ test('a wheel notch moves one line; a touchpad\'s pixels are gathered into lines
   const stroke = async deltas => {
     await page.evaluate(list => {
       for (const deltaY of list)
-        document.getElementById('viewport').dispatchEvent(
-          new WheelEvent('wheel', { deltaY, deltaMode: 0, bubbles: true, cancelable: true }));
+        document
+          .getElementById('viewport')
+          .dispatchEvent(
+            new WheelEvent('wheel', { deltaY, deltaMode: 0, bubbles: true, cancelable: true }),
+          );
     }, deltas);
     await h.settle(page);
   };
   const cases = [
-    { move: () => wheel([100]), top: 1 }, { move: () => wheel([100, 100, -100]), top: 2 },
-    { move: () => wheel([3]), top: 3 }, { move: () => wheel([-100, -100, -100, -100]), top: 0 },
-    { move: () => stroke([4, 4, 4, 4]), top: 0 }, { move: () => stroke([4]), top: 1 },
-    { move: () => stroke([19 * 3 + 1]), top: 4 }, { move: () => stroke([-30, -30]), top: 1 },
+    { move: () => wheel([100]), top: 1 },
+    { move: () => wheel([100, 100, -100]), top: 2 },
+    { move: () => wheel([3]), top: 3 },
+    { move: () => wheel([-100, -100, -100, -100]), top: 0 },
+    { move: () => stroke([4, 4, 4, 4]), top: 0 },
+    { move: () => stroke([4]), top: 1 },
+    { move: () => stroke([19 * 3 + 1]), top: 4 },
+    { move: () => stroke([-30, -30]), top: 1 },
   ];
   for (const [k, c] of cases.entries()) {
     await c.move();
     assert.equal((await h.view_state(page)).top, c.top, `step ${k}`);
   }
   // Over the scroll bar the wheel scrolls too.
-  const bar = await page.$eval('#track', t => { const b = t.getBoundingClientRect(); return [b.left + 5, b.top + 100]; });
+  const bar = await page.$eval('#track', t => {
+    const b = t.getBoundingClientRect();
+    return [b.left + 5, b.top + 100];
+  });
   await page.mouse.move(...bar);
   await wheel([100, 100]);
   assert.equal((await h.view_state(page)).top, 3);
@@ -279,8 +332,8 @@ test('a finger dragged over the view moves the document with it, a line per 19 p
   };
   const cases = [
     { from: 300, to: 300 - 19 * 3 - 5, top: 3 }, // up: the document follows, down the lines
-    { from: 150, to: 190, top: 1 },               // down by two lines' height
-    { from: 200, to: 190, top: 1 },               // less than a line: nothing
+    { from: 150, to: 190, top: 1 }, // down by two lines' height
+    { from: 200, to: 190, top: 1 }, // less than a line: nothing
     { from: 300, to: 100, top: 11 },
   ];
   for (const c of cases) assert.equal(await drag(c.from, c.to), c.top, JSON.stringify(c));
@@ -296,10 +349,11 @@ test('the scroll bar reaches every line of a million-line document', async () =>
     const b = t.getBoundingClientRect();
     return { x: b.left + b.width / 2, top: b.top, height: b.height };
   });
-  const thumb = async () => page.$eval('#thumb', t => {
-    const b = t.getBoundingClientRect();
-    return { y: b.top + b.height / 2, top: b.top, height: b.height };
-  });
+  const thumb = async () =>
+    page.$eval('#thumb', t => {
+      const b = t.getBoundingClientRect();
+      return { y: b.top + b.height / 2, top: b.top, height: b.height };
+    });
   const drag_to = async fraction => {
     const at = await thumb();
     await page.mouse.move(track.x, at.y);
@@ -312,7 +366,7 @@ test('the scroll bar reaches every line of a million-line document', async () =>
     return (await h.view_state(page)).top;
   };
   const per_pixel = 1000000 / (track.height - (await thumb()).height);
-  assert.ok(Math.abs(await drag_to(0.5) - 500000) <= per_pixel, 'the middle');
+  assert.ok(Math.abs((await drag_to(0.5)) - 500000) <= per_pixel, 'the middle');
   assert.equal(await drag_to(1.2), 1000000);
   assert.equal(await drag_to(-1), 0);
   // A press on the track below the thumb is a page down, above it a page up.
@@ -333,17 +387,17 @@ test('find: Ctrl+F, the text in CP866 from the line below the top, the match on 
   const page = await viewer({ width: 640, height: 400 });
   await open_doc(page, 'find.txt');
   const cases = [
-    { from: 0, text: 'искомое', top: 3 },        // lower case: not line 1's "искомым"
+    { from: 0, text: 'искомое', top: 3 }, // lower case: not line 1's "искомым"
     { from: 0, text: 'иском', top: 1 },
-    { from: 1, text: 'иском', top: 3 },         // the top line itself is not searched
-    { from: 3, text: 'иском', top: null },      // the last match already on top
+    { from: 1, text: 'иском', top: 3 }, // the top line itself is not searched
+    { from: 3, text: 'иском', top: null }, // the last match already on top
     { from: 0, text: 'Строка', top: 1 },
-    { from: 0, text: 'строка', top: null },     // case-sensitive... line 0 is the top
+    { from: 0, text: 'строка', top: null }, // case-sensitive... line 0 is the top
     { from: 0, text: 'abc', top: 5 },
-    { from: 0, text: 'слово', top: 1 },         // not the one a font change cuts in two
+    { from: 0, text: 'слово', top: 1 }, // not the one a font change cuts in two
     { from: 4, text: 'слово', top: null },
     { from: 0, text: 'конец', top: 7 },
-    { from: 0, text: '€', top: null },          // no CP866 byte: in no document
+    { from: 0, text: '€', top: null }, // no CP866 byte: in no document
   ];
   await keys(page, ['Control+KeyF']);
   assert.equal(await page.$eval('#find', f => f.hidden), false);
@@ -351,7 +405,14 @@ test('find: Ctrl+F, the text in CP866 from the line below the top, the match on 
   for (const c of cases) {
     await page.evaluate(() => document.getElementById('find-text').blur());
     await keys(page, ['Home', ...Array(c.from).fill('ArrowDown')]);
-    await page.$eval('#find-text', (input, text) => { input.value = text; input.focus(); }, c.text);
+    await page.$eval(
+      '#find-text',
+      (input, text) => {
+        input.value = text;
+        input.focus();
+      },
+      c.text,
+    );
     await keys(page, ['Enter']);
     const state = await h.view_state(page);
     const status = await page.$eval('#find-status', s => s.value);
@@ -373,7 +434,7 @@ async function copied(page) {
 // The module's own vector scan against a plain search of the same lines: needles cut from the
 // lines (up to 70 bytes, longer than a vector step of 64 places) and the same with one byte
 // changed, from lines before, at and after each.
-test('find in the module gives the plain search\'s line for every needle and first line', async () => {
+test("find in the module gives the plain search's line for every needle and first line", async () => {
   const page = await viewer({ width: 640, height: 400 });
   await open_doc(page, 'find-scan.txt');
   let state = 24;
@@ -403,23 +464,34 @@ test('find in the module gives the plain search\'s line for every needle and fir
   }, cases);
   assert.equal(await page.evaluate(() => window.pisarel.lines), FIND_SCAN_LINES.length);
   for (let k = 0; k < cases.length; k++)
-    assert.equal(found[k], cases[k].expected,
-      `needle ${Buffer.from(cases[k].needle).toString('hex')} from line ${cases[k].first}`);
+    assert.equal(
+      found[k],
+      cases[k].expected,
+      `needle ${Buffer.from(cases[k].needle).toString('hex')} from line ${cases[k].first}`,
+    );
   await close_checked(page);
 });
 
 test('selection by cells across lines copies Unicode text without the markup', async () => {
-  await browser.defaultBrowserContext().overridePermissions(server.origin,
-    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await browser
+    .defaultBrowserContext()
+    .overridePermissions(server.origin, [
+      'clipboard-read',
+      'clipboard-write',
+      'clipboard-sanitized-write',
+    ]);
   const page = await viewer({ width: 640, height: 400 });
   await open_doc(page, 'copy.psr');
-  const box = await page.$eval('#view', v => { const b = v.getBoundingClientRect(); return [b.left, b.top]; });
+  const box = await page.$eval('#view', v => {
+    const b = v.getBoundingClientRect();
+    return [b.left, b.top];
+  });
   const cell = (column, line) => [box[0] + column * 8 + 3, box[1] + line * 19 + 9];
   const cases = [
     { from: [0, 0], to: [6, 0], text: 'Жирный ' },
     { from: [7, 0], to: [16, 0], text: '☺☻ подчерк' },
     { from: [3, 0], to: [2, 1], text: 'ный ☺☻ подчерк\nsec' },
-    { from: [2, 1], to: [3, 0], text: 'ный ☺☻ подчерк\nsec' },   // dragged backwards
+    { from: [2, 1], to: [3, 0], text: 'ный ☺☻ подчерк\nsec' }, // dragged backwards
     { from: [0, 1], to: [20, 2], text: 'second\tline\n╔═╗' },
   ];
   for (const c of cases) {
@@ -434,8 +506,11 @@ test('selection by cells across lines copies Unicode text without the markup', a
   // The selection is drawn over the canvas, never into it.
   await assert_view_is_native(page, 'copy.psr', 'with a selection');
   // The visible lines are in the page as text.
-  assert.deepEqual(await page.$$eval('#lines p', ps => ps.map(p => p.textContent)),
-    ['Жирный ☺☻ подчерк', 'second\tline', '╔═╗']);
+  assert.deepEqual(await page.$$eval('#lines p', ps => ps.map(p => p.textContent)), [
+    'Жирный ☺☻ подчерк',
+    'second\tline',
+    '╔═╗',
+  ]);
   await close_checked(page);
 });
 
@@ -446,8 +521,11 @@ test('save as text writes the document as UTF-8, a line feed after each line', a
   const page = await viewer({ width: 640, height: 400 });
   const cases = [
     { doc: 'copy.psr', name: 'copy.txt', text: 'Жирный ☺☻ подчерк\nsecond\tline\n╔═╗\n' },
-    { doc: 'find.txt', name: 'find.txt',
-      text: 'первая строка\nСтрока с искомым словом\nещё одна\nискомое слово снова\nAbc\nabc\nслово\nконец\n' },
+    {
+      doc: 'find.txt',
+      name: 'find.txt',
+      text: 'первая строка\nСтрока с искомым словом\nещё одна\nискомое слово снова\nAbc\nabc\nслово\nконец\n',
+    },
     { doc: 'empty.psr', name: 'empty.txt', text: '' },
   ];
   for (const c of cases) {
@@ -481,8 +559,11 @@ test('opening: the button, a dropped file, #src of this site only, and reload', 
   await page.evaluate(list => {
     const transfer = new DataTransfer();
     transfer.items.add(new File([Uint8Array.from(list)], 'dropped.txt'));
-    document.getElementById('viewport').dispatchEvent(
-      new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    document
+      .getElementById('viewport')
+      .dispatchEvent(
+        new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }),
+      );
   }, bytes);
   await page.waitForFunction(() => window.pisarel.lines === 100);
   await h.settle(page);
@@ -490,7 +571,9 @@ test('opening: the button, a dropped file, #src of this site only, and reload', 
 
   // Another origin is refused before anything is asked of it.
   for (const hash of ['#src=http://example.com/x.psr', '#src=//example.com/x.psr']) {
-    await page.evaluate(value => { location.hash = value; }, hash);
+    await page.evaluate(value => {
+      location.hash = value;
+    }, hash);
     await page.waitForFunction(() => !document.getElementById('message').hidden);
     assert.match(await page.$eval('#message', m => m.textContent), /не с этого сайта/);
     assert.equal((await h.view_state(page)).lines, 100);
@@ -514,23 +597,30 @@ test('opening: the button, a dropped file, #src of this site only, and reload', 
   await close_checked(page);
 });
 
-test('bad documents give the window\'s view or a clear message', async () => {
+test("bad documents give the window's view or a clear message", async () => {
   const cases = [
-    { doc: 'empty.psr', lines: 0 }, { doc: 'nolf.psr', lines: 0 }, { doc: 'nul.psr', lines: 0 },
-    { doc: 'binary.psr', lines: null }, { doc: 'missing.psr', lines: 0, message: /не открылся/ },
+    { doc: 'empty.psr', lines: 0 },
+    { doc: 'nolf.psr', lines: 0 },
+    { doc: 'nul.psr', lines: 0 },
+    { doc: 'binary.psr', lines: null },
+    { doc: 'missing.psr', lines: 0, message: /не открылся/ },
   ];
   for (const c of cases) {
     const page = await viewer({ width: 640, height: 400 });
-    await page.evaluate(hash => { location.hash = hash; }, `#src=docs/${c.doc}`);
+    await page.evaluate(hash => {
+      location.hash = hash;
+    }, `#src=docs/${c.doc}`);
     await page.waitForFunction(() => window.pisarel.load_result !== undefined);
     await h.settle(page);
     const state = await h.view_state(page);
     if (c.lines !== null) assert.equal(state.lines, c.lines, c.doc);
     await assert_view_is_native(page, c.doc, c.doc);
     const message = await page.$eval('#message', m => (m.hidden ? '' : m.textContent));
-    if (c.message) assert.match(message, c.message, c.doc); else assert.equal(message, '', c.doc);
+    if (c.message) assert.match(message, c.message, c.doc);
+    else assert.equal(message, '', c.doc);
     const opened = pages.find(each => each.page === page);
-    if (c.doc === 'missing.psr') // the site's answer to a name it does not have
+    if (c.doc === 'missing.psr')
+      // the site's answer to a name it does not have
       opened.record.errors = opened.record.errors.filter(e => !/404/.test(e));
     await close_checked(page);
   }
@@ -538,7 +628,10 @@ test('bad documents give the window\'s view or a clear message', async () => {
 
 test('a large load shows its progress after half a second, and Esc keeps the lines read', async () => {
   const page = await viewer({ width: 640, height: 400 });
-  const asked = await page.evaluate(() => { location.hash = '#src=slow/large.txt'; return performance.now(); });
+  const asked = await page.evaluate(() => {
+    location.hash = '#src=slow/large.txt';
+    return performance.now();
+  });
   await page.waitForFunction(() => window.pisarel.loading && window.pisarel.loading.share >= 1);
   const shown = await page.evaluate(() => performance.now());
   assert.ok(shown - asked >= 500, 'no band before half a second');
@@ -562,8 +655,11 @@ test('a large load shows its progress after half a second, and Esc keeps the lin
     return face.text_of(window.pisarel.face, n - 1, 0, n - 1, -1);
   }, state.lines);
   assert.equal(last, `a line of a large document, ${state.lines - 1}`);
-  const band_rows = { width: pixels.width, height: 19,
-    grey: pixels.grey.subarray((pixels.height - 19) * pixels.width) };
+  const band_rows = {
+    width: pixels.width,
+    height: 19,
+    grey: pixels.grey.subarray((pixels.height - 19) * pixels.width),
+  };
   const band = await band_picture(share);
   assert.equal(h.first_difference(band_rows, band), null, 'the band');
   // Read whole, every line is there (in the threaded module workers bring in the memory of the
@@ -575,8 +671,12 @@ test('a large load shows its progress after half a second, and Esc keeps the lin
     const picked = [];
     for (let line = 0; line < app.lines; line += 99991) picked.push(line);
     picked.push(app.lines - 1);
-    return { lines: app.lines, result: app.load_result, helpers: app.face.load_helpers,
-      texts: picked.map(line => [line, face.text_of(app.face, line, 0, line, -1)]) };
+    return {
+      lines: app.lines,
+      result: app.load_result,
+      helpers: app.face.load_helpers,
+      texts: picked.map(line => [line, face.text_of(app.face, line, 0, line, -1)]),
+    };
   });
   assert.deepEqual([whole.lines, whole.result], [2500000, 0]);
   if (h.ISOLATED) assert.ok(whole.helpers > 0, 'the load had workers to bring its memory in');
@@ -585,10 +685,13 @@ test('a large load shows its progress after half a second, and Esc keeps the lin
   // Opened with the page, before the threaded module's workers may have started: the load
   // goes on without them, or with them once all have started, and never waits for one.
   const early = await viewer({ width: 640, height: 400, hash: '#src=docs/large.txt' });
-  await early.waitForFunction(() => window.pisarel.source && !window.pisarel.loading &&
-    window.pisarel.lines > 0);
-  assert.deepEqual(await early.evaluate(() => [window.pisarel.lines, window.pisarel.load_result]),
-    [2500000, 0]);
+  await early.waitForFunction(
+    () => window.pisarel.source && !window.pisarel.loading && window.pisarel.lines > 0,
+  );
+  assert.deepEqual(
+    await early.evaluate(() => [window.pisarel.lines, window.pisarel.load_result]),
+    [2500000, 0],
+  );
   await close_checked(early);
 });
 
@@ -602,7 +705,7 @@ async function band_picture(share) {
   return picture;
 }
 
-test('printing gives the window\'s pages with their footers, as a PDF', async () => {
+test("printing gives the window's pages with their footers, as a PDF", async () => {
   const cases = [
     { paper: null, size: /Page size:\s+59[45]\.\d+ x 841\.\d+ pts \(A4\)/ }, // A4, 15 mm
     { paper: 'letter', margins: 25, size: /Page size:\s+612(\.\d+)? x 792(\.\d+)? pts \(letter\)/ },
@@ -610,20 +713,36 @@ test('printing gives the window\'s pages with their footers, as a PDF', async ()
   const page = await viewer({ width: 640, height: 400 });
   await open_doc(page, 'hundred.txt');
   for (const c of cases) {
-    if (c.paper) { // the page setup dialog: paper and margins
+    if (c.paper) {
+      // the page setup dialog: paper and margins
       await page.click('#page-setup');
       await page.select('#paper', c.paper);
       for (const side of ['left', 'top', 'right', 'bottom'])
-        await page.$eval(`#margin-${side}`, (input, mm) => { input.value = String(mm); }, c.margins);
+        await page.$eval(
+          `#margin-${side}`,
+          (input, mm) => {
+            input.value = String(mm);
+          },
+          c.margins,
+        );
       await page.click('#setup button[value="ok"]');
-      await page.waitForFunction((paper, mm) => window.pisarel.setup.paper === paper &&
-        window.pisarel.setup.margins.left === mm * 100, {}, c.paper, c.margins);
+      await page.waitForFunction(
+        (paper, mm) =>
+          window.pisarel.setup.paper === paper && window.pisarel.setup.margins.left === mm * 100,
+        {},
+        c.paper,
+        c.margins,
+      );
     }
     await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
     const layout = await page.evaluate(() => {
       const canvases = [...document.querySelectorAll('#print-pages canvas')];
-      return { pages: canvases.length, width: canvases[0].width, height: canvases[0].height,
-        left: canvases[0].style.left };
+      return {
+        pages: canvases.length,
+        width: canvases[0].width,
+        height: canvases[0].height,
+        left: canvases[0].style.left,
+      };
     });
     const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-pdf-'));
     const pdf = path.join(folder, 'print.pdf');
@@ -637,10 +756,22 @@ test('printing gives the window\'s pages with their footers, as a PDF', async ()
     execFileSync('pdfimages', ['-png', pdf, path.join(folder, 'image')]);
     for (let k = 1; k <= layout.pages; k++) {
       const png = path.join(folder, `image-${String(k - 1).padStart(3, '0')}.png`);
-      execFileSync('convert', [png, '-colorspace', 'Gray', '-depth', '8', path.join(folder, 'image.pgm')]);
+      execFileSync('convert', [
+        png,
+        '-colorspace',
+        'Gray',
+        '-depth',
+        '8',
+        path.join(folder, 'image.pgm'),
+      ]);
       const actual = h.read_pgm(await readFile(path.join(folder, 'image.pgm')));
-      const expected = await h.native_picture(path.join(docs, 'hundred.txt'),
-        ['page', layout.width, layout.height, lines_per_page, k]);
+      const expected = await h.native_picture(path.join(docs, 'hundred.txt'), [
+        'page',
+        layout.width,
+        layout.height,
+        lines_per_page,
+        k,
+      ]);
       assert.equal(h.first_difference(actual, expected), null, `${c.paper || 'a4'} page ${k}`);
     }
     await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
@@ -651,7 +782,11 @@ test('printing gives the window\'s pages with their footers, as a PDF', async ()
 });
 
 test('the site works offline once visited, isolated by its service worker', async () => {
-  const opened = await h.open_viewer(browser, server, { width: 640, height: 400, service_worker: true });
+  const opened = await h.open_viewer(browser, server, {
+    width: 640,
+    height: 400,
+    service_worker: true,
+  });
   pages.push(opened);
   const page = opened.page;
   await page.evaluate(() => navigator.serviceWorker.ready);
@@ -660,8 +795,10 @@ test('the site works offline once visited, isolated by its service worker', asyn
   // Controlled by the service worker, the page is isolated whatever the server sends, and
   // takes the threaded module.
   await page.waitForFunction(() => window.pisarel && window.pisarel.view.width > 0);
-  assert.deepEqual(await page.evaluate(() => [self.crossOriginIsolated, window.pisarel.face.threads]),
-    [true, true]);
+  assert.deepEqual(
+    await page.evaluate(() => [self.crossOriginIsolated, window.pisarel.face.threads]),
+    [true, true],
+  );
   await page.setOfflineMode(true);
   await page.reload();
   await page.waitForFunction(() => window.pisarel && window.pisarel.view.width > 0);

@@ -206,7 +206,7 @@ TEST_F(Printing, ConfirmedPageSetupMarginsChangeTheNextPrint) {
 }
 
 // Wine keeps the paper of a confirmed page setup as the printer's default for the rest of the
-// process, so this test runs in a process of its own (tests/wine/CMakeLists.txt).
+// process, so this test runs in a process of its own (tests/viewer/CMakeLists.txt).
 using PrintingAlone = Printing;
 
 TEST_F(PrintingAlone, PaperChosenInPageSetupIsThePrintDialogsAndBothRecordsKeepLiveHandles) {
