@@ -4,9 +4,12 @@
 #                                  changes, so an unchanged site builds nothing again
 #   -DSOURCE=top -DHEADER=file.h -DSITE=folder
 #                                  also copies web/* into folder with @PISAREL_BUILD@ in the
-#                                  page, its scripts and the service worker replaced by the id
+#                                  page, its scripts and the service worker replaced by the id,
+#                                  and each script's imports of the site's scripts ('./NAME.js')
+#                                  asked for as ./NAME.js?build=ID
 # The page, the module and the service worker carry the same id, so each can tell a part of
-# another build of the site (see web/update.js).
+# another build of the site (see web/update.js); and as every script of a build has addresses
+# of its own, no cache in the browser can give one of another build in its place.
 file(GLOB_RECURSE inputs RELATIVE ${SOURCE} ${SOURCE}/src/*.cpp ${SOURCE}/src/*.h
      ${SOURCE}/web/* ${SOURCE}/FONTS/*.fnt ${SOURCE}/src/web/CMakeLists.txt)
 list(SORT inputs)
@@ -34,6 +37,7 @@ if(DEFINED SITE)
         if(name MATCHES "\\.(html|js)$")
             file(READ ${source} text)
             string(REPLACE "@PISAREL_BUILD@" "${id}" text "${text}")
+            string(REGEX REPLACE "'\\./([a-z_]+)\\.js'" "'./\\1.js?build=${id}'" text "${text}")
             set(kept "")
             if(EXISTS ${SITE}/${name})
                 file(READ ${SITE}/${name} kept)

@@ -139,7 +139,7 @@ bool ready_picture(int width, int height, int scale) {
                          std::max(height, 0) * std::max(scale, 1);
     std::vector<uint32_t>& pixels = viewer.picture.pixels;
     if (count * 4 > PICTURE_LIMIT) return false;
-    if (pixels.capacity() < count) {
+    if (static_cast<double>(pixels.capacity()) < count) {
         std::vector<uint32_t>().swap(pixels); // the old one first: its memory may be the room
         if (!room_for(count * 4)) return false;
         pixels.reserve(static_cast<size_t>(count));
@@ -159,7 +159,7 @@ bool text_room(size_t more) {
     }
     const size_t wanted = std::min(TEXT_LIMIT + 1, std::max(needed, text.capacity() * 2));
     // Room for the new string beside the old while it is copied across.
-    if (!room_for(static_cast<double>(wanted) + text.capacity())) {
+    if (!room_for(static_cast<double>(wanted) + static_cast<double>(text.capacity()))) {
         viewer.text_failure = WEB_TEXT_NO_MEMORY;
         return false;
     }
