@@ -13,9 +13,11 @@
 #include "child_process.h"
 #include "documents.h"
 
+#include "convert/convert_options.h"
 #include "convert/convert_pages.h"
 #include "convert/txt/convert_txt.h"
 #include "document/line_list.h"
+#include "document/document_loader.h"
 
 #include <algorithm>
 #include <chrono>

@@ -12,6 +12,8 @@
 
 #include "document/line_blocks.h"
 #include "document/line_list.h"
+#include "document/document_loader.h"
+#include "document/line_find.h"
 #include "render/glyph_surfaces.h"
 #include "render/software_raster.h"
 #include "page/page_drawing.h"

@@ -3,6 +3,7 @@
 //
 // Usage: bench_peak_memory DOCUMENT
 #include "document/line_list.h"
+#include "document/document_loader.h"
 
 #include <cstdio>
 #include <cstring>

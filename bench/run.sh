@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 build=build/bench
 mkdir -p "$build"
 if ! { cmake --preset bench &&
-       cmake --build "$build" -j "$(nproc)" \
+       cmake --build --preset bench -j "$(nproc)" \
            --target bench_documents bench_peak_memory pisarel_bench; } >"$build/build.log" 2>&1
 then
     cat "$build/build.log"
@@ -21,7 +21,7 @@ missed=0
 "$build/bench/pisarel_bench" "$build/data" . "${1:-7}" || missed=1
 
 # The converter's figures: txt, pdf and a parallel batch (bench/convert_figures.cpp).
-if ! cmake --build "$build" -j "$(nproc)" --target pisarel-convert pisarel_convert_bench \
+if ! cmake --build --preset bench -j "$(nproc)" --target pisarel-convert pisarel_convert_bench \
         >>"$build/build.log" 2>&1; then
     cat "$build/build.log"
     exit 1

@@ -2,9 +2,10 @@
 #   -DSOURCE=top -DHEADER=file.h   the id, made from every file the site is built from, as a C++
 #                                  header for the module; the header is written only when the id
 #                                  changes, so an unchanged site builds nothing again
-#   -DSOURCE=top -DHEADER=file.h -DSITE=folder
+#   -DSOURCE=top -DHEADER=file.h -DSITE=folder -DVERSION_TEXT=5.0-CURRENT
 #                                  also copies web/* into folder with @PISAREL_BUILD@ in the
-#                                  page, its scripts and the service worker replaced by the id,
+#                                  page, its scripts and the service worker replaced by the id
+#                                  and @PISAREL_VERSION_TEXT@ by the version,
 #                                  and each script's imports of the site's scripts ('./NAME.js')
 #                                  asked for as ./NAME.js?build=ID
 # The page, the module and the service worker carry the same id, so each can tell a part of
@@ -12,6 +13,7 @@
 # of its own, no cache in the browser can give one of another build in its place.
 file(GLOB_RECURSE inputs RELATIVE ${SOURCE} ${SOURCE}/src/*.cpp ${SOURCE}/src/*.h
      ${SOURCE}/web/* ${SOURCE}/FONTS/*.fnt ${SOURCE}/src/web/CMakeLists.txt)
+list(APPEND inputs CMakeLists.txt) # the version
 list(SORT inputs)
 set(all "")
 foreach(input IN LISTS inputs)
@@ -37,6 +39,7 @@ if(DEFINED SITE)
         if(name MATCHES "\\.(html|js)$")
             file(READ ${source} text)
             string(REPLACE "@PISAREL_BUILD@" "${id}" text "${text}")
+            string(REPLACE "@PISAREL_VERSION_TEXT@" "${VERSION_TEXT}" text "${text}")
             string(REGEX REPLACE "'\\./([a-z_]+)\\.js'" "'./\\1.js?build=${id}'" text "${text}")
             set(kept "")
             if(EXISTS ${SITE}/${name})

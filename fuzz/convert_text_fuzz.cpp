@@ -10,6 +10,7 @@
 #include "convert/txt/convert_txt.h"
 #include "document/line_list.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
 #include "fuzz_support.h"
 #include "render/cp866_unicode.h"
 #include "render/line_markup.h"

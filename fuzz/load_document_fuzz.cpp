@@ -16,36 +16,16 @@
 #include "document/line_blocks.h"
 #include "document/line_list.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
+#include "document/line_find.h"
 #include "fuzz_support.h"
+#include "support/reading_model.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr size_t CHUNK_LIMIT = 511;
-
-std::vector<std::string> model_lines(const std::string& bytes) {
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
-        if (c == '\x1A') break;
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        text += c;
-    }
-    std::vector<std::string> lines;
-    std::string chunk;
-    for (char c : text) {
-        chunk += c;
-        if (c != '\n' && chunk.size() < CHUNK_LIMIT) continue;
-        bool hidden = chunk.size() >= 2 && chunk[0] == '\xFF' && chunk[1] == '\xE8';
-        size_t n = std::strlen(chunk.c_str());
-        if (!hidden && n > 0 && chunk[n - 1] == '\n') lines.push_back(chunk.substr(0, n - 1));
-        chunk.clear();
-    }
-    return lines;
-}
 
 struct Progress {
     uint64_t size;
@@ -98,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t k = 0; k < nodes.size(); ++k) {
         const char* text = nodes[k]->text;
         size_t length = std::strlen(text);
-        fuzz_check(length <= CHUNK_LIMIT - 1, "line longer than 510 bytes");
+        fuzz_check(length <= FGETS_CHUNK - 1, "line longer than 510 bytes");
         fuzz_check(!(length >= 2 && text[0] == '\xFF' && text[1] == '\xE8'), "hidden line shown");
         fuzz_check(expected[k] == text, "line differs from the model");
         fuzz_check(line_at(&list, static_cast<int32_t>(k)) == nodes[k], "line_at differs");

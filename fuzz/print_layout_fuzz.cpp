@@ -7,6 +7,7 @@
 #include "render/software_raster.h"
 #include "page/print_layout.h"
 #include "page/print_page.h"
+#include "document/document_loader.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -124,15 +125,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::optional<PrintLayout> model = model_layout(printer, margins, ppmm_x, ppmm_y);
     if (model) fuzz_check(same_layout(layout, *model), "differs from the 32-bit formulas");
 
-    // Lines a page: the largest n with 19 n < H, at least 1.
+    // Lines a page: the largest n whose lines end above the footer's band, 19 n <= H - 19,
+    // at least 1.
     const int32_t height = pick(data);
     const int64_t n = lines_per_page(height);
     fuzz_check(n >= 1, "no line a page");
-    if (height > LINE_HEIGHT)
-        fuzz_check(LINE_HEIGHT * n < height && height <= LINE_HEIGHT * (n + 1),
-                   "not the most lines that fit");
+    if (height >= 2 * LINE_HEIGHT)
+        fuzz_check(LINE_HEIGHT * n <= int64_t{height} - LINE_HEIGHT &&
+                       int64_t{height} - LINE_HEIGHT < LINE_HEIGHT * (n + 1),
+                   "not the most lines above the footer");
     else
-        fuzz_check(n == 1, "a page too low for a line takes more than one");
+        fuzz_check(n == 1, "a page too low for a line and its footer takes more than one");
 
     // Pages: every line on one, none empty.
     const int32_t per_page = pick(data);

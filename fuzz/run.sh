@@ -19,7 +19,7 @@ else
 fi
 build_targets=()
 for t in $targets; do build_targets+=("fuzz_$t"); done
-cmake --build --preset fuzz --target "${build_targets[@]}" >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target "${build_targets[@]}" >/dev/null
 
 seed_option=()
 [ -n "${FUZZ_SEED:-}" ] && seed_option=(-seed="$FUZZ_SEED")

@@ -159,10 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         }
         case 4: { // a paint
             const int top = data.ConsumeIntegralInRange<int>(-2, 60);
+            const int left = data.ConsumeIntegralInRange<int>(0, 300);
             const int width = data.ConsumeIntegralInRange<int>(0, 90);
             const int height = data.ConsumeIntegralInRange<int>(0, 90);
             const int scale = data.ConsumeIntegralInRange<int>(1, 3);
-            check_picture(web_draw_view(top, width, height, scale), width, height, scale);
+            check_picture(web_draw_view(top, left, width, height, scale), width, height, scale);
             break;
         }
         case 5: { // the band while a load runs
@@ -172,15 +173,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             check_picture(web_draw_load_band(share, width, scale), width, 19, scale);
             break;
         }
-        case 6: { // a find
+        case 6: { // a find-next from a top line
             const std::string needle = data.ConsumeRandomLengthString(8);
-            const int first = data.ConsumeIntegralInRange<int>(-1, 40);
+            const int top = data.ConsumeIntegralInRange<int>(-1, 40);
             char* room = web_needle(static_cast<int>(needle.size()));
             fuzz_check(room != nullptr, "no room for a short find text");
             std::memcpy(room, needle.data(), needle.size());
-            const int found = web_find(first);
+            const int found = web_find_next(top);
             const int count = web_line_count();
-            fuzz_check(found == -1 || (found >= first && found < count), "a find out of range");
+            fuzz_check(found == -1 || (found > top && found < count), "a find out of range");
             break;
         }
         case 7: { // a copy of a selection
@@ -192,12 +193,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             break;
         }
         case 8: { // a print page
-            const int pages = web_print_layout(
-                data.ConsumeIntegralInRange<int>(1, 60), data.ConsumeIntegralInRange<int>(1, 60),
-                120, 120, data.ConsumeIntegralInRange<int>(0, 2000), 100, 100, 100, 3, 3);
+            const int paper = data.ConsumeIntegralInRange<int>(-1, 3);
+            const int margin = data.ConsumeIntegralInRange<int>(0, 12000);
+            const bool landscape = data.ConsumeBool();
+            const bool fit_width = data.ConsumeBool();
+            const int pages = web_print_layout(paper, margin, 1500, 1500, margin, landscape ? 1 : 0,
+                                               fit_width ? 1 : 0);
             const int32_t* numbers = web_print_layout_numbers();
             fuzz_check(pages >= 0, "a negative page count");
-            if (pages > 0) {
+            // A page bitmap at screen scale is about 600 x 900 pixels: a few of them are drawn.
+            if (pages > 0 && data.ConsumeIntegralInRange<int>(0, 7) == 0) {
                 const int page = data.ConsumeIntegralInRange<int>(0, pages - 1);
                 check_picture(web_draw_print_page(page), numbers[4], numbers[5], 1);
             }

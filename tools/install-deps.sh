@@ -8,11 +8,12 @@ packages=(
     g++-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev
     wine wine32:i386 wine64 xvfb xauth x11-utils locales
     cups cups-client printer-driver-cups-pdf libcups2:i386
-    poppler-utils imagemagick xdotool
+    poppler-utils imagemagick xdotool xclip libgtk-4-dev libgl1-mesa-dri
     console-setup-linux unifont
     pkg-config libqpdf-dev libcli11-dev libpng-dev qpdf ghostscript cups-filters parallel procps
     nsis zip dpkg-dev lintian desktop-file-utils shared-mime-info hicolor-icon-theme xdg-utils
     libfile-mimeinfo-perl ripgrep
+    libxapian-dev xapian-tools xapian-omega hunspell-ru
     emscripten chromium
 )
 # Node and npm for the browser tests: any Node from 20 on will do (the machine may have one

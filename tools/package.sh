@@ -19,7 +19,7 @@ stage="$top/$out/stage"
 
 echo "== package: build the program (windows preset)"
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target PisarelViewer
+cmake --build --preset windows --target PisarelViewer -j "$(nproc)"
 # The version and the FONTS folder's files, as the build has them.
 source build/windows/release/release.env
 version=$PISAREL_VERSION
@@ -30,7 +30,7 @@ python3 tools/check_imports.py i686-w64-mingw32-objdump "$program/PisarelViewer.
 
 echo "== package: build the converter (native preset)"
 cmake --preset native >/dev/null
-cmake --build --preset native --target pisarel-convert pisarel-convert-pdf
+cmake --build --preset native --target pisarel-convert pisarel-convert-pdf -j "$(nproc)"
 convert=build/native/src/convert/pisarel-convert
 
 # Text from the packaging sources with the version filled in.
@@ -102,7 +102,7 @@ strip --remove-section=.comment --remove-section=.note --strip-unneeded \
 install -m 0644 "$(dirname "$convert")/pisarel-convert-pdf.so" "$lib/"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded \
     "$lib/pisarel-convert-pdf.so"
-gzip -9n <src/convert/pisarel-convert.1 >"$man/pisarel-convert.1.gz"
+fill src/convert/pisarel-convert.1 | gzip -9n >"$man/pisarel-convert.1.gz"
 # The converter's libraries, as dpkg-shlibdeps finds them for a package build.
 mkdir -p "$stage/shlibs/debian"
 printf 'Source: pisarel-viewer\n\nPackage: pisarel-viewer\nArchitecture: any\n' \
@@ -121,7 +121,7 @@ dpkg-deb --root-owner-group -Zxz --build "$root" "$out/pisarel-viewer_${version}
 
 echo "== package: the viewer in a browser (web preset)"
 cmake --preset web >/dev/null
-cmake --build --preset web
+cmake --build --preset web -j "$(nproc)"
 web="$stage/web/pisarel-viewer-$version-web"
 mkdir -p "$web"
 cp build/web/site/* "$web/"

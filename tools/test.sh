@@ -3,6 +3,7 @@
 # Usage: bash tools/test.sh          (from the repository's top directory, as root)
 set -eu
 cd "$(dirname "$0")/.."
+# Every build as wide as the machine (the presets leave the number of jobs to the caller).
 jobs=$(nproc)
 
 bash tools/install-deps.sh
@@ -22,6 +23,9 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native
 
+echo "== the native Linux viewer (GTK 4) on a private display, with real input and printing"
+bash tests/gtk/run.sh
+
 echo "== fonts, sample documents and fuzz seeds match their generators"
 python3 tools/make_fonts.py --check
 python3 tools/make_sample.py --check
@@ -30,7 +34,7 @@ python3 fuzz/make_seeds.py --check
 echo "== the viewer in a browser: the web build, tested in headless Chromium"
 # The expected pictures come from the native build's view_picture, built above.
 cmake --preset web >/dev/null
-cmake --build --preset web
+cmake --build --preset web -j "$jobs"
 # Twice: served as a plain static server serves it (the plain module), and as a server that
 # isolates its pages serves it (the threaded module).
 node --test --test-concurrency=1 tests/web/

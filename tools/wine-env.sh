@@ -3,6 +3,7 @@
 # the Russian locale and the settings of tools/wine-settings.sh, torn down by wine_env_stop.
 
 source "$(dirname "${BASH_SOURCE[0]}")/wine-settings.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb-env.sh"
 
 wine_env_start() {
     PISAREL_ENV_DIR=$(mktemp -d "${TMPDIR:-/tmp}/pisarel-env.XXXXXX")
@@ -11,26 +12,7 @@ wine_env_start() {
     # The locale is set per Wine process (tools/wine-run.sh, wine_run) rather than here, so
     # nothing else runs with a locale path that holds only this one locale.
     wine_locale_make "$PISAREL_ENV_DIR/locale"
-    # The first free display; another run starting at the same moment makes Xvfb fail on
-    # it, and then the next number is tried.
-    local display=90
-    while :; do
-        while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-            display=$((display + 1))
-        done
-        Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$PISAREL_ENV_DIR/xvfb.log" 2>&1 &
-        PISAREL_XVFB_PID=$!
-        for _ in $(seq 100); do
-            [ -e "/tmp/.X11-unix/X$display" ] && break
-            kill -0 "$PISAREL_XVFB_PID" 2>/dev/null || break
-            sleep 0.05
-        done
-        if kill -0 "$PISAREL_XVFB_PID" 2>/dev/null && [ -e "/tmp/.X11-unix/X$display" ]; then
-            break
-        fi
-        display=$((display + 1))
-    done
-    export DISPLAY=":$display"
+    xvfb_start "$PISAREL_ENV_DIR/xvfb.log" 1024x768x24
     # One persistent wineserver for the whole run: each Wine start then costs far less.
     mkdir -p "$WINEPREFIX"
     wineserver -p
@@ -54,7 +36,6 @@ wine_env_stop() {
     [ -n "${PISAREL_KEEPER_PID:-}" ] && kill "$PISAREL_KEEPER_PID" 2>/dev/null || true
     PISAREL_KEEPER_PID=
     [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
-    [ -n "${PISAREL_XVFB_PID:-}" ] && kill "$PISAREL_XVFB_PID" 2>/dev/null || true
+    xvfb_stop
     [ -n "${PISAREL_ENV_DIR:-}" ] && rm -rf "$PISAREL_ENV_DIR"
-    PISAREL_XVFB_PID=
 }

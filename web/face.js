@@ -5,14 +5,9 @@
 // Two builds of the same module: in a page isolated from other origins (the site's service
 // worker asks for it, as can the server) the threaded one, whose memory is shared with a few
 // workers that bring in fresh pages while a document loads; anywhere else the plain one.
-const LINE_HEIGHT = 19;
-export const CELL_WIDTH = 8;
-export { LINE_HEIGHT };
-
-export const LOAD_COMPLETE = 0,
-  LOAD_NOT_OPENED = 1,
-  LOAD_STOPPED = 2,
-  LOAD_OUT_OF_MEMORY = 3;
+//
+// The figures of the view and the printer (the line's height, the load's results, the papers,
+// the margins ...) come from the module too, as face.model: the page keeps no copy of them.
 
 const can_share = () =>
   self.crossOriginIsolated === true && (navigator.hardwareConcurrency || 1) > 1;
@@ -41,17 +36,28 @@ export async function start_face() {
     const c = String.fromCodePoint(table[b]);
     if (!to_cp866.has(c)) to_cp866.set(c, b);
   }
-  const build = text_at(m, m._web_build_id());
-  return { m, threads, build, to_cp866, decoder: new TextDecoder(), images: new Map() };
-}
-
-// A C string of the module's.
-function text_at(m, pointer) {
-  const bytes = m.HEAPU8.subarray(pointer >>> 0);
-  return new TextDecoder().decode(bytes.slice(0, bytes.indexOf(0)));
+  const decoder = new TextDecoder();
+  const model = JSON.parse(c_string(m, decoder, m._web_model()));
+  const build = c_string(m, decoder, m._web_build_id());
+  return {
+    m,
+    threads,
+    model,
+    build,
+    to_cp866,
+    decoder,
+    encoder: new TextEncoder(),
+    images: new Map(),
+  };
 }
 
 const address = pointer => pointer >>> 0; // above 2 GB a pointer arrives as a negative number
+
+function c_string(m, decoder, pointer) {
+  const at = address(pointer);
+  const end = m.HEAPU8.indexOf(0, at);
+  return decoder.decode(m.HEAPU8.slice(at, end));
+}
 
 // A picture in the module's memory as ImageData, or null when the module had no memory for it.
 // Shared memory cannot back an ImageData, so the threaded module's pictures are copied into one
@@ -72,10 +78,12 @@ function image_at(face, pointer, width, height) {
 }
 
 // The view, width x height picture pixels at top, each a scale x scale square.
-export function draw_view(face, top, width, height, scale) {
+// The view, width x height picture pixels at top with the lines from column left on, each
+// pixel a scale x scale square.
+export function draw_view(face, top, left, width, height, scale) {
   return image_at(
     face,
-    face.m._web_draw_view(top, width, height, scale),
+    face.m._web_draw_view(top, left, width, height, scale),
     width * scale,
     height * scale,
   );
@@ -86,11 +94,16 @@ export function draw_load_band(face, share, width, scale) {
     face,
     face.m._web_draw_load_band(share, width, scale),
     width * scale,
-    LINE_HEIGHT * scale,
+    face.model.line_height * scale,
   );
 }
 
 export const line_count = face => face.m._web_line_count();
+// The widest line's cells, looked for in slices: widest() looks through max_lines lines from
+// line on (0 begins again) and returns the line to go on from, or -1 at the end.
+export const widest = (face, line, max_lines) => face.m._web_widest(line, max_lines);
+export const widest_cells = face => face.m._web_widest_cells();
+export const has_line = (face, index) => face.m._web_has_line(index) !== 0;
 
 // The workers a load may use: those of the pool when every one of them has started. A thread
 // given a worker still starting would wait for the page's next turn, and a load that ends
@@ -137,14 +150,92 @@ export function to_cp866(face, text) {
   return Uint8Array.from(bytes);
 }
 
-// The first line from first on holding the bytes, or -1 (also when the module has no memory
-// for the text).
-export function find(face, bytes, first) {
+// The top line a find-next from top moves the view to: the first line below it holding the
+// bytes; -1 when there is none (also when the module has no memory for the text).
+export function find_next(face, bytes, top) {
   const room = address(face.m._web_needle(bytes.length));
   if (!room) return -1;
   face.m.HEAPU8.set(bytes, room);
-  return face.m._web_find(first);
+  return face.m._web_find_next(top);
 }
+
+// The page's own find (see find.js): the text to find, in UTF-8; false when no document can
+// hold it.
+export function find_prepare(face, text, match_case) {
+  const bytes = face.encoder.encode(text);
+  const room = address(face.m._web_find_text(bytes.length));
+  face.m.HEAPU8.set(bytes, room);
+  return face.m._web_find_prepare(match_case ? 1 : 0) !== 0;
+}
+
+// The first match after character after of line (-1: from its start) within max_lines lines:
+// 1 found (found()), 0 not yet (go on from walk_line()), -1 the end reached.
+export const find_forward = (face, line, after, max_lines) =>
+  face.m._web_find_forward(line, after, max_lines);
+export const walk_line = face => face.m._web_walk_line();
+
+// The last match in lines first ... last before character before of line last; true when
+// there is one (found()).
+export const find_last = (face, first, last, before) =>
+  face.m._web_find_last(first, last, before) !== 0;
+
+export function found(face) {
+  const n = new Int32Array(face.m.HEAPU8.buffer, address(face.m._web_found()), 5);
+  return { line: n[0], start: n[1], end: n[2], column: n[3], end_column: n[4] };
+}
+
+// A count of every match in slices: count() takes max_lines lines from line on and returns the
+// line to go on from, or -1 at the end; counted() is [all, those before the mark].
+export const count_start = face => face.m._web_count_start();
+export const count = (face, line, max_lines, mark) =>
+  face.m._web_count(line, max_lines, mark.line, mark.start);
+export function counted(face) {
+  const n = new Int32Array(face.m.HEAPU8.buffer, address(face.m._web_counted()), 2);
+  return [n[0], n[1]];
+}
+
+// The matches in lines top ... top + lines - 1: { line, start, column, end_column } each.
+export function view_matches(face, top, lines) {
+  const at = address(face.m._web_view_matches(top, lines));
+  const total = face.m._web_view_match_count();
+  const n = new Int32Array(face.m.HEAPU8.buffer, at, total * 4);
+  const matches = [];
+  for (let k = 0; k < total; k++)
+    matches.push({
+      line: n[4 * k],
+      start: n[4 * k + 1],
+      column: n[4 * k + 2],
+      end_column: n[4 * k + 3],
+    });
+  return matches;
+}
+
+// The view's moves, clamped into 0 ... line count. move is one of face.model.moves.
+export const scroll_target = (face, top, lines, visible, move) =>
+  face.m._web_scroll_target(top, lines, visible, face.model.moves[move]);
+export const clamp_top = (face, top, lines) => face.m._web_clamp_top(top, lines);
+export const visible_lines = (face, height) => face.m._web_visible_lines(height);
+// The lines a wheel notch moves for a delta as Windows counts it (positive away from the user).
+export const wheel_notch_lines = (face, delta) => face.m._web_wheel_notch_lines(delta);
+
+// Pixels gathered by a drag at scale and ratio: the whole lines they make and what is left.
+export function drag_lines(face, gathered, scale, ratio) {
+  return {
+    lines: face.m._web_drag_lines(gathered, scale, ratio),
+    rest: face.m._web_drag_rest(gathered, scale, ratio),
+  };
+}
+
+// The scroll bar's thumb on a track of track pixels.
+export function scroll_thumb(face, top, lines, visible, track) {
+  return {
+    size: face.m._web_thumb_size(top, lines, visible, track),
+    travel: face.m._web_thumb_travel(top, lines, visible, track),
+    offset: face.m._web_thumb_offset(top, lines, visible, track),
+  };
+}
+export const thumb_drag_top = (face, top, lines, at, travel) =>
+  face.m._web_thumb_drag_top(top, lines, at, travel);
 
 // The text of the cells from (first_line, first_column) to before end_column of last_line,
 // end_column -1 for the whole of that line. Null when the module cannot make it: then
@@ -161,27 +252,57 @@ export function text_of(face, first_line, first_column, last_line, end_column) {
   return face.decoder.decode(face.threads ? bytes.slice() : bytes); // not from shared memory
 }
 
-// The print layout: the page count and the layout's numbers.
-export function print_layout(face, printer, margins, ppmm) {
+// The print layout on the named paper of face.model.papers, the margins in hundredths of a
+// millimetre: the page count, where the page bitmap goes on the paper (in printer pixels),
+// its size, the printer's pixels and the lines a page holds. landscape turns the paper;
+// fit_width widens the page to the widest line (the paper's sheet turned too: sheet).
+const paper_index = (face, paper) =>
+  Math.max(
+    0,
+    face.model.papers.findIndex(each => each.name === paper),
+  );
+
+export function print_layout(face, paper, margins, { landscape = false, fit_width = false } = {}) {
+  const index = paper_index(face, paper);
   const pages = face.m._web_print_layout(
-    printer.size_x_mm,
-    printer.size_y_mm,
-    printer.res_x,
-    printer.res_y,
+    index,
     margins.left,
     margins.top,
     margins.right,
     margins.bottom,
-    ppmm,
-    ppmm,
+    landscape ? 1 : 0,
+    fit_width ? 1 : 0,
   );
-  const n = new Int32Array(face.m.HEAPU8.buffer, address(face.m._web_print_layout_numbers()), 6);
+  const n = new Int32Array(face.m.HEAPU8.buffer, address(face.m._web_print_layout_numbers()), 9);
   return {
     pages,
+    paper: face.model.papers[index],
+    sheet: landscape
+      ? { width: face.model.papers[index].height, height: face.model.papers[index].width }
+      : { width: face.model.papers[index].width, height: face.model.papers[index].height },
+    landscape,
     dest: { x: n[0], y: n[1], width: n[2], height: n[3] },
     width: n[4],
     height: n[5],
+    res_x: n[6],
+    res_y: n[7],
+    lines_per_page: n[8],
   };
+}
+
+// The lines on the printed page, not fitted: those cut at its edge, the widest line's cells,
+// the cells a page holds, and whether the paper turned would hold the widest.
+export function print_cut(face, paper, margins, landscape) {
+  const at = face.m._web_print_cut(
+    paper_index(face, paper),
+    margins.left,
+    margins.top,
+    margins.right,
+    margins.bottom,
+    landscape ? 1 : 0,
+  );
+  const n = new Int32Array(face.m.HEAPU8.buffer, address(at), 4);
+  return { cut: n[0], widest: n[1], page_columns: n[2], turning_keeps: n[3] !== 0 };
 }
 
 export function draw_print_page(face, layout, page) {

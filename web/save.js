@@ -4,7 +4,7 @@
 // when large), so the page never holds the whole text: the download is made of the parts.
 import { text_of, load_share } from './face.js';
 import { draw_now, paint } from './view.js';
-import { say, next_turn, TURN_MS, BAND_DELAY_MS } from './open.js';
+import { say, next_turn, TURN_MS } from './open.js';
 import { TEXTS } from './texts.js';
 
 const PART_LINES = 2000; // a part's text is at most about 3 MB
@@ -28,7 +28,7 @@ export async function save_as_text(app) {
     }
     parts.push(new Blob([text, '\n']));
     if (performance.now() - turn < TURN_MS) continue;
-    if (performance.now() - started >= BAND_DELAY_MS) {
+    if (performance.now() - started >= app.face.model.progress_delay_ms) {
       saving.share = load_share(app.face, last + 1, app.lines);
       draw_now(app);
     }

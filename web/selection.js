@@ -1,6 +1,6 @@
 // Selection by cells across lines, copy as Unicode, select all, the visible lines as text for
-// screen readers, and saving the document as UTF-8 text.
-import { text_of, LINE_HEIGHT, CELL_WIDTH, TEXT_TOO_LARGE, TEXT_LIMIT_MB } from './face.js';
+// screen readers.
+import { text_of, TEXT_TOO_LARGE, TEXT_LIMIT_MB } from './face.js';
 import { visible_lines } from './view.js';
 import { say } from './open.js';
 import { TEXTS } from './texts.js';
@@ -11,10 +11,11 @@ function cell_at(app, event) {
   const { ratio, scale } = app.view;
   const x = ((event.clientX - box.left) * ratio) / scale;
   const y = ((event.clientY - box.top) * ratio) / scale;
-  const line = app.top + Math.floor(Math.max(0, y) / LINE_HEIGHT);
+  const { line_height, cell_width } = app.face.model;
+  const line = app.top + Math.floor(Math.max(0, y) / line_height);
   return {
     line: Math.min(line, Math.max(0, app.lines - 1)),
-    column: Math.floor(Math.max(0, x) / CELL_WIDTH),
+    column: app.left + Math.floor(Math.max(0, x) / cell_width),
   };
 }
 
@@ -48,14 +49,18 @@ function show_selection(app) {
   if (!app.selection) return;
   const [first, last] = ordered(app.selection);
   const { ratio, scale } = app.view;
-  const cell_w = (CELL_WIDTH * scale) / ratio,
-    cell_h = (LINE_HEIGHT * scale) / ratio;
+  const { line_height, cell_width } = app.face.model;
+  const cell_w = (cell_width * scale) / ratio,
+    cell_h = (line_height * scale) / ratio;
   const shown = visible_lines(app);
   for (let k = 0; k < shown; k++) {
     const line = app.top + k;
     if (line < first.line || line > last.line) continue;
-    const from = line === first.line ? first.column : 0;
-    const to = line === last.line && last.column !== Infinity ? last.column + 1 : null;
+    // In the view's columns: panned sideways, the columns before the first shown are off the
+    // left.
+    const from = Math.max(0, (line === first.line ? first.column : 0) - app.left);
+    const to = line === last.line && last.column !== Infinity ? last.column + 1 - app.left : null;
+    if (to !== null && to <= from) continue;
     const mark = document.createElement('div');
     mark.style.left = `${from * cell_w}px`;
     mark.style.top = `${k * cell_h}px`;

@@ -1,6 +1,7 @@
 // The view: the canvas in device pixels with the window's picture at a whole-number scale,
 // the top line and the moves of it, and the scroll bar beside the canvas.
-import { draw_view, draw_load_band, LINE_HEIGHT } from './face.js';
+import * as face from './face.js';
+import { draw_view, draw_load_band } from './face.js';
 import { TEXTS } from './texts.js';
 import { say } from './open.js';
 
@@ -32,7 +33,7 @@ export function fit_view(app, device_width, device_height) {
 }
 
 export function visible_lines(app) {
-  return Math.floor(app.view.height / LINE_HEIGHT);
+  return face.visible_lines(app.face, app.view.height);
 }
 
 // One repaint at the next frame, however many moves come before it.
@@ -60,22 +61,25 @@ export function draw_now(app) {
   const { width, height, scale } = app.view;
   if (width <= 0 || height <= 0) return;
   const started = performance.now();
-  if (app.loading) {
-    // While a document loads the view keeps its picture; the band stands for the status. A
-    // canvas cleared by a new size shows the window's background meanwhile.
+  if (app.loading && !app.loading.shown) {
+    // Until the new document's first screen is in, the view keeps its picture. A canvas
+    // cleared by a new size shows the window's background meanwhile.
     if (app.canvas_cleared) {
       app.context.fillStyle = '#ffffff';
       app.context.fillRect(0, 0, app.canvas.width, app.canvas.height);
     }
-    const band =
-      app.loading.share >= 0 && draw_load_band(app.face, app.loading.share, width, scale);
-    if (band) app.context.putImageData(band, 0, (height - LINE_HEIGHT) * scale);
-  } else if (!picture_drawn(app, draw_view(app.face, app.top, width, height, 1))) {
+  } else if (!picture_drawn(app, draw_view(app.face, app.top, app.left, width, height, 1))) {
     // No memory for the picture (a load took it all): the view says so and stays white until
     // a paint has it again, at a smaller size or after another document.
     app.context.fillStyle = '#ffffff';
     app.context.fillRect(0, 0, app.canvas.width, app.canvas.height);
   }
+  // While a document loads the band stands for the status.
+  const band =
+    app.loading &&
+    app.loading.share >= 0 &&
+    draw_load_band(app.face, app.loading.share, width, scale);
+  if (band) app.context.putImageData(band, 0, (height - app.face.model.line_height) * scale);
   app.canvas_cleared = false;
   app.frame_ms = performance.now() - started;
   if (!app.first_document_paint_ms && app.source && !app.loading)
@@ -114,45 +118,32 @@ function picture_drawn(app, picture) {
 // (also when it did not move, as the window does).
 export function scroll_to(app, top) {
   if (app.loading) return;
-  app.top = Math.max(0, Math.min(app.lines, Math.trunc(top)));
+  app.top = face.clamp_top(app.face, top, app.lines);
   paint(app);
 }
 
-// The window's scroll codes: a page is one line less than a screenful.
-export function line_up(app) {
-  scroll_to(app, app.top - 1);
+// The window's scroll codes (a page is one line less than a screenful), as the model moves.
+function move(app, code) {
+  scroll_to(app, face.scroll_target(app.face, app.top, app.lines, visible_lines(app), code));
 }
-export function line_down(app) {
-  scroll_to(app, app.top + 1);
-}
-export function page_up(app) {
-  scroll_to(app, app.top - visible_lines(app) + 1);
-}
-export function page_down(app) {
-  scroll_to(app, app.top + visible_lines(app) - 1);
-}
-export function to_top(app) {
-  scroll_to(app, 0);
-}
-export function to_bottom(app) {
-  scroll_to(app, app.lines);
-}
+export const line_up = app => move(app, 'line_up');
+export const line_down = app => move(app, 'line_down');
+export const page_up = app => move(app, 'page_up');
+export const page_down = app => move(app, 'page_down');
+export const to_top = app => move(app, 'top');
+export const to_bottom = app => move(app, 'bottom');
 
-// The scroll bar holds no height of its own per line, so it works at any line count: the thumb
-// stands at top / line count of the track.
+// The scroll bar holds no height of its own per line, so it works at any line count.
 function thumb_geometry(app) {
   const track = app.elements.track.clientHeight;
-  const shown = visible_lines(app);
-  const size = Math.max(16, Math.round((track * shown) / (app.lines + shown || 1)));
-  const travel = Math.max(0, track - size);
-  return { size, travel };
+  return face.scroll_thumb(app.face, app.top, app.lines, visible_lines(app), track);
 }
 
 function update_scroll_bar(app) {
-  const { size, travel } = thumb_geometry(app);
+  const { size, offset } = thumb_geometry(app);
   const thumb = app.elements.thumb;
   thumb.style.height = `${size}px`;
-  thumb.style.top = `${app.lines ? (travel * app.top) / app.lines : 0}px`;
+  thumb.style.top = `${offset}px`;
   const bar = app.elements.scrollbar;
   bar.setAttribute('aria-valuemax', String(app.lines));
   bar.setAttribute('aria-valuenow', String(app.top));
@@ -177,7 +168,7 @@ export function attach_scroll_bar(app) {
     const move = moved => {
       const { travel } = thumb_geometry(app);
       const at = moved.clientY - track.getBoundingClientRect().top - grab;
-      if (travel > 0) scroll_to(app, Math.round(Math.max(0, Math.min(1, at / travel)) * app.lines));
+      if (travel > 0) scroll_to(app, face.thumb_drag_top(app.face, app.top, app.lines, at, travel));
     };
     const end = () => {
       thumb.removeEventListener('pointermove', move);

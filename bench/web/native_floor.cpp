@@ -6,6 +6,8 @@
 //     web_native_floor DATA_DIRECTORY FONTS_DIRECTORY RUNS
 #include "bench/documents.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
+#include "document/line_find.h"
 #include "page/page_drawing.h"
 #include "render/font_set.h"
 #include "render/software_raster.h"

@@ -9,8 +9,8 @@ cd "$(dirname "$0")/../.."
 build=build/bench
 mkdir -p "$build"
 if ! { cmake --preset bench &&
-       cmake --build "$build" -j 6 --target bench_documents web_native_floor &&
-       cmake --preset web && cmake --build --preset web; } >"$build/web-build.log" 2>&1
+       cmake --build --preset bench -j "$(nproc)" --target bench_documents web_native_floor &&
+       cmake --preset web && cmake --build --preset web -j "$(nproc)"; } >"$build/web-build.log" 2>&1
 then
     cat "$build/web-build.log"
     exit 1

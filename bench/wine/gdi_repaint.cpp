@@ -7,6 +7,7 @@
 // Usage: pisarel_gdi_bench DOCUMENT [RUNS]
 #include "../bench_support.h"
 #include "viewer/viewer_state.h"
+#include "viewer/window.h"
 #include "window_harness.h"
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include "document/line_list.h"
 #include "document/block_readying.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
 
 #include <windows.h>
 

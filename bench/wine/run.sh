@@ -15,9 +15,10 @@ runs=${1:-7}
 native=build/bench
 mkdir -p "$native"
 if ! { cmake --preset bench &&
-       cmake --build "$native" -j "$(nproc)" --target bench_documents pisarel_bench &&
+       cmake --build --preset bench -j "$(nproc)" --target bench_documents pisarel_bench &&
        cmake --preset windows &&
-       cmake --build --preset windows --target pisarel_gdi_bench pisarel_wine_load_bench; } \
+       cmake --build --preset windows -j "$(nproc)" --target pisarel_gdi_bench \
+           pisarel_wine_load_bench; } \
     >"$native/gdi-build.log" 2>&1
 then
     cat "$native/gdi-build.log"

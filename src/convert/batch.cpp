@@ -4,7 +4,6 @@
 
 #include "convert/convert_job.h"
 #include "convert/interrupt.h"
-#include "convert/quoted_name.h"
 #include "convert/write_all.h"
 
 #include <algorithm>
@@ -21,23 +20,41 @@
 
 namespace {
 
-// A worker's report of one job: its index, whether it was skipped, the length of its error,
-// then the error's bytes.
+// A worker's report of one job: its index, whether it was skipped, the lengths of its error and
+// of its warnings, then their bytes, the warnings each ended by a line feed (a message holds
+// none: names in it are quoted).
 struct JobReport {
     uint64_t index;
     uint64_t skipped;
     uint64_t error_length;
+    uint64_t warnings_length;
 };
+
+std::string joined_warnings(const JobResult& result) {
+    std::string joined;
+    for (const std::string& warning : result.warnings)
+        joined += warning + "\n";
+    return joined;
+}
+
+std::vector<std::string> split_warnings(const std::string& joined) {
+    std::vector<std::string> warnings;
+    for (size_t from = 0, end; (end = joined.find('\n', from)) != std::string::npos; from = end + 1)
+        warnings.push_back(joined.substr(from, end - from));
+    return warnings;
+}
 
 // A worker process: takes the next job from the shared counter until none is left, and
 // reports each on its pipe.
-[[noreturn]] void run_worker(const Batch& batch, std::atomic<size_t>* next, int report) {
-    for (size_t i = next->fetch_add(1); i < batch.jobs.size(); i = next->fetch_add(1)) {
-        JobResult result = convert_job(batch, batch.jobs[i]);
+[[noreturn]] void run_worker(const ConvertRun& run, std::atomic<size_t>* next, int report) {
+    for (size_t i = next->fetch_add(1); i < run.jobs.size(); i = next->fetch_add(1)) {
+        JobResult result = convert_job(run, run.jobs[i]);
         const std::string& error = result.error;
-        JobReport header{i, result.skipped, error.size()};
+        const std::string warnings = joined_warnings(result);
+        JobReport header{i, result.skipped, error.size(), warnings.size()};
         if (write_all(report, &header, sizeof header) != sizeof header ||
-            write_all(report, error.data(), error.size()) != error.size())
+            write_all(report, error.data(), error.size()) != error.size() ||
+            write_all(report, warnings.data(), warnings.size()) != warnings.size())
             break;
     }
     _exit(0);
@@ -50,30 +67,33 @@ struct Worker {
 };
 
 // Takes the complete reports out of what a worker has sent so far.
-void take_reports(const Batch& batch, Progress& progress, Worker& worker) {
+void take_reports(const ConvertRun& run, Progress& progress, Worker& worker) {
     while (worker.received.size() >= sizeof(JobReport)) {
         JobReport header;
         std::memcpy(&header, worker.received.data(), sizeof header);
-        if (worker.received.size() < sizeof header + header.error_length) return;
-        if (header.index < batch.jobs.size() && !progress.done[header.index])
-            job_done(progress, header.index, batch.jobs[header.index].bytes,
+        size_t length = sizeof header + header.error_length + header.warnings_length;
+        if (worker.received.size() < length) return;
+        if (header.index < run.jobs.size() && !progress.done[header.index])
+            job_done(progress, header.index,
                      JobResult{worker.received.substr(sizeof header, header.error_length),
-                               header.skipped != 0});
-        worker.received.erase(0, sizeof header + header.error_length);
+                               header.skipped != 0,
+                               split_warnings(worker.received.substr(
+                                   sizeof header + header.error_length, header.warnings_length))});
+        worker.received.erase(0, length);
     }
 }
 
 // Every job, one after the other, in this process.
-void run_here(const Batch& batch, Progress& progress) {
-    for (size_t i = 0; i < batch.jobs.size(); ++i) {
-        if (progress.on_terminal) draw_bar(progress, batch.jobs.size());
-        job_done(progress, i, batch.jobs[i].bytes, convert_job(batch, batch.jobs[i]));
+void run_here(const ConvertRun& run, Progress& progress) {
+    for (size_t i = 0; i < run.jobs.size(); ++i) {
+        if (progress.on_terminal) draw_bar(progress);
+        job_done(progress, i, convert_job(run, run.jobs[i]));
     }
     clear_bar(progress);
 }
 
 // Forks up to count workers, each with its report pipe; fewer when the system refuses more.
-std::vector<Worker> start_workers(const Batch& batch, std::atomic<size_t>* next, size_t count) {
+std::vector<Worker> start_workers(const ConvertRun& run, std::atomic<size_t>* next, size_t count) {
     std::fflush(nullptr);
     std::vector<Worker> workers;
     for (size_t w = 0; w < count; ++w) {
@@ -86,7 +106,7 @@ std::vector<Worker> start_workers(const Batch& batch, std::atomic<size_t>* next,
             close(ends[0]);
             for (const Worker& other : workers)
                 close(other.report);
-            run_worker(batch, next, ends[1]);
+            run_worker(run, next, ends[1]);
         }
         close(ends[1]);
         if (pid < 0) {
@@ -101,14 +121,14 @@ std::vector<Worker> start_workers(const Batch& batch, std::atomic<size_t>* next,
 
 // Reads the workers' reports until every pipe is closed, each worker waited for as its pipe
 // closes.
-void collect_reports(const Batch& batch, Progress& progress, std::vector<Worker>& workers) {
+void collect_reports(const ConvertRun& run, Progress& progress, std::vector<Worker>& workers) {
     std::vector<pollfd> open_reports;
     for (;;) {
         open_reports.clear();
         for (const Worker& worker : workers)
             if (worker.report >= 0) open_reports.push_back(pollfd{worker.report, POLLIN, 0});
         if (open_reports.empty()) break;
-        if (progress.on_terminal) draw_bar(progress, batch.jobs.size());
+        if (progress.on_terminal) draw_bar(progress);
         if (poll(open_reports.data(), open_reports.size(), 200) < 0 && errno != EINTR) break;
         for (Worker& worker : workers) {
             if (worker.report < 0) continue;
@@ -121,7 +141,7 @@ void collect_reports(const Batch& batch, Progress& progress, std::vector<Worker>
             if (got < 0 && errno == EINTR) continue;
             if (got > 0) {
                 worker.received.append(buffer, static_cast<size_t>(got));
-                take_reports(batch, progress, worker);
+                take_reports(run, progress, worker);
                 continue;
             }
             close(worker.report);
@@ -136,36 +156,34 @@ void collect_reports(const Batch& batch, Progress& progress, std::vector<Worker>
 
 // The jobs run in worker processes rather than threads: a file that crashes a worker costs
 // only that file, and the workers share no heap or stdio locks. One file, or -j 1, runs here.
-void run_batch(const Batch& batch, int32_t processes, Progress& progress) {
-    size_t count = std::min<size_t>(static_cast<size_t>(processes), batch.jobs.size());
-    if (progress.verbose)
-        std::fprintf(stderr, "%s: %zu file%s, %zu at a time\n", PROGRAM, batch.jobs.size(),
-                     batch.jobs.size() == 1 ? "" : "s", std::max<size_t>(count, 1));
+void run_jobs(const ConvertRun& run, Progress& progress) {
+    const OutputFormat& format = *run.request.format;
+    if (format.prepare && !run.jobs.empty()) format.prepare();
+    size_t count = std::min<size_t>(static_cast<size_t>(run.request.processes), run.jobs.size());
+    if (run.request.verbose) say_workers(run.jobs.size(), std::max<size_t>(count, 1));
     if (count <= 1) {
-        run_here(batch, progress);
+        run_here(run, progress);
         return;
     }
     void* shared = mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE,
                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) {
-        run_here(batch, progress);
+        run_here(run, progress);
         return;
     }
     auto* next = new (shared) std::atomic<size_t>(0);
-    std::vector<Worker> workers = start_workers(batch, next, count);
+    std::vector<Worker> workers = start_workers(run, next, count);
     // Without a single worker the jobs still run, here.
     if (workers.empty()) {
         munmap(shared, sizeof(std::atomic<size_t>));
-        run_here(batch, progress);
+        run_here(run, progress);
         return;
     }
-    collect_reports(batch, progress, workers);
+    collect_reports(run, progress, workers);
     // A job a worker took but never reported ended with the worker.
-    for (size_t i = 0; i < batch.jobs.size(); ++i)
+    for (size_t i = 0; i < run.jobs.size(); ++i)
         if (!progress.done[i])
-            job_done(
-                progress, i, batch.jobs[i].bytes,
-                JobResult{quoted_name(batch.jobs[i].input) + ": the conversion crashed", false});
+            job_done(progress, i, JobResult{crashed_message(run.jobs[i].input), false, {}});
     munmap(shared, sizeof(std::atomic<size_t>));
     clear_bar(progress);
 }

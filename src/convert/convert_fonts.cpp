@@ -27,14 +27,14 @@ bool regular_file(const std::string& path) {
 
 } // namespace
 
-std::string load_converter_fonts(FontSet* fonts, const std::string& folder) {
+Failure load_converter_fonts(FontSet* fonts, const std::string& folder) {
     for (int n = 0; n < FONT_COUNT; ++n) {
         FontEntry& font = fonts->fonts[n];
         font.file_name = FONT_FILE_NAMES[n];
         font.glyphs = nullptr;
         if (folder.empty()) {
             font.glyphs = static_cast<unsigned char*>(std::malloc(FONT_BYTES));
-            if (!font.glyphs) return "out of memory";
+            if (!font.glyphs) return failed_for_memory();
             std::memcpy(font.glyphs, BUILT_IN_FONTS[n], FONT_BYTES);
             continue;
         }
@@ -42,8 +42,8 @@ std::string load_converter_fonts(FontSet* fonts, const std::string& folder) {
         if (regular_file(path)) load_font(&font, path.c_str());
         if (!font.glyphs) {
             free_fonts(fonts);
-            return quoted_name(path) + ": not a readable font file";
+            return failed_at_path(quoted_name(path) + ": not a readable font file");
         }
     }
-    return "";
+    return Failure{};
 }

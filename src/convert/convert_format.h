@@ -1,11 +1,13 @@
 // The converter's one interface to its output formats: what a conversion gets (the document
-// to load, the fonts, the options), how a format asks for the files it writes, and the table
-// of the formats (convert/formats.cpp).
+// to load, the fonts, the options), how a format asks for the files it writes, what it returns,
+// and the table of the formats (convert/formats.cpp).
 #pragma once
 
 #include "document/line_list.h"
+#include "document/document_loader.h"
 #include "render/font_set.h"
 #include "page/print_layout.h"
+#include "page/virtual_printer.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -13,16 +15,15 @@
 
 // The virtual printer the pages are laid out for, and the text options.
 struct ConvertOptions {
-    int32_t paper_width_mm;  // the paper upright, in hundredths of a millimetre (HORZSIZE and
-    int32_t paper_height_mm; // VERTSIZE of the printer are these rounded to whole millimetres)
-    bool landscape;          // the paper turned: its width across the page's height
-    bool fit_width;          // the page bitmap widened, its height alike, until every line fits
-    int32_t dpi;             // the printer's dots an inch
-    PageMargins margins;     // hundredths of a millimetre, as page setup keeps them
-    int32_t screen_ppmm_x;   // the screen scale the viewer would have measured
+    PaperSize paper;       // upright, in hundredths of a millimetre (HORZSIZE and VERTSIZE
+                           // of the printer are these rounded to whole millimetres)
+    bool landscape;        // the paper turned: its width across the page's height
+    bool fit_width;        // the page bitmap widened, its height alike, until every line fits
+    int32_t dpi;           // the printer's dots an inch
+    PageMargins margins;   // hundredths of a millimetre, as page setup keeps them
+    int32_t screen_ppmm_x; // the screen scale the viewer would have measured
     int32_t screen_ppmm_y;
     int32_t png_scale; // every page pixel an N x N square
-    bool quiet;        // errors only: no word about cut lines
     bool crlf;         // txt: CR LF line ends
     bool expand_tabs;  // txt: the spaces the view shows instead of tabs
 };
@@ -34,21 +35,59 @@ struct OutputFiles;
 // index for png), or null with the reason in *error.
 FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error);
 
-// One document to convert: the format loads it into *document (which the caller frees) and
-// sets *loaded to how the load ended (left as it is when the output could not be opened).
+// One document to convert: the format loads it into *document, which the caller frees.
 struct ConvertSource {
     const char* path;
     LineList* document;
-    LoadResult* loaded;
     const FontSet* fonts;
     std::string title; // UTF-8, for the document information
-    std::string name;  // the input as messages name it
 };
 
-// Loads the document and writes it through outputs, as its lines come or once it is whole;
-// returns "" or why writing failed.
-typedef std::string (*ConvertFunction)(const ConvertSource& source, const ConvertOptions& options,
-                                       OutputFiles* outputs);
+// How a conversion failed, which says how its message is shown.
+enum FailureKind {
+    NOT_FAILED,
+    FAILED,            // the text follows the input's name: "in/a.psr: No space left on device"
+    FAILED_AT_PATH,    // the text names the file it is about: "out/a.pdf: exists (...)"
+    FAILED_FOR_MEMORY, // the input's name and the words for memory that ran out; no text
+};
+
+struct Failure {
+    FailureKind kind = NOT_FAILED;
+    std::string text;
+};
+
+inline Failure failed(const std::string& text) {
+    return Failure{FAILED, text};
+}
+
+inline Failure failed_at_path(const std::string& text) {
+    return Failure{FAILED_AT_PATH, text};
+}
+
+inline Failure failed_for_memory() {
+    return Failure{FAILED_FOR_MEMORY, ""};
+}
+
+// The lines of a paged conversion that are wider than the page, cut at its right edge.
+struct CutLines {
+    int32_t count;      // 0 when none are cut, or they are not counted (txt, --fit-width)
+    int32_t columns;    // the page's
+    int32_t widest;     // the widest line's
+    bool turning_keeps; // the paper turned on its side would hold the widest line
+};
+
+// How a conversion ended: the document's load (LOAD_COMPLETE when it was never begun, as when
+// the output could not be opened), the failure, and what is said about the file whatever
+// its end.
+struct FormatResult {
+    LoadResult loaded;
+    Failure failure;
+    CutLines cut;
+};
+
+// Loads the document and writes it through outputs, as its lines come or once it is whole.
+typedef FormatResult (*ConvertFunction)(const ConvertSource& source, const ConvertOptions& options,
+                                        OutputFiles* outputs);
 
 struct OutputFormat {
     const char* name;      // as given to --to
@@ -66,3 +105,11 @@ struct OutputFormat {
 // Every format, in the order the help names them.
 extern const OutputFormat OUTPUT_FORMATS[];
 extern const size_t OUTPUT_FORMAT_COUNT;
+
+// The file types the viewer's Open dialog offers, with their dots; a folder walk takes these,
+// in any letter case.
+extern const char* const DOCUMENT_EXTENSIONS[];
+extern const size_t DOCUMENT_EXTENSION_COUNT;
+
+// The types as a reader is told them: "*.psr and *.txt" with the conjunction "and".
+std::string document_patterns(const char* conjunction);

@@ -2,20 +2,22 @@
 // files given their names or removed.
 #include "convert/convert_job.h"
 
+#include "convert/convert_run.h"
 #include "convert/output_files.h"
+#include "convert/output_plan.h"
+#include "convert/progress.h"
 #include "convert/quoted_name.h"
+#include "convert/standard_input.h"
 #include "convert/temporary_files.h"
-#include "convert/write_all.h"
 #include "render/cp866_unicode.h"
+#include "document/document_loader.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -59,110 +61,61 @@ std::string check_input(const std::string& input) {
     return error;
 }
 
-// Standard input, when it is not a regular file the loader can open, copied into a temporary
-// file under TMPDIR, recorded in *record so that a signal removes it too; its path, or "" with
-// the reason in *error.
-std::string spool_standard_input(TemporaryRecord** record, std::string* error) {
-    const char* folder = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(folder && *folder ? folder : "/tmp") + "/pisarel-stdin.XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int descriptor = mkstemp(name.data());
-    if (descriptor < 0) {
-        *error = "standard input: " + quoted_name(pattern) + ": " + std::strerror(errno);
-        return "";
-    }
-    *record = record_temporary(name.data());
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got == 0) break;
-        if (got < 0 ||
-            write_all(descriptor, buffer, static_cast<size_t>(got)) != static_cast<size_t>(got)) {
-            *error = std::string("standard input: ") + std::strerror(errno ? errno : EIO);
-            close(descriptor);
-            unlink(name.data());
-            forget_temporary(*record);
-            *record = nullptr;
-            return "";
-        }
-    }
-    close(descriptor);
-    return name.data();
-}
-
-// Where the loader reads standard input from: the file it was redirected from, or a copy of
-// what a pipe brings, which *record then holds for removal.
-std::string standard_input_path(TemporaryRecord** record, std::string* error) {
-    struct stat info;
-    *record = nullptr;
-    if (fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && access("/dev/stdin", R_OK) == 0)
-        return "/dev/stdin";
-    return spool_standard_input(record, error);
-}
-
-JobResult failed(const std::string& error) {
-    return JobResult{error, false};
+JobResult job_failed(const std::string& error) {
+    return JobResult{error, false, {}};
 }
 
 // The existing output's verdict: "" when the job goes on, *skip when it is skipped.
-std::string check_existing_output(const Batch& batch, const ConvertJob& job, bool* skip) {
+std::string check_existing_output(const ConvertRun& run, const ConvertJob& job, bool* skip) {
     *skip = false;
     if (job.output == "-") return "";
-    std::string first = first_output_path(job, *batch.format);
+    std::string first = first_output_path(job, *run.request.format);
     std::string error;
     if (!path_taken(first)) return "";
     if (!replaceable(first, &error)) return error;
-    if (batch.skip_existing)
+    if (run.request.skip_existing)
         *skip = true;
-    else if (!batch.force)
+    else if (!run.request.force)
         return exists_message(first);
     return "";
 }
 
-// Loads and writes the document at path; "" or the reason it failed.
-std::string write_outputs(const Batch& batch, const ConvertJob& job, const std::string& path) {
+// Loads and writes the document at path: converted, or failed with the reason.
+JobResult write_outputs(const ConvertRun& run, const ConvertJob& job, const std::string& path) {
+    const OutputFormat& format = *run.request.format;
     LineList document{nullptr};
-    OutputFiles outputs{job.output, batch.format->file_per_page, batch.force, {}};
-    LoadResult loaded = LOAD_COMPLETE;
-    ConvertSource source{path.c_str(), &document,           &loaded,
-                         &batch.fonts, title_of(job.input), quoted_name(job.input)};
-    std::string error = batch.format->convert(source, batch.options, &outputs);
-    if (loaded == LOAD_NOT_OPENED)
-        error = quoted_name(job.input) + ": cannot be opened";
-    else if (loaded == LOAD_OUT_OF_MEMORY)
-        error = quoted_name(job.input) + ": out of memory";
-    else if (!error.empty() && error.find(": ") == std::string::npos)
-        error = quoted_name(job.input) + ": " + error;
-    std::string finish_error;
-    if (!finish_outputs(&outputs, error.empty(), &finish_error) && error.empty())
-        error = finish_error;
+    OutputFiles outputs{job.output, format.file_per_page, {}, nullptr};
+    ConvertSource source{path.c_str(), &document, &run.fonts, title_of(job.input)};
+    FormatResult converted = format.convert(source, run.request.options, &outputs);
+    JobResult result{failure_message(job.input, converted), false,
+                     warning_messages(job.input, converted)};
+    Failure finished = finish_outputs(&outputs, result.error.empty(), run.request.force);
+    if (result.error.empty())
+        result.error = failure_message(job.input, FormatResult{LOAD_COMPLETE, finished, {}});
     free_lines(&document);
-    return error;
+    return result;
 }
 
 } // namespace
 
-JobResult convert_job(const Batch& batch, const ConvertJob& job) {
-    if (!job.error.empty()) return failed(job.error);
+JobResult convert_job(const ConvertRun& run, const ConvertJob& job) {
+    if (!job.error.empty()) return job_failed(job.error);
     bool reads_standard_input = job.input == "-";
     if (!reads_standard_input) {
         std::string error = check_input(job.input);
-        if (!error.empty()) return failed(error);
+        if (!error.empty()) return job_failed(error);
     }
     bool skip = false;
-    std::string error = check_existing_output(batch, job, &skip);
-    if (!error.empty()) return failed(error);
-    if (skip) return JobResult{"", true};
-    if (!reads_standard_input) return failed(write_outputs(batch, job, job.input));
+    std::string error = check_existing_output(run, job, &skip);
+    if (!error.empty()) return job_failed(error);
+    if (skip) return JobResult{"", true, {}};
+    if (!reads_standard_input) return write_outputs(run, job, job.input);
 
     TemporaryRecord* spooled = nullptr;
     std::string path = standard_input_path(&spooled, &error);
-    if (path.empty()) return failed(error);
-    error = write_outputs(batch, job, path);
+    if (path.empty()) return job_failed(error);
+    JobResult result = write_outputs(run, job, path);
     if (path != "/dev/stdin") unlink(path.c_str());
     forget_temporary(spooled);
-    return failed(error);
+    return result;
 }

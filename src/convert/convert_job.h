@@ -1,9 +1,21 @@
-// One job of the batch: one input converted to its output files.
+// One job of the run: one input converted to its output files.
 #pragma once
 
-#include "convert/batch.h"
+#include "convert/inputs.h"
 
 #include <string>
+#include <vector>
 
-// Converts one job: converted, skipped, or failed with the reason, naming the path.
-JobResult convert_job(const Batch& batch, const ConvertJob& job);
+struct ConvertRun;
+
+// How a job ended: converted, skipped (its output was there and the run skips those), or
+// failed with the reason, naming the path; and what is said about its file whatever its end,
+// each a message naming the input.
+struct JobResult {
+    std::string error;
+    bool skipped;
+    std::vector<std::string> warnings;
+};
+
+// Converts one job.
+JobResult convert_job(const ConvertRun& run, const ConvertJob& job);

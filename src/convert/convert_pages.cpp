@@ -5,70 +5,38 @@
 #include "convert/convert_request.h"
 #include "render/line_markup.h"
 #include "render/line_renderer.h"
+#include "document/document_loader.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-// Hundredths of a millimetre to whole units of per_inch an inch, rounded to the nearest.
-int32_t rounded_units(int32_t hundredths, int64_t per_inch) {
-    return static_cast<int32_t>((int64_t{hundredths} * per_inch + 1270) / 2540);
-}
-
-// A widened page beyond this many pixels a side is refused: its bitmap could not be had.
-constexpr int64_t MAX_FITTED_PIXELS = 1 << 20;
-
-// Tells on standard error that lines are cut, and how to keep them. The pages stay what
-// printing gives; turning the paper is offered when the widest line would fit it so.
-void warn_of_cut_lines(const std::string& name, const ConvertOptions& options,
-                       const LineWidths& widths) {
-    int32_t columns = converter_layout(options).width / CELL_WIDTH;
+// The cut lines of a document laid out on the printed page, and whether turning the paper
+// would keep them, as the warning offers it then.
+CutLines cut_lines(const ConvertOptions& options, const PrintLayout& printed,
+                   const LineWidths& widths) {
+    CutLines cut{widths.cut, printed.width / CELL_WIDTH, widths.widest, false};
+    if (cut.count == 0 || options.landscape) return cut;
     ConvertOptions turned = options;
-    turned.landscape = !options.landscape;
+    turned.landscape = true;
     PrintLayout other = converter_layout(turned);
-    bool turning_keeps =
-        !options.landscape && other.printable && int64_t{widths.widest} * CELL_WIDTH <= other.width;
-    // A progress bar on the terminal is cleared first; the batch draws it again.
-    const char* clear_line = isatty(STDERR_FILENO) ? "\r\033[K" : "";
-    std::fprintf(
-        stderr,
-        "%s%s: %s: %d line%s cut at the page's right edge (%d columns; the widest has %d): "
-        "--fit-width keeps %s%s\n",
-        clear_line, PROGRAM, name.c_str(), static_cast<int>(widths.cut),
-        widths.cut == 1 ? " is" : "s are", static_cast<int>(columns),
-        static_cast<int>(widths.widest), widths.cut == 1 ? "it" : "them",
-        turning_keeps ? ", as does --landscape" : "");
+    cut.turning_keeps = other.printable && int64_t{widths.widest} * CELL_WIDTH <= other.width;
+    return cut;
 }
 
 } // namespace
 
-ConvertOptions default_convert_options() {
-    ConvertOptions options{};
-    options.paper_width_mm = 21000;
-    options.paper_height_mm = 29700;
-    options.dpi = 300;
-    options.margins = PageMargins{1500, 1500, 1500, 1500};
-    options.screen_ppmm_x = 3;
-    options.screen_ppmm_y = 3;
-    options.png_scale = 1;
-    return options;
-}
-
 PaperSize converter_paper(const ConvertOptions& options) {
-    if (options.landscape) return PaperSize{options.paper_height_mm, options.paper_width_mm};
-    return PaperSize{options.paper_width_mm, options.paper_height_mm};
+    if (options.landscape) return PaperSize{options.paper.height, options.paper.width};
+    return options.paper;
 }
 
 PrinterMetrics converter_printer(const ConvertOptions& options) {
-    PaperSize paper = converter_paper(options);
-    return PrinterMetrics{(paper.width + 50) / 100, (paper.height + 50) / 100,
-                          rounded_units(paper.width, options.dpi),
-                          rounded_units(paper.height, options.dpi)};
+    return paper_printer(converter_paper(options), options.dpi);
 }
 
 PrintLayout converter_layout(const ConvertOptions& options) {
@@ -76,64 +44,32 @@ PrintLayout converter_layout(const ConvertOptions& options) {
                                 options.screen_ppmm_y);
 }
 
-int32_t line_columns(const char* text) {
-    LineWalk walk =
-        start_line_walk(reinterpret_cast<const unsigned char*>(text), std::strlen(text));
-    LineRun run;
-    int32_t columns = 0;
-    while (next_line_run(&walk, &run)) {
-        size_t shown = run.count;
-        while (shown > 0 && run.glyphs[shown - 1] == ' ')
-            --shown;
-        if (shown > 0) columns = run.column + static_cast<int32_t>(shown);
-    }
-    return columns;
-}
-
-LineWidths measure_lines(const LineList* document, int32_t page_width) {
-    LineWidths widths{0, 0, 0};
-    for (const LineNode* node = document->head; node; node = node->next) {
-        int32_t columns = line_columns(node->text);
-        widths.widest = std::max(widths.widest, columns);
-        // A cell the right edge crosses is cut too.
-        if (int64_t{columns} * CELL_WIDTH > page_width) ++widths.cut;
-        ++widths.lines;
-    }
-    return widths;
-}
-
-bool fit_layout_to_width(PrintLayout* layout, int32_t widest) {
-    int64_t width = int64_t{widest} * CELL_WIDTH;
-    if (width <= layout->width) return true;
-    int64_t height = int64_t{layout->height} * width / layout->width;
-    if (width > MAX_FITTED_PIXELS || height > MAX_FITTED_PIXELS) return false;
-    // sx and sy stay the printed page's: the widened page has no whole printer pixels a pixel.
-    layout->width = static_cast<int32_t>(width);
-    layout->height = static_cast<int32_t>(height);
-    layout->lines_per_page = lines_per_page(layout->height);
-    return true;
-}
-
-PrintLayout document_layout(const ConvertOptions& options, const LineWidths& widths) {
-    PrintLayout layout = converter_layout(options);
+PrintLayout document_layout(const ConvertOptions& options, const PrintLayout& printed,
+                            const LineWidths& widths) {
+    PrintLayout layout = printed;
     if (options.fit_width && layout.printable && !fit_layout_to_width(&layout, widths.widest))
         layout = PrintLayout{};
     return layout;
 }
 
-std::string convert_pages(const ConvertSource& source, const ConvertOptions& options,
-                          OutputFiles* outputs, PagesFunction write_pages) {
-    *source.loaded = load_document(source.document, source.path);
-    if (*source.loaded != LOAD_COMPLETE) return "";
+FormatResult convert_pages(const ConvertSource& source, const ConvertOptions& options,
+                           OutputFiles* outputs, PagesFunction write_pages) {
+    FormatResult result{load_document(source.document, source.path), {}, {}};
+    if (result.loaded != LOAD_COMPLETE) return result;
     PrintLayout printed = converter_layout(options);
-    if (!printed.printable) return "the margins leave no room on the paper";
+    if (!printed.printable) {
+        result.failure = failed("the margins leave no room on the paper");
+        return result;
+    }
     LineWidths widths = measure_lines(source.document, printed.width);
-    PrintLayout layout = document_layout(options, widths);
-    if (!layout.printable)
-        return "the widest line, " + std::to_string(widths.widest) +
-               " columns, is too wide for --fit-width";
-    if (!options.fit_width && !options.quiet && widths.cut > 0)
-        warn_of_cut_lines(source.name, options, widths);
+    PrintLayout layout = document_layout(options, printed, widths);
+    if (!layout.printable) {
+        result.failure = failed("the widest line, " + std::to_string(widths.widest) +
+                                " columns, is too wide for --fit-width");
+        return result;
+    }
+    if (!options.fit_width) result.cut = cut_lines(options, printed, widths);
     int32_t total = page_count(widths.lines, layout.lines_per_page);
-    return write_pages(source, options, layout, total, outputs);
+    result.failure = write_pages(source, options, layout, total, outputs);
+    return result;
 }

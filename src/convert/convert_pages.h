@@ -3,17 +3,9 @@
 #pragma once
 
 #include "convert/convert_format.h"
-
-// The options the command line gives when none is named: A4 upright, 300 dpi, 15 mm margins,
-// a screen of 3 pixels a millimetre each way, PNG pages at the bitmap's own scale.
-ConvertOptions default_convert_options();
+#include "page/print_fit.h"
 
 // The paper as the pages stand on it, turned for landscape; hundredths of a millimetre.
-struct PaperSize {
-    int32_t width;
-    int32_t height;
-};
-
 PaperSize converter_paper(const ConvertOptions& options);
 
 // The print layout of the options' virtual printer: the paper's pixels rounded to the nearest.
@@ -21,34 +13,17 @@ PaperSize converter_paper(const ConvertOptions& options);
 PrinterMetrics converter_printer(const ConvertOptions& options);
 PrintLayout converter_layout(const ConvertOptions& options);
 
-// The cells a line's text takes on the page: up to its last glyph that is not a space.
-int32_t line_columns(const char* text);
-
-// What the document's lines need of a page width cells wide.
-struct LineWidths {
-    int32_t lines;
-    int32_t widest; // cells, of the widest line
-    int32_t cut;    // the lines wider than the page
-};
-
-LineWidths measure_lines(const LineList* document, int32_t page_width);
-
-// The printed page widened to hold widest cells, its height by the same scale, so the text
-// keeps its shape: the page bitmap is drawn as before and put on the same area of the paper,
-// only smaller. A page already as wide is left as it is. False when the widened page would be
-// beyond any size the pages can be drawn at.
-bool fit_layout_to_width(PrintLayout* layout, int32_t widest);
-
-// The same layout as the page formats lay the document out: the printed page, or with
-// fit_width the page the widest of its lines fits.
-PrintLayout document_layout(const ConvertOptions& options, const LineWidths& widths);
+// The same layout as the page formats lay the document out: the printed page (the options'
+// converter_layout), or with fit_width the page the widest of its lines fits.
+PrintLayout document_layout(const ConvertOptions& options, const PrintLayout& printed,
+                            const LineWidths& widths);
 
 // Writes the total pages of the loaded document, laid out by layout, through outputs; returns
-// "" or why writing failed.
-typedef std::string (*PagesFunction)(const ConvertSource& source, const ConvertOptions& options,
-                                     const PrintLayout& layout, int32_t total,
-                                     OutputFiles* outputs);
+// how writing failed, if it did.
+typedef Failure (*PagesFunction)(const ConvertSource& source, const ConvertOptions& options,
+                                 const PrintLayout& layout, int32_t total, OutputFiles* outputs);
 
-// A page format's conversion: loads the document, then has write_pages write its pages.
-std::string convert_pages(const ConvertSource& source, const ConvertOptions& options,
-                          OutputFiles* outputs, PagesFunction write_pages);
+// A page format's conversion: loads the document, lays it out (the printed page computed once),
+// then has write_pages write its pages.
+FormatResult convert_pages(const ConvertSource& source, const ConvertOptions& options,
+                           OutputFiles* outputs, PagesFunction write_pages);

@@ -1,4 +1,5 @@
-// The table of the output formats: the only place that knows which there are.
+// The table of the output formats, the only place that knows which there are, and the document
+// types the converter takes.
 #include "convert/convert_format.h"
 
 #include "convert/pdf/convert_pdf.h"
@@ -13,3 +14,16 @@ const OutputFormat OUTPUT_FORMATS[] = {
 };
 
 const size_t OUTPUT_FORMAT_COUNT = sizeof OUTPUT_FORMATS / sizeof OUTPUT_FORMATS[0];
+
+const char* const DOCUMENT_EXTENSIONS[] = {".psr", ".txt"};
+const size_t DOCUMENT_EXTENSION_COUNT = sizeof DOCUMENT_EXTENSIONS / sizeof DOCUMENT_EXTENSIONS[0];
+
+std::string document_patterns(const char* conjunction) {
+    std::string patterns;
+    for (size_t i = 0; i < DOCUMENT_EXTENSION_COUNT; ++i) {
+        bool last = i + 1 == DOCUMENT_EXTENSION_COUNT;
+        if (i > 0) patterns += last ? std::string(" ") + conjunction + " " : std::string(", ");
+        patterns += std::string("*") + DOCUMENT_EXTENSIONS[i];
+    }
+    return patterns;
+}

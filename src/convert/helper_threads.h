@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+// The most threads a conversion draws or converts on, its own among them: txt's conversion
+// threads and pdf's drawing threads.
+constexpr size_t MAX_THREADS = 8;
+
 // Starts up to count threads running work(1), work(2), ...; fewer, perhaps none, when the
 // system refuses more. The threads already started are kept either way.
 void start_helpers(std::vector<std::thread>* helpers, size_t count,

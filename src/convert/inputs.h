@@ -1,5 +1,6 @@
-// pisarel-convert's inputs: the document types it takes, the walk of the folders it is given,
-// each input's output name, and the rules that keep existing files safe.
+// pisarel-convert's inputs: the list of inputs a file gives, the walk of the folders it is
+// given for the document types, and the jobs they make, each with its output from the output
+// plan.
 #pragma once
 
 #include "convert/convert_request.h"
@@ -9,13 +10,7 @@
 #include <string>
 #include <vector>
 
-// The file types the viewer's Open dialog offers, with their dots; the walk takes these, in any
-// letter case.
-extern const char* const DOCUMENT_EXTENSIONS[];
-extern const size_t DOCUMENT_EXTENSION_COUNT;
-
-// The types as a reader is told them: "*.psr and *.txt" with the conjunction "and".
-std::string document_patterns(const char* conjunction);
+struct OutputPlan;
 
 struct ConvertJob {
     std::string input;  // as given or as the walk found it
@@ -24,28 +19,16 @@ struct ConvertJob {
     uint64_t bytes;
 };
 
-// How a job ended: converted, skipped (its output was there and the batch skips those), or
-// failed with the reason, naming the path.
-struct JobResult {
-    std::string error;
-    bool skipped;
-};
-
-// Where the outputs go: into a folder (the working folder when -o is not given), or one file.
-struct OutputPlan {
-    std::filesystem::path root;
-    std::string file; // "" unless -o names the one output file (or "-")
-};
+// Whether the path has one of the document types (DOCUMENT_EXTENSIONS), in any letter case.
+bool is_document_type(const std::filesystem::path& path);
 
 // Adds the names of the request's --files-from list to its inputs; "" or the usage error.
 std::string read_input_list(ConvertRequest* request);
 
-// The plan of the request's -o; "" or the usage error that forbids it.
-std::string plan_outputs(const ConvertRequest& request, OutputPlan* plan);
+// Standard input as an input: the only one, of a format that reads it, and not also the
+// list of inputs. "" or the usage error.
+std::string check_standard_input(const ConvertRequest& request);
 
 // The jobs of the request's inputs in their order (a folder's files sorted by name), each
-// one that breaks a rule with the error that stops it.
+// one that breaks a rule of the plan with the error that stops it.
 std::vector<ConvertJob> find_jobs(const ConvertRequest& request, const OutputPlan& plan);
-
-// The first file a job writes: for a file per page, the first page's.
-std::string first_output_path(const ConvertJob& job, const OutputFormat& format);

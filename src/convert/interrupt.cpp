@@ -2,6 +2,7 @@
 // unlink, kill, waitpid and write, over records that are plain words set before they are needed.
 #include "convert/interrupt.h"
 
+#include "convert/progress.h"
 #include "convert/temporary_files.h"
 
 #include <cerrno>
@@ -24,8 +25,7 @@ void on_interrupt(int signal_number) {
     for (int i = 0; i < MOST_WORKERS; ++i)
         if (workers[i] > 0) waitpid(static_cast<pid_t>(workers[i]), nullptr, 0);
     if (progress_line_open) {
-        static const char close_line[] = "\r\033[K";
-        ssize_t written = write(STDERR_FILENO, close_line, sizeof close_line - 1);
+        ssize_t written = write(STDERR_FILENO, CLEAR_LINE, sizeof CLEAR_LINE - 1);
         (void)written;
     }
     // Ended by the signal itself: the default action once the handler returns.

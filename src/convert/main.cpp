@@ -1,9 +1,10 @@
-// pisarel-convert: the command line makes the request, the request the batch of jobs, and the
-// batch runs with its progress and summary.
+// pisarel-convert: the command line makes the request, planning makes the run of jobs, the jobs
+// run with their progress, and the report ends it.
 #include "convert/batch.h"
-#include "convert/command_line.h"
-#include "convert/convert_fonts.h"
+#include "convert/convert_command_line.h"
+#include "convert/convert_run.h"
 #include "convert/interrupt.h"
+#include "convert/progress.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -15,26 +16,16 @@ int main(int argc, char** argv) {
     // limits keep that memory in the process (and leave large page pictures to mmap).
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    ConvertRequest request;
+    ConvertRun run{};
     int status = EXIT_CONVERTED;
-    if (!parse_command_line(argc, argv, &request, &status)) return status;
-    std::string error = read_input_list(&request);
+    if (!parse_command_line(argc, argv, &run.request, &status)) return status;
+    std::string error = plan_run(&run);
     if (!error.empty()) return usage_error(error);
-    OutputPlan plan;
-    error = plan_outputs(request, &plan);
-    if (!error.empty()) return usage_error(error);
-
-    Batch batch{request.format, request.options, {}, request.force, request.skip_existing, {}};
-    error = load_converter_fonts(&batch.fonts, request.fonts_folder);
-    if (!error.empty()) return usage_error(error);
-    batch.jobs = find_jobs(request, plan);
 
     install_interrupt_handlers();
-    bool to_stdout = batch.jobs.size() == 1 && batch.jobs[0].output == "-";
-    bool bar = isatty(STDERR_FILENO) && !to_stdout;
-    Progress progress = start_progress(batch.jobs, {bar, request.quiet, request.verbose});
-    if (batch.format->prepare && !batch.jobs.empty()) batch.format->prepare();
-    run_batch(batch, request.processes, progress);
-    free_fonts(&batch.fonts);
-    return report_batch(progress, batch.jobs.size(), *batch.format);
+    bool bar = isatty(STDERR_FILENO) && !writes_standard_output(run);
+    Progress progress = start_progress(run, bar);
+    run_jobs(run, progress);
+    end_run(&run);
+    return report_run(progress);
 }

@@ -1,16 +1,18 @@
-// Temporary output files and their final names.
+// Output files written without a name or spooled, and their final names.
 #include "convert/output_files.h"
 
 #include "convert/convert_format.h"
 #include "convert/quoted_name.h"
 #include "convert/temporary_files.h"
 #include "convert/test_knobs.h"
+#include "convert/write_all.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <cstdlib>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,60 +24,208 @@ std::string system_message(const std::string& path) {
     return quoted_name(path) + ": " + std::strerror(errno);
 }
 
-// Renames temporary over the final name, which still holds only a regular file or nothing.
-bool replace_with(const std::string& temporary, const std::string& final_path, std::string* error) {
-    if (!replaceable(final_path, error)) return false;
-    if (std::rename(temporary.c_str(), final_path.c_str()) == 0) return true;
-    *error = system_message(final_path);
-    return false;
-}
-
-// Without force, link() refuses an existing name, so a file that appeared meanwhile is not
-// replaced either.
-bool commit_part(const OutputPart& part, bool force, std::string* error) {
-    if (force) return replace_with(part.temporary, part.final_path, error);
-    if (link(part.temporary.c_str(), part.final_path.c_str()) == 0) return true;
-    *error = errno == EEXIST ? exists_message(part.final_path) : system_message(part.final_path);
-    return false;
-}
-
 mode_t file_mode() {
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
 }
 
-// Gives an unnamed part its final name. Without force linkat refuses an existing name, as link()
-// does; with force the file is linked under a free temporary name and renamed over the old one,
-// which so never goes missing.
-bool name_unnamed(const OutputPart& part, bool force, std::string* error) {
-    std::string self = unnamed_link_source(fileno(part.file));
-    if (!force) {
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, part.final_path.c_str(), AT_SYMLINK_FOLLOW) ==
-            0)
-            return true;
-        *error =
-            errno == EEXIST ? exists_message(part.final_path) : system_message(part.final_path);
+// A hidden name beside path that this process may take: .name.PID.attempt.
+std::string hidden_name(const std::string& path, int attempt) {
+    fs::path at(path);
+    return (at.parent_path() / ("." + at.filename().string() + "." + std::to_string(getpid()) +
+                                "." + std::to_string(attempt)))
+        .string();
+}
+
+// A new file under a free hidden name beside path, with the mode any new file gets; its
+// descriptor, or -1 (and *name empty).
+int create_beside(const std::string& path, std::string* name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = hidden_name(path, attempt);
+        int descriptor = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) return descriptor;
+        if (errno != EEXIST) break;
+    }
+    name->clear();
+    return -1;
+}
+
+// A second name for source, free and hidden beside path; false (and *name empty) when none was
+// made. flags as linkat takes them.
+bool link_beside(const std::string& source, int flags, const std::string& path, std::string* name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = hidden_name(path, attempt);
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name->c_str(), flags) == 0) return true;
+        if (errno != EEXIST) break;
+    }
+    name->clear();
+    return false;
+}
+
+bool copy_part(const OutputSpool& spool, const SpooledPart& part, int descriptor,
+               std::vector<unsigned char>* buffer) {
+    buffer->resize(part.size);
+    size_t done = 0;
+    while (done < part.size) {
+        ssize_t got = pread(spool.descriptor, buffer->data() + done, part.size - done,
+                            static_cast<off_t>(part.offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return write_all(descriptor, buffer->data(), part.size) == part.size;
+}
+
+// A part file that took its name, and where the file it replaced waits ("" for none).
+struct NamedPart {
+    std::string path;
+    std::string replaced;
+    TemporaryRecord* record; // the replaced file's hidden name, removed on SIGINT and SIGTERM
+};
+
+// The part's bytes in a new file beside path: where the file system has files without a name,
+// one left open on *unnamed; else one closed under the hidden name *temporary, recorded in
+// *record so that Ctrl+C or SIGTERM removes it.
+bool make_part_file(const OutputSpool& spool, const SpooledPart& part, const std::string& path,
+                    std::vector<unsigned char>* buffer, int* unnamed, std::string* temporary,
+                    TemporaryRecord** record) {
+    std::string folder = fs::path(path).parent_path().string();
+    *unnamed = open_unnamed(folder.empty() ? "." : folder);
+    int descriptor = *unnamed;
+    if (descriptor < 0) {
+        descriptor = create_beside(path, temporary);
+        if (descriptor < 0) return false;
+        *record = record_temporary(temporary->c_str());
+    }
+    bool written = copy_part(spool, part, descriptor, buffer);
+    if (*unnamed >= 0) return written;
+    int failure = errno;
+    if (close(descriptor) != 0 && written) {
+        written = false;
+        failure = errno;
+    }
+    errno = failure;
+    return written;
+}
+
+// Unforced: the part's file linked under path, so that an existing file is never replaced.
+bool link_part(int unnamed, const std::string& temporary, const std::string& path,
+               std::string* error) {
+    bool linked = temporary.empty() ? linkat(AT_FDCWD, unnamed_link_source(unnamed).c_str(),
+                                             AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0
+                                    : link(temporary.c_str(), path.c_str()) == 0;
+    if (!linked)
+        *error = errno == EEXIST ? exists_message(path)
+                                 : quoted_name(path) + ": " + std::strerror(errno);
+    return linked;
+}
+
+// Forced: the part's file renamed from its hidden name over path, which may hold only a regular
+// file or nothing. An old file first gets a hidden name of its own (*replaced), where it waits
+// to be put back should a later part fail.
+bool replace_part(const std::string& temporary, bool keep_replaced, NamedPart* part,
+                  std::string* error) {
+    const std::string& path = part->path;
+    if (!replaceable(path, error)) return false;
+    bool kept = !keep_replaced || !path_taken(path) || link_beside(path, 0, path, &part->replaced);
+    if (!part->replaced.empty()) part->record = record_temporary(part->replaced.c_str());
+    if (kept && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    *error = quoted_name(path) + ": " + std::strerror(errno);
+    if (!part->replaced.empty()) unlink(part->replaced.c_str());
+    part->replaced.clear();
+    forget_temporary(part->record);
+    part->record = nullptr;
+    return false;
+}
+
+// Gives a part's file its final name path, unforced or forced, and records it in *named once
+// it has it; with keep_replaced (more parts to come or given) a file it replaces is kept to be
+// put back. The file is the one without a name open on unnamed, or (unnamed -1) the one under
+// the hidden name temporary, recorded in record, which is removed and forgotten whatever the end.
+bool place_part(int unnamed, std::string temporary, TemporaryRecord* record,
+                const std::string& path, bool force, bool keep_replaced,
+                std::vector<NamedPart>* named, std::string* error) {
+    bool made = true;
+    // Renaming needs a name to rename from.
+    if (force && unnamed >= 0) {
+        made = link_beside(unnamed_link_source(unnamed), AT_SYMLINK_FOLLOW, path, &temporary);
+        if (made)
+            record = record_temporary(temporary.c_str());
+        else
+            *error = quoted_name(path) + ": " + std::strerror(errno ? errno : EIO);
+    }
+    NamedPart part{path, "", nullptr};
+    bool placed = made && (force ? replace_part(temporary, keep_replaced, &part, error)
+                                 : link_part(unnamed, temporary, path, error));
+    if (placed && force) temporary.clear(); // it is the part's own name now
+    if (!temporary.empty()) unlink(temporary.c_str());
+    forget_temporary(record);
+    if (placed) named->push_back(std::move(part)); // room was made: moving allocates nothing
+    return placed;
+}
+
+// Spooled part index's file under path, made from the spool and placed.
+bool name_spooled_part(const OutputSpool& spool, int32_t index, const std::string& path, bool force,
+                       bool keep_replaced, std::vector<unsigned char>* buffer,
+                       std::vector<NamedPart>* named, std::string* error) {
+    int unnamed = -1;
+    std::string temporary;
+    TemporaryRecord* record = nullptr;
+    bool made = make_part_file(spool, spool.parts[static_cast<size_t>(index)], path, buffer,
+                               &unnamed, &temporary, &record);
+    bool placed = false;
+    if (made) {
+        placed = place_part(unnamed, temporary, record, path, force, keep_replaced, named, error);
+    } else {
+        *error = quoted_name(path) + ": " + std::strerror(errno ? errno : EIO);
+        if (!temporary.empty()) unlink(temporary.c_str());
+        forget_temporary(record);
+    }
+    if (unnamed >= 0) close(unnamed);
+    return placed;
+}
+
+// The parts named so far: on success the files forced parts replaced are removed, otherwise
+// the names are taken back and what they replaced is put back.
+void settle_named(const std::vector<NamedPart>& named, bool succeeded) {
+    for (auto part = named.rbegin(); part != named.rend(); ++part) {
+        if (succeeded) {
+            if (!part->replaced.empty()) unlink(part->replaced.c_str());
+        } else if (part->replaced.empty()) {
+            unlink(part->path.c_str());
+        } else {
+            std::rename(part->replaced.c_str(), part->path.c_str());
+        }
+        forget_temporary(part->record);
+    }
+}
+
+// The spool's parts as the output files 0, 1, ..., each recorded in *named once it has its
+// name; false, with the reason in *failure, at the first that cannot be made or named.
+bool name_spooled_parts(const OutputFiles& outputs, bool force, bool keep_replaced,
+                        std::vector<NamedPart>* named, Failure* failure) {
+    const OutputSpool& spool = *outputs.spool;
+    try {
+        named->reserve(named->size() + spool.parts.size());
+        std::vector<unsigned char> buffer;
+        std::string error;
+        for (size_t i = 0; i < spool.parts.size(); ++i) {
+            int32_t index = static_cast<int32_t>(i);
+            if (!name_spooled_part(spool, index, output_path(outputs, index), force, keep_replaced,
+                                   &buffer, named, &error)) {
+                *failure = failed_at_path(error);
+                return false;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        *failure = failed_for_memory();
         return false;
     }
-    fs::path final_path(part.final_path);
-    std::string stem =
-        (final_path.parent_path() / ("." + final_path.filename().string() + ".")).string() +
-        std::to_string(getpid()) + ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary = stem + std::to_string(attempt);
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST) continue;
-            break;
-        }
-        TemporaryRecord* record = record_temporary(temporary.c_str());
-        bool replaced = replace_with(temporary, part.final_path, error);
-        if (!replaced) unlink(temporary.c_str());
-        forget_temporary(record);
-        return replaced;
-    }
-    *error = system_message(part.final_path);
-    return false;
+    return true;
 }
 
 } // namespace
@@ -146,11 +296,9 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
         outputs->parts.push_back(part);
         return stdout;
     }
+    // An existing output was refused, skipped or allowed before the conversion began; one that
+    // appears meanwhile is refused when the output is named.
     if (!replaceable(part.final_path, error)) return nullptr;
-    if (!outputs->force && path_taken(part.final_path)) {
-        *error = exists_message(part.final_path);
-        return nullptr;
-    }
     fs::path final_path(part.final_path);
     if (!make_folders(final_path.parent_path().string(), error)) return nullptr;
     // Beside the final file, so that taking the final name stays within one file system.
@@ -192,11 +340,39 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
     return part.file;
 }
 
-bool finish_outputs(OutputFiles* outputs, bool succeeded, std::string* error) {
+OutputSpool* open_spool(OutputFiles* outputs, int32_t count, std::string* error) {
+    std::string folder = fs::path(output_path(*outputs, 0)).parent_path().string();
+    if (!make_folders(folder, error)) return nullptr;
+    outputs->spool.reset(new OutputSpool);
+    OutputSpool* spool = outputs->spool.get();
+    spool->descriptor = -1;
+    spool->end = 0;
+    spool->parts.assign(static_cast<size_t>(count), SpooledPart{0, 0});
+    std::string at = folder.empty() ? "." : folder;
+#if defined(O_TMPFILE)
+    if (!named_temporaries_only())
+        spool->descriptor = open(at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (spool->descriptor < 0) {
+        // Without files that have no name: a named one, its name removed at once.
+        std::string pattern = (fs::path(at) / ".pisarel-convert.XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        spool->descriptor = mkstemp(name.data());
+        if (spool->descriptor >= 0) unlink(name.data());
+    }
+    if (spool->descriptor >= 0) return spool;
+    *error = quoted_name(at) + ": " + std::strerror(errno);
+    outputs->spool.reset();
+    return nullptr;
+}
+
+Failure finish_outputs(OutputFiles* outputs, bool succeeded, bool force) {
+    std::string error;
     // An unnamed file must be named while it is open: its data goes to the file first, then it
     // is named, then closed. A named temporary is closed first and then renamed.
     auto fail = [&](const OutputPart& part) {
-        if (succeeded) *error = system_message(part.final_path);
+        if (succeeded) error = system_message(part.final_path);
         succeeded = false;
     };
     for (OutputPart& part : outputs->parts) {
@@ -209,18 +385,44 @@ bool finish_outputs(OutputFiles* outputs, bool succeeded, std::string* error) {
         }
         part.file = nullptr;
     }
+    // Every part is named in turn, all or none: a name that cannot be given takes back those
+    // given before it.
+    // A replaced file is kept until the end only where a later name could fail.
+    size_t count = outputs->spool ? outputs->spool->parts.size() : 0;
+    for (const OutputPart& part : outputs->parts)
+        count += part.unnamed || !part.temporary.empty();
+    const bool keep_replaced = count > 1;
+    std::vector<NamedPart> named;
+    Failure failure;
+    try {
+        named.reserve(outputs->parts.size());
+    } catch (const std::bad_alloc&) {
+        if (succeeded) failure = failed_for_memory();
+        succeeded = false;
+    }
     for (OutputPart& part : outputs->parts) {
+        bool own_file = part.unnamed || !part.temporary.empty(); // not standard output
+        if (own_file && succeeded &&
+            !place_part(part.unnamed ? fileno(part.file) : -1, part.temporary, part.record,
+                        part.final_path, force, keep_replaced, &named, &error)) {
+            succeeded = false;
+        } else if (!part.temporary.empty() && !succeeded) {
+            unlink(part.temporary.c_str());
+            forget_temporary(part.record);
+        }
+        part.record = nullptr;
         if (part.unnamed) {
-            if (succeeded && !name_unnamed(part, outputs->force, error)) succeeded = false;
             if (std::fclose(part.file) != 0) fail(part);
             part.file = nullptr;
-            continue;
         }
-        if (part.temporary.empty()) continue;
-        if (succeeded && !commit_part(part, outputs->force, error)) succeeded = false;
-        unlink(part.temporary.c_str());
-        forget_temporary(part.record);
-        part.record = nullptr;
     }
-    return succeeded;
+    if (!succeeded && failure.kind == NOT_FAILED && !error.empty()) failure = failed_at_path(error);
+    if (outputs->spool) {
+        if (succeeded)
+            succeeded = name_spooled_parts(*outputs, force, keep_replaced, &named, &failure);
+        close(outputs->spool->descriptor);
+        outputs->spool.reset();
+    }
+    settle_named(named, succeeded);
+    return failure;
 }

@@ -1,12 +1,17 @@
-// The converter's output files: written as files without a name (or, where the system has no
-// such files, under a temporary name) beside the final one, and given the final name only when
+// The converter's output files, the one place that makes outputs appear whole: written as
+// files without a name (or, where the system has no such files, under a temporary name) beside
+// the final one, or spooled, many parts into one such file; and given the final names only when
 // the whole conversion succeeded, never over an existing file unless forced. A failed
 // conversion so leaves nothing behind and touches nothing that was there; an interrupted one,
 // stopped with Ctrl+C or SIGTERM, leaves no temporary file either (killed with SIGKILL, only a
 // file under a temporary name stays).
 #pragma once
 
+#include "convert/convert_format.h"
+
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,11 +26,27 @@ struct OutputPart {
     TemporaryRecord* record = nullptr; // the temporary's name, removed on SIGINT and SIGTERM
 };
 
+// Where a spooled part's bytes are in the spool.
+struct SpooledPart {
+    uint64_t offset;
+    uint64_t size;
+};
+
+// The bytes of the outputs' files 0 ... N - 1 (a PNG's pages), put into one file without a name
+// beside them in any order and from any thread, and made into the files and named one after the
+// other only when the outputs finish: so they appear all or none, and a conversion holds two
+// descriptors whatever their number.
+struct OutputSpool {
+    int descriptor;
+    std::atomic<uint64_t> end; // where the next part goes
+    std::vector<SpooledPart> parts;
+};
+
 struct OutputFiles {
     std::string output; // the file, "-" for standard output, or the name pages are numbered in
     bool file_per_page;
-    bool force;
-    std::vector<OutputPart> parts;
+    std::vector<OutputPart> parts;      // opened one by one, each written as it is opened
+    std::unique_ptr<OutputSpool> spool; // or the parts spooled, null for none
 };
 
 // name-0001.png for page index 0 of the output name.png.
@@ -34,9 +55,15 @@ std::string page_path(const std::string& output, int32_t index);
 // The path of the output's file number index.
 std::string output_path(const OutputFiles& outputs, int32_t index);
 
-// Closes every file; on success every output file takes its final name (false with the
-// reason in *error when one cannot), otherwise all of them are removed.
-bool finish_outputs(OutputFiles* outputs, bool succeeded, std::string* error);
+// A spool for the outputs' files 0 ... count - 1, its folder made; null with the reason in
+// *error. A PNG's pages are written into it by spool_page (convert/png/page_files.h).
+OutputSpool* open_spool(OutputFiles* outputs, int32_t count, std::string* error);
+
+// Closes every file; on success every output file takes its final name, over an existing file
+// only when forced (all or none: a name that cannot be given takes back those given before it,
+// and puts back what a forced one replaced), which fails when one cannot; otherwise all of them
+// are removed.
+Failure finish_outputs(OutputFiles* outputs, bool succeeded, bool force);
 
 // A file without a name in folder (O_TMPFILE), open for writing, or -1 where the system or the
 // file system has none.

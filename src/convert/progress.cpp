@@ -1,12 +1,15 @@
-// The progress bar on standard error, the reports printed in input order, and the summary.
+// The progress bar on standard error, the reports printed in input order, the summary, and
+// the messages' texts.
 #include "convert/progress.h"
 
-#include "convert/convert_request.h"
+#include "convert/convert_run.h"
 #include "convert/interrupt.h"
 #include "convert/quoted_name.h"
 
 #include <cmath>
 #include <cstdio>
+
+const char* const OUT_OF_MEMORY = "out of memory";
 
 namespace {
 
@@ -23,19 +26,25 @@ std::string megabytes(uint64_t bytes) {
     return text;
 }
 
-// Prints the errors of the jobs that are done, in input order.
+// Prints the messages of the jobs that are done, in input order: each one's warnings (unless
+// the run is quiet), then its error, or in a verbose run the output written.
 void report_done(Progress& progress) {
+    const ConvertRequest& request = progress.run->request;
     while (progress.reported < progress.done.size() && progress.done[progress.reported]) {
-        const std::string& error = progress.errors[progress.reported];
-        if (!error.empty()) {
+        const JobResult& result = progress.results[progress.reported];
+        if (!request.quiet)
+            for (const std::string& warning : result.warnings) {
+                clear_bar(progress);
+                std::fprintf(stderr, "%s: %s\n", PROGRAM, warning.c_str());
+            }
+        if (!result.error.empty()) {
             clear_bar(progress);
-            std::fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());
-        } else if (progress.verbose) {
+            std::fprintf(stderr, "%s: %s\n", PROGRAM, result.error.c_str());
+        } else if (request.verbose) {
             clear_bar(progress);
-            const ConvertJob& job = (*progress.jobs)[progress.reported];
+            const ConvertJob& job = progress.run->jobs[progress.reported];
             std::fprintf(stderr, "%s: %s: %s %s\n", PROGRAM, quoted_name(job.input).c_str(),
-                         progress.skipped[progress.reported] ? "skipped, its output exists:"
-                                                             : "written to",
+                         result.skipped ? "skipped, its output exists:" : "written to",
                          quoted_name(job.output).c_str());
         }
         ++progress.reported;
@@ -44,30 +53,28 @@ void report_done(Progress& progress) {
 
 } // namespace
 
-Progress start_progress(const std::vector<ConvertJob>& jobs, ProgressShown shown) {
+Progress start_progress(const ConvertRun& run, bool on_terminal) {
     Progress progress{};
-    progress.jobs = &jobs;
-    progress.errors.assign(jobs.size(), "");
-    progress.done.assign(jobs.size(), false);
-    progress.skipped.assign(jobs.size(), false);
-    for (const ConvertJob& job : jobs)
+    progress.run = &run;
+    progress.results.assign(run.jobs.size(), JobResult{});
+    progress.done.assign(run.jobs.size(), false);
+    for (const ConvertJob& job : run.jobs)
         progress.bytes_total += job.bytes;
-    progress.on_terminal = shown.on_terminal && !shown.quiet;
-    progress.quiet = shown.quiet;
-    progress.verbose = shown.verbose;
+    progress.on_terminal = on_terminal && !run.request.quiet;
     progress.start = std::chrono::steady_clock::now();
     return progress;
 }
 
 void clear_bar(Progress& progress) {
     if (!progress.bar_shown) return;
-    std::fputs("\r\033[K", stderr);
+    std::fputs(CLEAR_LINE, stderr);
     std::fflush(stderr);
     progress.bar_shown = false;
     set_progress_line_open(false);
 }
 
-void draw_bar(Progress& progress, size_t total_files) {
+void draw_bar(Progress& progress) {
+    size_t total_files = progress.run->jobs.size();
     double fraction = progress.bytes_total ? static_cast<double>(progress.bytes_done) /
                                                  static_cast<double>(progress.bytes_total)
                                            : static_cast<double>(progress.files_done) /
@@ -84,39 +91,82 @@ void draw_bar(Progress& progress, size_t total_files) {
         std::snprintf(text, sizeof text, ", %d:%02d left", seconds / 60, seconds % 60);
         left = text;
     }
-    std::fprintf(stderr, "\r\033[K[%s] %zu/%zu files, %s/%s%s", bar.c_str(), progress.files_done,
-                 total_files, megabytes(progress.bytes_done).c_str(),
+    std::fprintf(stderr, "%s[%s] %zu/%zu files, %s/%s%s", CLEAR_LINE, bar.c_str(),
+                 progress.files_done, total_files, megabytes(progress.bytes_done).c_str(),
                  megabytes(progress.bytes_total).c_str(), left.c_str());
     std::fflush(stderr);
     progress.bar_shown = true;
     set_progress_line_open(true);
 }
 
-void job_done(Progress& progress, size_t index, uint64_t bytes, const JobResult& result) {
-    progress.errors[index] = result.error;
+void job_done(Progress& progress, size_t index, const JobResult& result) {
+    progress.results[index] = result;
     progress.done[index] = true;
-    progress.skipped[index] = result.skipped;
     ++progress.files_done;
-    progress.bytes_done += bytes;
+    progress.bytes_done += progress.run->jobs[index].bytes;
     if (!result.error.empty()) ++progress.failed;
     if (result.skipped) ++progress.skipped_count;
     report_done(progress);
 }
 
-int report_batch(const Progress& progress, size_t total_files, const OutputFormat& format) {
+int report_run(const Progress& progress) {
+    size_t total_files = progress.run->jobs.size();
     size_t converted = total_files - progress.failed - progress.skipped_count;
     std::string skipped;
     if (progress.skipped_count)
         skipped = ", " + std::to_string(progress.skipped_count) + " skipped";
-    if (!progress.quiet)
+    if (!progress.run->request.quiet)
         std::fprintf(stderr, "%s: %zu of %zu file%s converted to %s%s, %zu failed, %s in %.2f s\n",
-                     PROGRAM, converted, total_files, total_files == 1 ? "" : "s", format.name,
-                     skipped.c_str(), progress.failed, megabytes(progress.bytes_total).c_str(),
-                     seconds_since(progress.start));
+                     PROGRAM, converted, total_files, total_files == 1 ? "" : "s",
+                     progress.run->request.format->name, skipped.c_str(), progress.failed,
+                     megabytes(progress.bytes_total).c_str(), seconds_since(progress.start));
     if (total_files == 0) {
         std::fprintf(stderr, "%s: nothing to convert: no %s files\n", PROGRAM,
                      document_patterns("or").c_str());
         return EXIT_FAILED;
     }
     return progress.failed ? EXIT_FAILED : EXIT_CONVERTED;
+}
+
+void say_workers(size_t files, size_t at_a_time) {
+    std::fprintf(stderr, "%s: %zu file%s, %zu at a time\n", PROGRAM, files, files == 1 ? "" : "s",
+                 at_a_time);
+}
+
+std::string failure_message(const std::string& input, const FormatResult& result) {
+    const std::string name = quoted_name(input);
+    if (result.loaded == LOAD_NOT_OPENED) return name + ": cannot be opened";
+    if (result.loaded == LOAD_OUT_OF_MEMORY) return name + ": " + OUT_OF_MEMORY;
+    switch (result.failure.kind) {
+    case NOT_FAILED: return "";
+    case FAILED: return name + ": " + result.failure.text;
+    case FAILED_AT_PATH: return result.failure.text;
+    case FAILED_FOR_MEMORY: return name + ": " + OUT_OF_MEMORY;
+    }
+    return "";
+}
+
+namespace {
+
+std::string cut_lines_message(const std::string& input, const CutLines& cut) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  ": %d line%s cut at the page's right edge (%d columns; the widest has %d): "
+                  "--fit-width keeps %s%s",
+                  static_cast<int>(cut.count), cut.count == 1 ? " is" : "s are",
+                  static_cast<int>(cut.columns), static_cast<int>(cut.widest),
+                  cut.count == 1 ? "it" : "them", cut.turning_keeps ? ", as does --landscape" : "");
+    return quoted_name(input) + text;
+}
+
+} // namespace
+
+std::vector<std::string> warning_messages(const std::string& input, const FormatResult& result) {
+    std::vector<std::string> warnings;
+    if (result.cut.count > 0) warnings.push_back(cut_lines_message(input, result.cut));
+    return warnings;
+}
+
+std::string crashed_message(const std::string& input) {
+    return quoted_name(input) + ": the conversion crashed";
 }

@@ -1,49 +1,62 @@
-// A batch's progress: the bar shown on a terminal, each job's error printed in input order,
-// and the summary at the end.
+// A run's progress and everything it says: the bar shown on a terminal, each job's messages
+// printed in input order, the summary at the end, and the texts of the messages.
 #pragma once
 
 #include "convert/convert_format.h"
-#include "convert/inputs.h"
+#include "convert/convert_job.h"
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+struct ConvertRun;
+
+// What the terminal is sent to take back its progress line: to the line's start, the line
+// cleared.
+constexpr char CLEAR_LINE[] = "\r\033[K";
+
+// The words for memory that ran out.
+extern const char* const OUT_OF_MEMORY;
+
 struct Progress {
-    const std::vector<ConvertJob>* jobs;
-    std::vector<std::string> errors; // per job, once it is done
+    const ConvertRun* run;
+    std::vector<JobResult> results; // per job, once it is done
     std::vector<bool> done;
-    std::vector<bool> skipped;
-    size_t reported; // the jobs before this one have had their errors printed
+    size_t reported; // the jobs before this one have had their messages printed
     size_t files_done;
     uint64_t bytes_done;
     uint64_t bytes_total;
     size_t failed;
     size_t skipped_count;
-    bool on_terminal;
-    bool quiet;   // no summary
-    bool verbose; // every output written named as it is reported
+    bool on_terminal; // the bar is drawn
     bool bar_shown;
     std::chrono::steady_clock::time_point start;
 };
 
-// How the progress is shown.
-struct ProgressShown {
-    bool on_terminal; // the bar is drawn
-    bool quiet;
-    bool verbose;
-};
+// The progress of the run's jobs, none done, from now on; with the bar when on_terminal (and
+// the run is not quiet).
+Progress start_progress(const ConvertRun& run, bool on_terminal);
 
-// The progress of jobs, none done, from now on.
-Progress start_progress(const std::vector<ConvertJob>& jobs, ProgressShown shown);
-
-void draw_bar(Progress& progress, size_t total_files);
+void draw_bar(Progress& progress);
 void clear_bar(Progress& progress);
 
-// Job index, of bytes, has ended: the errors of the jobs done so far are printed in input
-// order.
-void job_done(Progress& progress, size_t index, uint64_t bytes, const JobResult& result);
+// Job index has ended: the messages of the jobs done so far are printed in input order.
+void job_done(Progress& progress, size_t index, const JobResult& result);
 
-// Prints how the batch went; returns the program's exit status.
-int report_batch(const Progress& progress, size_t total_files, const OutputFormat& format);
+// Prints how the run went; returns the program's exit status.
+int report_run(const Progress& progress);
+
+// The verbose line of the workers: how many files, and how many at a time.
+void say_workers(size_t files, size_t at_a_time);
+
+// The message of a conversion of input that failed (its name quoted, and why, unless the text
+// names its own path), or "" when it did not.
+std::string failure_message(const std::string& input, const FormatResult& result);
+
+// The warnings of a conversion of input: what its result says of the file whatever its end
+// (the lines cut at the page's right edge).
+std::vector<std::string> warning_messages(const std::string& input, const FormatResult& result);
+
+// The message of a job whose worker ended before it reported it.
+std::string crashed_message(const std::string& input);

@@ -11,6 +11,9 @@
 // one vector pass, and a CR LF pair is recognised at its line feed rather than translated byte by
 // byte. The same code runs on Windows and natively, from a file or (for tests and fuzzing) from
 // memory.
+#include "document/document_loader.h"
+#include "document/load_feed.h"
+
 #include "document/block_readying.h"
 #include "document/document_file.h"
 #include "document/line_blocks.h"

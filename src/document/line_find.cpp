@@ -10,6 +10,8 @@
 // common first or last letter stops at nearly every word. Two bytes still let a word of common
 // letters through at about one place in a thousand, each a mispredicted branch and a compare:
 // "пераона" took half as long again as a rarer word; the third byte makes such places rare.
+#include "document/line_find.h"
+
 #include "document/byte_frequency.h"
 #include "document/line_blocks.h"
 #include "document/test_knobs.h"

@@ -1,8 +1,10 @@
 // The print arithmetic and the pagination.
 #include "page/print_layout.h"
 
+#include "page/page_texts.h"
 #include "render/line_renderer.h"
 
+#include <cstdio>
 #include <initializer_list>
 #include <limits>
 
@@ -74,8 +76,8 @@ PrintLayout compute_print_layout(const PrinterMetrics& printer, const PageMargin
 }
 
 int32_t lines_per_page(int32_t page_height) {
-    // 19 * n < H  <=>  n <= (H - 1) / 19 for H >= 1.
-    int32_t lines = page_height > LINE_HEIGHT ? (page_height - 1) / LINE_HEIGHT : 0;
+    // The footer stands at y = H - 19; the lines end at 19 * n <= H - 19.
+    int32_t lines = page_height / LINE_HEIGHT - 1;
     return lines < 1 ? 1 : lines;
 }
 
@@ -83,4 +85,19 @@ int32_t page_count(int32_t line_count, int32_t lines_per_page) {
     if (line_count <= 0) return 0;
     if (lines_per_page < 1) lines_per_page = 1;
     return static_cast<int32_t>((int64_t{line_count} + lines_per_page - 1) / lines_per_page);
+}
+
+int32_t page_first_line(int32_t page, int32_t lines_per_page) {
+    if (page <= 0) return 0;
+    if (lines_per_page < 1) lines_per_page = 1;
+    int64_t first = int64_t{page} * lines_per_page;
+    return first > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                       : static_cast<int32_t>(first);
+}
+
+int32_t format_footer(char* footer, size_t size, int32_t number, int32_t total) {
+    int length = std::snprintf(footer, size, FOOTER_FORMAT, static_cast<int>(number),
+                               static_cast<int>(total));
+    if (length < 0) return 0;
+    return static_cast<int32_t>(static_cast<size_t>(length) < size ? length : size - 1);
 }

@@ -2,6 +2,7 @@
 // scale, and how the document is cut into pages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // GetDeviceCaps of the printer: HORZSIZE, VERTSIZE (mm), HORZRES, VERTRES (pixels).
@@ -48,9 +49,17 @@ struct PrintLayout {
 PrintLayout compute_print_layout(const PrinterMetrics& printer, const PageMargins& margins,
                                  int32_t ppmm_x, int32_t ppmm_y);
 
-// The largest n with 19 * n < page_height, but at least 1: a page too low for a single line
-// still takes one, so printing always moves through the document.
+// The lines above the footer's band, the bottom 19 rows: page_height ÷ 19 − 1, but at least 1,
+// so that a page too low for a line and its footer still takes one and printing always moves
+// through the document.
 int32_t lines_per_page(int32_t page_height);
 
 // The pages line_count lines fill at lines_per_page a page; 0 for no lines.
 int32_t page_count(int32_t line_count, int32_t lines_per_page);
+
+// The index of the first line of page page (from 0).
+int32_t page_first_line(int32_t page, int32_t lines_per_page);
+
+// The footer "number из total" as the CP866 bytes the page draws, into footer (room for
+// size bytes with its terminating zero); returns its length.
+int32_t format_footer(char* footer, size_t size, int32_t number, int32_t total);

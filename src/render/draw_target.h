@@ -1,5 +1,7 @@
 // The drawing target: whatever the renderer draws on, seen as a context and the three
-// operations it needs. Our software raster is one; the Windows program adds GDI.
+// operations it needs. Our software raster (software_raster.h) is one; the Windows program's
+// GDI target (viewer/gdi_target.h), the canvas target of the browser and the GTK viewer
+// (web/canvas_target.h) and the converter's PDF page content are the others.
 #pragma once
 
 #include <cstdint>

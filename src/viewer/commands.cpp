@@ -2,6 +2,11 @@
 #include "viewer/command_line.h"
 #include "viewer/ui_texts.h"
 #include "viewer/viewer_state.h"
+#include "viewer/commands.h"
+#include "viewer/load_progress.h"
+#include "viewer/find.h"
+#include "viewer/print.h"
+#include "document/document_loader.h"
 
 void fill_open_dialog(ViewerState& state, HWND window, HINSTANCE instance) {
     OPENFILENAMEA& dialog = state.open_dialog;

@@ -1,5 +1,7 @@
 // Documents dropped onto the main window from a file manager.
 #include "viewer/viewer_state.h"
+#include "viewer/drop.h"
+#include "viewer/commands.h"
 
 #include <cstring>
 

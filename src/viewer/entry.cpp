@@ -1,6 +1,8 @@
 // The program's run: the start-up name, the window, and the message loop.
 #include "viewer/command_line.h"
 #include "viewer/viewer_state.h"
+#include "viewer/entry.h"
+#include "viewer/window.h"
 
 #include <cstdlib>
 

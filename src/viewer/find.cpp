@@ -1,5 +1,8 @@
 // Find: the modeless find dialog and the downward search from the line below the top line.
+#include "page/view_model.h"
 #include "viewer/viewer_state.h"
+#include "viewer/find.h"
+#include "document/line_find.h"
 
 #include <cstring>
 
@@ -52,12 +55,7 @@ LRESULT on_find_message(ViewerState& state, HWND window, UINT message, WPARAM wp
     char needle[FIND_BUFFER_SIZE] = {};
     CharToOemBuffA(text, needle, static_cast<DWORD>(std::strlen(text)));
     size_t length = std::strlen(needle);
-    int32_t first = GetScrollPos(window, SB_VERT) + 1;
-    int32_t found;
-    if (length > 0)
-        found = find_line(&state.document, first, needle, length);
-    else // an empty text matches at offset 0 of any line
-        found = line_at(&state.document, first) ? first : -1;
+    int32_t found = find_next_top(&state.document, GetScrollPos(window, SB_VERT), needle, length);
 
     if (found < 0) return DefWindowProcA(window, message, wparam, lparam);
     SetScrollPos(window, SB_VERT, found, TRUE);

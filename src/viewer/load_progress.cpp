@@ -4,8 +4,11 @@
 #include "render/line_renderer.h"
 #include "viewer/gdi_target.h"
 #include "page/page_drawing.h"
+#include "page/view_model.h"
 #include "viewer/ui_texts.h"
 #include "viewer/viewer_state.h"
+#include "viewer/load_progress.h"
+#include "document/document_loader.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The entry function.
-#include "viewer/viewer_state.h"
+#include "viewer/entry.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     return run_viewer(instance, GetCommandLineA());

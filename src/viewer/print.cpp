@@ -3,7 +3,10 @@
 #include "viewer/gdi_target.h"
 #include "page/print_layout.h"
 #include "page/print_page.h"
+#include "page/virtual_printer.h"
 #include "viewer/viewer_state.h"
+#include "viewer/print.h"
+#include "viewer/view.h"
 
 #include <cstring>
 
@@ -22,8 +25,8 @@ void fill_page_setup(ViewerState& state, HWND window, HINSTANCE instance) {
     dialog.lStructSize = sizeof(PAGESETUPDLGA);
     dialog.hwndOwner = window;
     dialog.Flags = PSD_MINMARGINS | PSD_MARGINS | PSD_INHUNDREDTHSOFMILLIMETERS;
-    dialog.rtMinMargin = RECT{1000, 1000, 1000, 1000};
-    dialog.rtMargin = RECT{1500, 1500, 1500, 1500};
+    dialog.rtMinMargin = RECT{LEAST_MARGIN, LEAST_MARGIN, LEAST_MARGIN, LEAST_MARGIN};
+    dialog.rtMargin = RECT{DEFAULT_MARGIN, DEFAULT_MARGIN, DEFAULT_MARGIN, DEFAULT_MARGIN};
     dialog.hInstance = instance;
 }
 

@@ -2,7 +2,9 @@
 #include "render/line_renderer.h"
 #include "viewer/gdi_target.h"
 #include "page/page_drawing.h"
+#include "page/view_model.h"
 #include "viewer/viewer_state.h"
+#include "viewer/view.h"
 
 void measure_screen(ViewerState& state, HDC dc) {
     int size_x = GetDeviceCaps(dc, HORZSIZE), size_y = GetDeviceCaps(dc, VERTSIZE);
@@ -36,32 +38,24 @@ void on_vscroll(HWND window, WORD code, WORD thumb) {
     int32_t height = client.bottom - client.top;
     int minimum = 0, maximum = 0;
     GetScrollRange(window, SB_VERT, &minimum, &maximum);
-    int32_t position = GetScrollPos(window, SB_VERT);
+    ViewModel view{GetScrollPos(window, SB_VERT), minimum, maximum, visible_lines(height)};
 
+    int32_t position;
     switch (code) {
-    case SB_LINEUP: position -= 1; break;
-    case SB_LINEDOWN: position += 1; break;
-    case SB_PAGEUP: position = position - height / LINE_HEIGHT + 1; break;
-    case SB_PAGEDOWN: position = position + height / LINE_HEIGHT - 1; break;
+    case SB_LINEUP: position = scroll_target(view, SCROLL_LINE_UP); break;
+    case SB_LINEDOWN: position = scroll_target(view, SCROLL_LINE_DOWN); break;
+    case SB_PAGEUP: position = scroll_target(view, SCROLL_PAGE_UP); break;
+    case SB_PAGEDOWN: position = scroll_target(view, SCROLL_PAGE_DOWN); break;
     case SB_THUMBTRACK: {
-        // The message's thumb has only 16 bits; the scroll bar's own tracking position has all
-        // 32. A drag's thumb is always the tracking position's low word, so where the two agree
-        // the tracking position is the one meant, at any size of document.
         SCROLLINFO info{};
         info.cbSize = sizeof info;
         info.fMask = SIF_TRACKPOS;
-        if (GetScrollInfo(window, SB_VERT, &info) && LOWORD(info.nTrackPos) == thumb)
-            position = info.nTrackPos;
-        else if (maximum > 65535)
-            return; // no tracking position, and 16 bits cannot name a line of this document
-        else if (maximum > 32767)
-            position = thumb;
-        else
-            position = static_cast<short>(thumb);
+        bool tracked = GetScrollInfo(window, SB_VERT, &info) != 0;
+        if (!thumb_track_position(maximum, thumb, tracked, info.nTrackPos, &position)) return;
         break;
     }
-    case SB_TOP: position = minimum; break;
-    case SB_BOTTOM: position = maximum; break;
+    case SB_TOP: position = scroll_target(view, SCROLL_TOP); break;
+    case SB_BOTTOM: position = scroll_target(view, SCROLL_BOTTOM); break;
     default: return;
     }
     SetScrollPos(window, SB_VERT, position, TRUE);
@@ -84,5 +78,5 @@ void on_keydown(HWND window, WPARAM key) {
 
 void on_mousewheel(HWND window, short delta) {
     // One line a message, whatever the size of the turn.
-    SendMessageA(window, WM_VSCROLL, delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
+    SendMessageA(window, WM_VSCROLL, wheel_notch_lines(delta) < 0 ? SB_LINEUP : SB_LINEDOWN, 0);
 }

@@ -1,5 +1,13 @@
 // The main window: its class, the window procedure, and the creation and destruction sequences.
+#include "page/view_model.h"
 #include "viewer/viewer_state.h"
+#include "viewer/window.h"
+#include "viewer/commands.h"
+#include "viewer/load_progress.h"
+#include "viewer/drop.h"
+#include "viewer/view.h"
+#include "viewer/find.h"
+#include "viewer/print.h"
 #include "viewer/viewer_version.h"
 
 #include <cstdlib>
@@ -28,7 +36,7 @@ void on_create(ViewerState& state, HWND window, const CREATESTRUCTA* creation) {
     state.find_window = nullptr;
     state.loading = false;
     state.close_requested = false;
-    state.progress_delay_ms = 500;
+    state.progress_delay_ms = PROGRESS_DELAY_MS;
 
     char executable[MAX_PATH] = "";
     GetModuleFileNameA(GetModuleHandleA(nullptr), executable, sizeof executable);
@@ -102,11 +110,8 @@ ATOM register_main_window_class(HINSTANCE instance) {
 }
 
 HWND create_main_window(HINSTANCE instance, const char* startup_name) {
-    char title[64];
-    wsprintfA(title, "Pisarel Viewer %u.%u-%s", unsigned{PISAREL_VERSION_MAJOR},
-              unsigned{PISAREL_VERSION_MINOR}, PISAREL_VERSION_SUFFIX);
-    return CreateWindowExA(WS_EX_APPWINDOW, MAIN_WINDOW_CLASS, title,
-                           WS_OVERLAPPEDWINDOW | WS_VSCROLL, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                           const_cast<char*>(startup_name));
+    return CreateWindowExA(WS_EX_APPWINDOW, MAIN_WINDOW_CLASS,
+                           "Pisarel Viewer " PISAREL_VERSION_TEXT, WS_OVERLAPPEDWINDOW | WS_VSCROLL,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                           nullptr, instance, const_cast<char*>(startup_name));
 }

@@ -1,5 +1,6 @@
-// The calls the page's script makes into the module (web_face.cpp), declared for the native
-// build of the same calls (the fuzz target that makes them in sequence).
+// Calls the page's script makes into the module (web_face.cpp): those the native build of the
+// same calls uses (the fuzz target that makes them in sequence), declared here so that their
+// definitions are checked against them.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +22,16 @@ void web_load_took(int got);
 int web_load_finish(int stopped);
 void web_load_keep(int use_new);
 int web_line_count();
-const unsigned char* web_draw_view(int top, int width, int height, int scale);
+const unsigned char* web_draw_view(int top, int left, int width, int height, int scale);
 int web_load_share(double bytes_read, double file_size);
 const unsigned char* web_draw_load_band(int share, int width, int scale);
 char* web_needle(int length);
-int web_find(int first);
+int web_find_next(int top);
 const char* web_text(int first_line, int first_column, int last_line, int end_column);
 int web_text_length();
 int web_text_failure();
-int web_print_layout(int size_x_mm, int size_y_mm, int res_x, int res_y, int left, int top,
-                     int right, int bottom, int ppmm_x, int ppmm_y);
+int web_print_layout(int paper, int left, int top, int right, int bottom, int landscape,
+                     int fit_width);
 const int32_t* web_print_layout_numbers();
 const unsigned char* web_draw_print_page(int page);
 const uint32_t* web_cp866_table();

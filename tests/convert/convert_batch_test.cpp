@@ -91,6 +91,37 @@ TEST_F(Batch, BadInputsAreReportedInInputOrderAndTheOthersGoOn) {
         << result.err;
 }
 
+// What the workers say of their files comes back with each file's result: every warning once,
+// in input order among the errors, whatever worker converted the file and whenever; -q silences
+// the warnings but not the errors.
+TEST_F(Batch, WarningsOfTheWorkersFilesAreSaidInInputOrder) {
+    fs::create_directories(folder / "wide");
+    std::vector<std::string> said;
+    for (int i = 0; i < 6; ++i) {
+        std::string name = "wide/w" + std::to_string(i) + ".txt";
+        write_file(folder / name, std::string(size_t(90 + i), 'w') + "\r\nshort\r\n");
+        said.push_back("pisarel-convert: " + name +
+                       ": 1 line is cut at the page's right edge (82 columns; the widest has " +
+                       std::to_string(90 + i) + "): --fit-width keeps it, as does --landscape\n");
+    }
+    fs::create_directories(folder / "out");
+    write_file(out("w3.pdf"), "kept"); // refused before it is converted
+    said[3] = "pisarel-convert: out/w3.pdf: exists (--force overwrites it)\n";
+    CommandResult result = convert("--to pdf -j 4 -r wide -o out");
+    EXPECT_EQ(result.status, 1) << result.err;
+    std::string expected;
+    for (const std::string& line : said)
+        expected += line;
+    EXPECT_EQ(result.err.substr(0, expected.size()), expected) << result.err;
+
+    fs::remove_all(folder / "out");
+    fs::create_directories(folder / "out");
+    write_file(out("w3.pdf"), "kept");
+    CommandResult quiet = convert("--to pdf -q -j 4 -r wide -o out");
+    EXPECT_EQ(quiet.status, 1) << quiet.err;
+    EXPECT_EQ(quiet.err, said[3]);
+}
+
 // A file given without -o is converted beside itself, as ps2pdf and pandoc do, from any
 // folder; an existing file there is kept unless forced, and an output never replaces its input.
 TEST_F(Batch, WritesBesideAFileInputButNeverOverIt) {

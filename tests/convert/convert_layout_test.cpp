@@ -47,10 +47,10 @@ TEST(PageLayout, FitWidthWidensThePageAndItsHeightByOneScale) {
         int32_t width, height, lines_per_page;
     };
     const Case cases[] = {
-        {0, 661, 1004, 52},     {82, 661, 1004, 52}, // fits already
-        {83, 664, 1008, 53},                         // 664 x 1004 / 661
-        {100, 800, 1215, 63},                        // 800 x 1004 / 661
-        {250, 2000, 3037, 159},
+        {0, 661, 1004, 51},     {82, 661, 1004, 51}, // fits already
+        {83, 664, 1008, 52},                         // 664 x 1004 / 661
+        {100, 800, 1215, 62},                        // 800 x 1004 / 661
+        {250, 2000, 3037, 158},
     };
     for (const Case& c : cases) {
         PrintLayout layout = printed;

@@ -1,5 +1,6 @@
 // The command line's options as users write them: every option takes exactly its values in
 // both of its forms, and names in messages reach the terminal only as text.
+#include "convert/convert_options.h"
 #include "convert/quoted_name.h"
 #include "convert_support.h"
 
@@ -118,6 +119,40 @@ TEST_F(Options, RejectedValuesAndCombinations) {
         CommandResult result = convert(c.arguments);
         EXPECT_EQ(result.status, 2) << c.arguments << "\n" << result.err;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << c.arguments << "\n" << result.err;
+    }
+}
+
+// The man page's OPTIONS section is the option table's: every option's entry, in its order,
+// after the section's opening paragraph.
+TEST(OptionTable, TheManPageListsTheTablesOptions) {
+    std::string page = read_file(source_path("src/convert/pisarel-convert.1"));
+    size_t start = page.find(".SH OPTIONS\n");
+    ASSERT_NE(start, std::string::npos);
+    size_t end = page.find("\n.SH ", start + 1);
+    ASSERT_NE(end, std::string::npos);
+    std::string section = page.substr(start, end + 1 - start);
+    size_t first = section.find(".TP\n");
+    ASSERT_NE(first, std::string::npos);
+    std::string expected;
+    for (size_t i = 0; i < CONVERT_OPTION_COUNT; ++i)
+        expected += option_man_entry(CONVERT_OPTIONS[i]);
+    EXPECT_EQ(section.substr(first), expected);
+}
+
+// The help the program prints names every option of the table with its help line, which
+// holds its default.
+TEST(OptionTable, TheHelpListsTheTablesOptions) {
+    CommandResult result = run_command(converter() + " --help");
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (size_t i = 0; i < CONVERT_OPTION_COUNT; ++i) {
+        const ConvertOption& option = CONVERT_OPTIONS[i];
+        EXPECT_NE(result.out.find(option.name), std::string::npos) << option.name;
+        EXPECT_NE(result.out.find(option_help(option)), std::string::npos) << option.name;
+        if (*option.default_value) {
+            EXPECT_NE(option_help(option).find(std::string("(default ") + option.default_value),
+                      std::string::npos)
+                << option.name;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "render/glyph_surfaces.h"
 #include "render/line_renderer.h"
 #include "support/page_compare.h"
+#include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,8 @@ std::vector<Raster> expected_pages(const std::string& path, const ConvertOptions
     LineList document{nullptr};
     load_document(&document, path.c_str());
     FontSet fonts{};
-    EXPECT_EQ(load_converter_fonts(&fonts, ""), "");
-    GlyphSurfaces glyphs{};
-    make_glyph_surfaces(&glyphs, fonts);
-    PrintLayout layout = converter_layout(options);
-    int32_t total = page_count(count_lines(&document), layout.lines_per_page);
-    std::vector<Raster> pages;
-    const LineNode* cursor = total > 0 ? document.head : nullptr;
-    for (int32_t number = 1; cursor; ++number)
-        pages.push_back(converter_page(glyphs, layout, &cursor, number, total));
-    release_glyph_surfaces(&glyphs);
+    EXPECT_EQ(load_converter_fonts(&fonts, "").kind, NOT_FAILED);
+    std::vector<Raster> pages = ::expected_pages(document, fonts, converter_layout(options));
     free_fonts(&fonts);
     free_lines(&document);
     return pages;
@@ -246,6 +239,67 @@ TEST_F(PageFormats, PngPagesAreThePageBitmaps) {
         }
         EXPECT_FALSE(std::ifstream(folder / "out-0004.png").good()) << c.name;
     }
+}
+
+// The bottom margin moved a tenth of a millimetre at a time gives page heights of every
+// remainder by 19. On each, the first page of full blocks, as PNG and as PDF, keeps the
+// footer's band (the bottom 19 rows) for the footer: no line's ink reaches into it, and the
+// page's last line ends right above it.
+TEST_F(PageFormats, NoLineReachesTheFootersBandAtAnyPageHeight) {
+    std::string blocks = folder / "blocks.psr";
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += std::string(10, '\xDB') + "\n";
+    write_file(blocks, text);
+    bool remainders[LINE_HEIGHT] = {};
+    int seen = 0;
+    for (int32_t bottom = 1500; bottom < 4000 && seen < LINE_HEIGHT; bottom += 10) {
+        ConvertOptions options = default_convert_options();
+        options.margins.bottom = bottom;
+        PrintLayout layout = converter_layout(options);
+        ASSERT_TRUE(layout.printable);
+        int remainder = layout.height % LINE_HEIGHT;
+        if (remainders[remainder]) continue;
+        remainders[remainder] = true;
+        ++seen;
+        std::string height = "page height " + std::to_string(layout.height);
+        std::string margins = " --margins 15,15,15," + std::to_string(bottom / 100) + "." +
+                              std::to_string(bottom / 10 % 10) + " ";
+
+        CommandResult png = run_command(converter() + " -q --to png --force" + margins + "-o '" +
+                                        folder.path + "/blocks.png' '" + blocks + "'");
+        ASSERT_EQ(png.status, 0) << height << ": " << png.err;
+        Raster page = read_png(folder / "blocks-0001.png");
+        ASSERT_EQ(page.height, layout.height) << height;
+        auto ink = [&](const Raster& raster, int x, int y) {
+            return raster.pixels[size_t(y) * raster.width + x] != COLOUR_WHITE;
+        };
+        int band_ink = 0;
+        for (int y = layout.height - LINE_HEIGHT; y < layout.height; ++y)
+            for (int x = 0; x < 10 * CELL_WIDTH; ++x)
+                band_ink += ink(page, x, y);
+        EXPECT_EQ(band_ink, 0) << height;
+        EXPECT_TRUE(ink(page, 0, layout.lines_per_page * LINE_HEIGHT - 1)) << height;
+        EXPECT_FALSE(ink(page, 0, layout.lines_per_page * LINE_HEIGHT)) << height;
+
+        // The PDF's first page at the page bitmap's own scale is that page.
+        CommandResult pdf = run_command(converter() + " -q --to pdf --force" + margins + "-o '" +
+                                        folder.path + "/blocks.pdf' '" + blocks + "'");
+        ASSERT_EQ(pdf.status, 0) << height << ": " << pdf.err;
+        const PrintArea& d = layout.dest;
+        Raster own =
+            render_pdf_page(folder / "blocks.pdf", 1, double(options.dpi) * layout.width / d.width,
+                            double(options.dpi) * layout.height / d.height);
+        double corner_x = double(d.x) * layout.width / d.width;
+        double corner_y = double(d.y) * layout.height / d.height;
+        std::string difference = "not rendered";
+        for (int ox : {int(std::floor(corner_x)), int(std::ceil(corner_x))})
+            for (int oy : {int(std::floor(corner_y)), int(std::ceil(corner_y))})
+                if (!difference.empty() && own.width > 0)
+                    difference = placed_difference(own, ox, oy, page);
+        EXPECT_EQ(difference, "") << height << ", the PDF's first page";
+    }
+    EXPECT_EQ(seen, LINE_HEIGHT);
 }
 
 TEST_F(PageFormats, PngScaleMakesEveryPixelASquare) {

@@ -5,6 +5,7 @@
 
 #include "convert/convert_fonts.h"
 #include "convert/pdf/pdf_page_supply.h"
+#include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-// 2,000 numbered lines with markup: 39 pages at the default layout.
+// 2,000 numbered lines with markup: 40 pages at the default layout.
 std::string numbered_document() {
     std::string text;
     for (int i = 0; i < 2000; ++i)
@@ -47,11 +48,11 @@ void load(SupplyFixture* f, const std::string& text) {
 
 TEST(PdfPageSupply, HandsOverThePagesAsDrawingThemAloneGivesThem) {
     SupplyFixture f;
-    ASSERT_EQ(load_converter_fonts(&f.fonts, ""), "");
+    ASSERT_EQ(load_converter_fonts(&f.fonts, "").kind, NOT_FAILED);
     make_glyph_surfaces(&f.glyphs, f.fonts);
     std::string text = numbered_document();
     load(&f, text);
-    ASSERT_EQ(f.job.total, 39);
+    ASSERT_EQ(f.job.total, 40);
     std::vector<std::string> alone(static_cast<size_t>(f.job.total));
     PdfPageContent content{};
     for (int32_t i = 0; i < f.job.total; ++i)

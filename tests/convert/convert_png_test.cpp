@@ -6,6 +6,7 @@
 #include "convert/convert_fonts.h"
 #include "convert/output_files.h"
 #include "support/sanitizers.h"
+#include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A document of that many lines, each a little different (the default layout puts 52 on a
+// A document of that many lines, each a little different (the default layout puts 51 on a
 // page).
 std::string numbered_lines(int lines) {
     std::string text;
@@ -42,17 +43,18 @@ std::map<std::string, std::string> folder_contents(const std::string& folder) {
 // why it failed.
 std::string convert_here(const std::string& document, const std::string& output, int threads) {
     FontSet fonts{};
-    EXPECT_EQ(load_converter_fonts(&fonts, ""), "");
+    EXPECT_EQ(load_converter_fonts(&fonts, "").kind, NOT_FAILED);
     LineList lines{nullptr};
-    LoadResult loaded = LOAD_COMPLETE;
-    ConvertSource source{document.c_str(), &lines, &loaded, &fonts, "doc", document};
-    OutputFiles outputs{output, true, false, {}};
+    ConvertSource source{document.c_str(), &lines, &fonts, "doc"};
+    OutputFiles outputs{output, true, {}, nullptr};
     set_png_thread_limit(threads);
-    std::string error = convert_png(source, default_convert_options(), &outputs);
+    FormatResult result = convert_png(source, default_convert_options(), &outputs);
     set_png_thread_limit(0);
-    std::string finish_error;
-    if (!finish_outputs(&outputs, error.empty(), &finish_error) && error.empty())
-        error = finish_error;
+    std::string error;
+    if (result.loaded != LOAD_COMPLETE || result.failure.kind != NOT_FAILED)
+        error = "failed: " + result.failure.text;
+    Failure finished = finish_outputs(&outputs, error.empty(), false);
+    if (error.empty() && finished.kind != NOT_FAILED) error = "failed: " + finished.text;
     free_lines(&lines);
     free_fonts(&fonts);
     return error;
@@ -102,7 +104,7 @@ class PngPages : public ::testing::Test {
 // Pages drawn by one thread or by many come out byte for byte the same, run after run.
 TEST_F(PngPages, SameBytesWhateverTheThreads) {
     std::string document = folder / "doc.psr";
-    write_file(document, numbered_lines(52 * 23 + 5));
+    write_file(document, numbered_lines(51 * 23 + 5));
     std::map<std::string, std::string> first;
     for (int threads : {1, 3, 8, 1, 24}) {
         std::string out = folder / ("t" + std::to_string(threads));
@@ -162,7 +164,7 @@ TEST_F(PngPages, PagesCarryTheirSizeOnPaper) {
 // A document of hundreds of pages under a limit of 64 open files: no page holds a descriptor
 // until the end.
 TEST_F(PngPages, HundredsOfPagesUnderASmallFileLimit) {
-    write_file(folder / "long.psr", numbered_lines(52 * 300));
+    write_file(folder / "long.psr", numbered_lines(51 * 300));
     for (const char* kind : FILE_KINDS) {
         environment = kind;
         fs::remove_all(folder / "out");
@@ -188,7 +190,7 @@ TEST_F(PngPages, ANameRefusedHalfWayUndoesTheNamesGiven) {
         {"the tenth page's name taken", "", false},
         {"forced, the third page replaced, the tenth page's name a folder", "--force", true},
     };
-    write_file(folder / "doc.psr", numbered_lines(52 * 12));
+    write_file(folder / "doc.psr", numbered_lines(51 * 12));
     for (const char* kind : FILE_KINDS)
         for (const Case& c : cases) {
             environment = kind;
@@ -217,7 +219,7 @@ TEST_F(PngPages, ANameRefusedHalfWayUndoesTheNamesGiven) {
 // Pages that cannot all be written (here a file size limit, with its signal ignored so that
 // the write fails) fail the file with the reason, and not one page is left.
 TEST_F(PngPages, AFailedWriteLeavesNoPage) {
-    write_file(folder / "doc.psr", numbered_lines(52 * 100));
+    write_file(folder / "doc.psr", numbered_lines(51 * 100));
     fs::create_directories(folder / "out");
     for (const char* kind : FILE_KINDS) {
         environment = kind;
@@ -233,7 +235,7 @@ TEST_F(PngPages, AFailedWriteLeavesNoPage) {
 // Killed while it draws, a conversion leaves nothing: the pages so far are in a file without a
 // name, or (where there are none) in one whose name went as soon as it was made.
 TEST_F(PngPages, AnInterruptedConversionLeavesNoPage) {
-    write_file(folder / "long.psr", numbered_lines(52 * 3000));
+    write_file(folder / "long.psr", numbered_lines(51 * 3000));
     for (const char* kind : FILE_KINDS) {
         fs::remove_all(folder / "out");
         CommandResult result = run_command(

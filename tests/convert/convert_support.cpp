@@ -1,23 +1,15 @@
 // The converter tests' shared helpers.
 #include "convert_support.h"
 
+#include "support/picture_files.h"
+
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <vector>
-
-std::vector<std::string> words_of(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
 
 CommandResult run_command(const std::string& command) {
     TempFolder folder;
@@ -56,8 +48,7 @@ CommandResult ConverterFolder::convert(const std::string& arguments) const {
 
 ConvertOptions letter_options() {
     ConvertOptions letter = default_convert_options();
-    letter.paper_width_mm = 21590;
-    letter.paper_height_mm = 27940;
+    letter.paper = find_paper("letter")->size;
     letter.dpi = 200;
     letter.margins = PageMargins{1000, 2000, 3000, 500};
     letter.screen_ppmm_x = 4;
@@ -70,27 +61,14 @@ namespace {
 Raster grey_raster(int32_t width, int32_t height, const unsigned char* grey) {
     Raster raster = make_raster(width, height, COLOUR_WHITE);
     for (size_t i = 0; i < raster.pixels.size(); ++i)
-        raster.pixels[i] = grey[i] == 0 ? COLOUR_BLACK : grey[i] == 255 ? COLOUR_WHITE : 0x808080;
+        raster.pixels[i] = grey[i] * 0x010101u;
     return raster;
 }
 
 } // namespace
 
 Raster read_pgm(const std::string& path) {
-    std::string data = read_file(path);
-    std::istringstream header(data);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    header >> magic;
-    // Ghostscript writes a comment after the magic number.
-    while (header >> std::ws && header.peek() == '#')
-        header.ignore(1 << 20, '\n');
-    header >> width >> height >> maximum;
-    size_t start = static_cast<size_t>(header.tellg()) + 1;
-    if (magic != "P5" || maximum != 255 || width <= 0 || height <= 0 ||
-        data.size() < start + size_t(width) * size_t(height))
-        return make_raster(0, 0, COLOUR_WHITE);
-    return grey_raster(width, height, reinterpret_cast<const unsigned char*>(data.data() + start));
+    return read_pnm(read_file(path));
 }
 
 Raster read_png(const std::string& path) {
@@ -108,12 +86,6 @@ Raster read_png(const std::string& path) {
 Raster render_pdf_page(const std::string& pdf, int page, double x_dpi, double y_dpi) {
     TempFolder folder;
     std::string out = folder / "page.pgm";
-    char resolution[64];
-    std::snprintf(resolution, sizeof resolution, "-r%.6fx%.6f", x_dpi, y_dpi);
-    std::string number = std::to_string(page);
-    run_command("gs -q -dNOPAUSE -dBATCH -dSAFER -dNOCACHE -sDEVICE=pgmraw -dTextAlphaBits=1 "
-                "-dGraphicsAlphaBits=1 " +
-                std::string(resolution) + " -dFirstPage=" + number + " -dLastPage=" + number +
-                " -sOutputFile='" + out + "' -c '0 0 .setfilladjust2' -f '" + pdf + "'");
+    run_command(ghostscript_page_command(pdf, page, x_dpi, y_dpi, out));
     return read_pgm(out);
 }

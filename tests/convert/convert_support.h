@@ -2,6 +2,7 @@
 // pictures the converter and poppler write.
 #pragma once
 
+#include "convert/convert_options.h"
 #include "convert/convert_pages.h"
 #include "convert/png/convert_png.h"
 #include "convert/txt/convert_txt.h"
@@ -20,9 +21,6 @@ struct CommandResult {
     std::string err;
 };
 
-// The words of text, split at white space.
-std::vector<std::string> words_of(const std::string& text);
-
 // Runs a shell command line; standard input is empty.
 CommandResult run_command(const std::string& command);
 
@@ -35,15 +33,13 @@ constexpr const char* LETTER_ARGUMENTS =
     "--paper letter --dpi 200 --margins 10,20,30,5 --screen-ppmm 4,2";
 ConvertOptions letter_options();
 
-// A binary PGM (what pdftoppm -gray writes) or a PNG, grey levels 0 and 255 as black and white;
-// an empty raster when the file cannot be read.
+// A binary PGM file (what pdftoppm -gray and Ghostscript write, read_pnm) or a PNG as a raster,
+// grey g as the colour g g g; an empty raster when the file cannot be read.
 Raster read_pgm(const std::string& path);
 Raster read_png(const std::string& path);
 
-// Page page (1-based) of a PDF as Ghostscript renders it at x_dpi by y_dpi, without smoothing,
-// filling the pixels whose centres a shape covers (fill adjust 0, not PostScript's any part of
-// a pixel) and without its glyph cache: cached glyphs are placed only to the nearest dot
-// (poppler's pdftoppm does the same and has no switch for it); drawn afresh they land exactly.
+// Page page (1-based) of a PDF as Ghostscript renders it at x_dpi by y_dpi
+// (ghostscript_page_command).
 Raster render_pdf_page(const std::string& pdf, int page, double x_dpi, double y_dpi);
 
 // A folder of small documents, in/a.psr, in/B.TXT, in/sub/c.Psr, in/sub/deeper/d.txt (and

@@ -4,6 +4,7 @@
 
 #include "render/cp866_unicode.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST(TextOutput, RemovesMarkupAndMapsEveryByte) {
 }
 
 // Converting while loading gives what converting the loaded document gives: a document of many
-// reads and batches, with markup, tabs, hidden lines and both line ends. Written to a memory
+// reads and chunks, with markup, tabs, hidden lines and both line ends. Written to a memory
 // stream (the text goes through stdio from the writing thread), to a new file (whose blocks are
 // allocated ahead of the writes and the surplus given back), and over the start of a longer
 // file (not at its end: nothing is allocated, and what lies past the text stays).
@@ -136,7 +137,7 @@ TEST(TextOutput, WrittenWhileLoadingIsTheLoadedDocumentsText) {
                                std::to_string(crlf);
             EXPECT_TRUE(written) << what;
             EXPECT_EQ(loaded, LOAD_COMPLETE) << what;
-            // Many batches of 8,192 lines: counted in the text, as the list keeps only the last
+            // Many chunks of 8,192 lines: counted in the text, as the list keeps only the last
             // lines, more or fewer as the writer kept up (and with it the processors it had).
             EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 4 * 8192) << what;
             free_lines(&document);

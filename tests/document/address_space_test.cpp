@@ -3,6 +3,8 @@
 #include "document/line_blocks.h"
 #include "document/line_list.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
+#include "document/line_find.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-using Lines = std::vector<std::string>;
 
 constexpr uintptr_t GRANULE = 65536;
 constexpr uintptr_t TWO_GB = uintptr_t(1) << 31;
@@ -55,18 +55,11 @@ void release_address_space(const std::vector<void*>& reserved) {
         VirtualFree(p, 0, MEM_RELEASE);
 }
 
-std::string numbered_text(size_t size) {
-    std::string text;
-    for (int i = 0; text.size() < size; ++i)
-        text += "line " + std::to_string(i) + " of a document of several storage blocks\r\n";
-    return text + "the last line\r\n";
-}
-
-Lines load_all(const std::string& path) {
-    LineList list{nullptr};
-    EXPECT_EQ(load_document(&list, path.c_str()), LOAD_COMPLETE);
-    Lines lines = line_texts(list);
-    free_lines(&list);
+// The lines of a whole load of the file, which must be complete.
+Lines complete_lines(const std::string& path) {
+    LoadResult result;
+    Lines lines = load_lines(path, &result);
+    EXPECT_EQ(result, LOAD_COMPLETE);
     return lines;
 }
 
@@ -74,8 +67,9 @@ Lines load_all(const std::string& path) {
 // it), the blocks can only come from above it: every list
 // operation must treat those addresses as the unsigned numbers they are.
 TEST(AddressSpace, StorageBlocksAboveTwoGigabytes) {
-    const std::string path = write_temp_file("high.txt", numbered_text(6000000));
-    const Lines all = load_all(path);
+    const std::string path =
+        write_temp_file("high.txt", numbered_text(6000000) + "the last line\r\n");
+    const Lines all = complete_lines(path);
     const int32_t n = static_cast<int32_t>(all.size());
 
     std::vector<void*> reserved = reserve_address_space(0);
@@ -106,8 +100,9 @@ TEST(AddressSpace, StorageBlocksAboveTwoGigabytes) {
 // stops when VirtualAlloc fails, keeps the lines read until then, and leaves the program the
 // room it held back for the window.
 TEST(AddressSpace, ExhaustedAddressSpaceKeepsThePrefixAndRoomForTheWindow) {
-    const std::string path = write_temp_file("exhausted.txt", numbered_text(40000000));
-    const Lines all = load_all(path);
+    const std::string path =
+        write_temp_file("exhausted.txt", numbered_text(40000000) + "the last line\r\n");
+    const Lines all = complete_lines(path);
 
     std::vector<void*> reserved = reserve_address_space(LOAD_HEADROOM + (16 << 20));
     LineList list{nullptr};
@@ -127,7 +122,7 @@ TEST(AddressSpace, ExhaustedAddressSpaceKeepsThePrefixAndRoomForTheWindow) {
     EXPECT_EQ(document_blocks_in_use(), 0);
 
     // All the address space back: the whole document loads again.
-    EXPECT_EQ(load_all(path), all);
+    EXPECT_EQ(complete_lines(path), all);
     std::remove(path.c_str());
 }
 

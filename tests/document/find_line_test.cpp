@@ -3,6 +3,8 @@
 #include "document/line_blocks.h"
 #include "document/line_list.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
+#include "document/line_find.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-using Lines = std::vector<std::string>;
 
 int32_t plain_find(const Lines& lines, int32_t first, const std::string& needle) {
     size_t m = needle.size();

@@ -4,6 +4,7 @@
 #include "document/line_blocks.h"
 #include "document/line_list.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
 #include "support/sanitizers.h"
 #include "support/test_files.h"
 #include "support/test_font.h"

@@ -2,6 +2,7 @@
 // has one expected outcome, and none may crash or hang. Runs natively and under Wine.
 #include "document/line_list.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
 #include "render/font_set.h"
 #include "render/line_renderer.h"
 #include "support/test_files.h"
@@ -28,18 +29,6 @@
 #endif
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-Lines load_lines(const std::string& path) {
-    LineList list{nullptr};
-    load_document(&list, path.c_str());
-    Lines lines = line_texts(list);
-    EXPECT_EQ(count_lines(&list), static_cast<int32_t>(lines.size()));
-    free_lines(&list);
-    EXPECT_EQ(document_blocks_in_use(), 0);
-    return lines;
-}
 
 void remove_path(const std::string& path) {
     std::error_code ignored;

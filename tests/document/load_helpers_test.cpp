@@ -5,6 +5,7 @@
 #include "document/line_list.h"
 #include "document/block_readying.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-using Lines = std::vector<std::string>;
 
 int32_t threads_of_this_process() {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -54,13 +53,6 @@ bool more_than_one_processor() {
     DWORD_PTR process = 0, system = 0;
     return GetProcessAffinityMask(GetCurrentProcess(), &process, &system) &&
            (process & (process - 1)) != 0;
-}
-
-std::string numbered_text(size_t size) {
-    std::string text;
-    for (int i = 0; text.size() < size; ++i)
-        text += "line " + std::to_string(i) + " of a document of many storage blocks\r\n";
-    return text;
 }
 
 // What the progress calls saw: the threads at the first one, and when to stop.

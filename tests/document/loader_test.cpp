@@ -5,6 +5,10 @@
 #include "document/line_list.h"
 #include "document/block_readying.h"
 #include "document/test_knobs.h"
+#include "document/document_loader.h"
+#include "document/load_feed.h"
+#include "document/line_find.h"
+#include "support/reading_model.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +22,9 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 Lines load(const std::string& bytes) {
     std::string path = write_temp_file("loader.txt", bytes);
-    LineList list{nullptr};
-    load_document(&list, path.c_str());
-    Lines lines = line_texts(list);
-    EXPECT_EQ(count_lines(&list), static_cast<int32_t>(lines.size()));
-    free_lines(&list);
-    EXPECT_EQ(list.head, nullptr);
-    EXPECT_EQ(document_blocks_in_use(), 0);
+    Lines lines = load_lines(path);
     std::remove(path.c_str());
     return lines;
 }
@@ -43,43 +39,26 @@ Lines load_from_memory(const std::string& bytes, size_t read_size) {
 }
 
 // The lines the plain loop gives: fgets into 512 bytes, in text mode, keeping each chunk that
-// ends with its line feed, holds no NUL and does not begin 0xFF 0xE8.
+// ends with its line feed, holds no NUL and does not begin 0xFF 0xE8. Under Windows the C
+// runtime's own text mode and fgets give the chunks; natively the model of them does.
 Lines reference_lines(const std::string& bytes) {
-    std::vector<std::string> chunks;
 #if defined(_WIN32)
+    std::vector<std::string> chunks;
     std::string path = write_temp_file("reference.txt", bytes);
     FILE* file = std::fopen(path.c_str(), "r");
     char buffer[512];
-    // The rules below read a chunk only up to its first NUL, as the string fgets returned.
+    // The rules read a chunk only up to its first NUL, as the string fgets returned.
     while (std::fgets(buffer, sizeof buffer, file))
         chunks.emplace_back(buffer);
     std::fclose(file);
     std::remove(path.c_str());
-#else
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
-        if (c == 0x1A) break;
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        text += c;
-    }
-    std::string chunk;
-    for (char c : text) {
-        chunk += c;
-        if (c == '\n' || chunk.size() == 511) {
-            chunks.push_back(chunk);
-            chunk.clear();
-        }
-    }
-#endif
-    Lines lines;
-    for (const std::string& c : chunks) {
-        if (c.size() >= 2 && c[0] == '\xFF' && c[1] == '\xE8') continue;
-        size_t n = std::strlen(c.c_str());
-        if (n == 0 || c[n - 1] != '\n') continue;
-        lines.push_back(c.substr(0, n - 1));
-    }
+    Lines lines = kept_lines(chunks);
+    // The model the native tests and the fuzz target go by must give what this loop gives.
+    EXPECT_EQ(model_lines(bytes), lines) << "the reading model differs from the C runtime";
     return lines;
+#else
+    return model_lines(bytes);
+#endif
 }
 
 struct LoaderCase {
@@ -345,13 +324,6 @@ bool record_progress(void* context, uint64_t bytes_read, uint64_t file_size) {
     record->bytes_read.push_back(bytes_read);
     record->file_sizes.push_back(file_size);
     return record->bytes_read.size() < record->stop_after;
-}
-
-std::string numbered_text(size_t size) {
-    std::string text;
-    for (int i = 0; text.size() < size; ++i)
-        text += "line " + std::to_string(i) + " of a document of several reads\r\n";
-    return text;
 }
 
 TEST(Loader, ReportsProgressAfterEachReadOfTheFilesSize) {

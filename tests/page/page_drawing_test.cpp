@@ -1,9 +1,11 @@
 // The view page on the software raster: which lines land where, the status text and the rule;
 // and the status band of a load in progress with its share.
 #include "page/page_drawing.h"
+#include "page/view_model.h"
 #include "render/line_renderer.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
+#include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,9 @@
 #include "page/print_layout.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
+#include "document/document_loader.h"
+
+#include "render/line_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -84,22 +87,67 @@ TEST(DrawPrintPage, WorkedExamplePrintsThirtyOneLinesOnThreePages) {
     }
     ASSERT_EQ(pages.size(), 3u);
 
-    // Lines 0 .. 14, 15 .. 29 and 30, each page from y = 0.
-    for (int k = 0; k < 15; ++k) {
+    // Lines 0 .. 13, 14 .. 27 and 28 .. 30, each page from y = 0.
+    for (int k = 0; k < 14; ++k) {
         EXPECT_EQ(read_cell(pages[0], 0, k), "0:" + std::to_string(0x30 + k)) << k;
-        EXPECT_EQ(read_cell(pages[1], 0, k), "0:" + std::to_string(0x30 + 15 + k)) << k;
+        EXPECT_EQ(read_cell(pages[1], 0, k), "0:" + std::to_string(0x30 + 14 + k)) << k;
     }
-    EXPECT_EQ(read_cell(pages[2], 0, 0), "0:" + std::to_string(0x30 + 30));
-    EXPECT_EQ(read_cells(pages[2], 1, 30), blank_cells(30));
-    // 240 / 8 = 30 columns; the 6-byte footer starts at column 24, y = 300 - 19 = 281, inside
-    // the 15th line's cells (y = 266 .. 284): both inks show.
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(read_cell(pages[2], 0, k), "0:" + std::to_string(0x30 + 28 + k)) << k;
+    EXPECT_EQ(read_cells(pages[2], 3, 30), blank_cells(30));
+    // 240 / 8 = 30 columns; the 6-byte footer starts at column 24, y = 300 - 19 = 281, below
+    // the 14th line's cells (y = 247 .. 265).
     EXPECT_EQ(glyph_row(pages[0], 281, 24, 30), "31 20 A8 A7 20 33"); // 1 из 3
     EXPECT_EQ(glyph_row(pages[1], 281, 24, 30), "32 20 A8 A7 20 33");
     EXPECT_EQ(glyph_row(pages[2], 281, 24, 30), "33 20 A8 A7 20 33");
-    EXPECT_EQ(glyph_row(pages[0], 266, 0, 1), "3E"); // line 14
-    // Below the footer's cells nothing; above them on the last page only line 30.
+    EXPECT_EQ(glyph_row(pages[0], 247, 0, 1), "3D"); // line 13
+    // Between the last line and the footer nothing, nor below the footer's cells; on the last
+    // page nothing below line 30.
+    EXPECT_EQ(inked_pixels(pages[0], 0, 266, 240, 281), 0);
     EXPECT_EQ(inked_pixels(pages[0], 0, 285, 240, 300), 0);
-    EXPECT_EQ(inked_pixels(pages[2], 0, 19, 240, 281), 0);
+    EXPECT_EQ(inked_pixels(pages[2], 0, 57, 240, 281), 0);
+}
+
+// A target that only notes where each cell goes.
+struct CellTops {
+    std::vector<int32_t> tops;
+};
+
+DrawTarget cell_recorder(CellTops* cells) {
+    DrawTarget target{};
+    target.context = cells;
+    target.fill = [](void*, int32_t, int32_t, int32_t, int32_t, uint32_t) {};
+    target.and_cell = [](void* context, int, unsigned char, const unsigned char*, int32_t,
+                         int32_t y) { static_cast<CellTops*>(context)->tops.push_back(y); };
+    target.line = [](void*, int32_t, int32_t, int32_t, int32_t) {};
+    return target;
+}
+
+// Heights of every remainder by 19, from the lowest page that holds a line and its footer:
+// every cell on the page is either the footer's, at y = H - 19, or ends at or above it.
+TEST(DrawPrintPage, NoLinesCellReachesTheFootersBand) {
+    Fonts fonts;
+    Document document(80);
+    GlyphSurfaces glyphs{};
+    make_glyph_surfaces(&glyphs, fonts.set);
+    for (int32_t height = 2 * LINE_HEIGHT; height < 2 * LINE_HEIGHT + 2 * LINE_HEIGHT; ++height) {
+        CellTops cells;
+        int32_t lines = lines_per_page(height);
+        const LineNode* next = draw_print_page(cell_recorder(&cells), glyphs, document.list.head,
+                                               240, height, lines, 1, 9);
+        EXPECT_EQ(next, line_at(&document.list, lines)) << height;
+        int footer_cells = 0;
+        for (int32_t top : cells.tops) {
+            if (top == height - LINE_HEIGHT) {
+                ++footer_cells;
+                continue;
+            }
+            EXPECT_LE(top + LINE_HEIGHT, height - LINE_HEIGHT) << "page height " << height;
+        }
+        EXPECT_EQ(footer_cells, 6) << height; // "1 из 9"
+        EXPECT_EQ(cells.tops.size(), static_cast<size_t>(lines) + 6) << height;
+    }
+    release_glyph_surfaces(&glyphs);
 }
 
 TEST(DrawPrintPage, RightAlignsTheFooterOnTheCellGrid) {

@@ -3,6 +3,7 @@
 #include "search/search_model.h"
 
 #include "document/line_list.h"
+#include "document/document_loader.h"
 #include "search/file_lines.h"
 #include "search/visible_text.h"
 

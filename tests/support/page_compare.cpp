@@ -1,6 +1,9 @@
 // The picture comparisons of the page, printing and converter tests.
 #include "support/page_compare.h"
 
+#include "page/print_page.h"
+#include "render/glyph_surfaces.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -48,4 +51,20 @@ std::string first_difference(const Raster& actual, const Raster& expected) {
         }
     }
     return "";
+}
+
+std::vector<Raster> expected_pages(const LineList& document, const FontSet& fonts,
+                                   const PrintLayout& layout) {
+    GlyphSurfaces glyphs{};
+    make_glyph_surfaces(&glyphs, fonts);
+    int32_t total = page_count(count_lines(&document), layout.lines_per_page);
+    std::vector<Raster> pages;
+    const LineNode* cursor = total > 0 ? document.head : nullptr;
+    for (int32_t number = 1; cursor; ++number) {
+        pages.push_back(make_raster(layout.width, layout.height, COLOUR_WHITE));
+        cursor = draw_print_page(raster_target(pages.back()), glyphs, cursor, layout.width,
+                                 layout.height, layout.lines_per_page, number, total);
+    }
+    release_glyph_surfaces(&glyphs);
+    return pages;
 }

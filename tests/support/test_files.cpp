@@ -1,6 +1,10 @@
 // Temporary files and folders, whole files, and the lines of documents, for tests.
 #include "support/test_files.h"
 
+#include "document/test_knobs.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,9 +66,36 @@ std::string source_path(const std::string& relative) {
     return std::string(dir ? dir : ".") + "/" + relative;
 }
 
-std::vector<std::string> line_texts(const LineList& list) {
-    std::vector<std::string> texts;
+std::vector<std::string> words_of(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+Lines line_texts(const LineList& list) {
+    Lines texts;
     for (const LineNode* node = list.head; node; node = node->next)
         texts.push_back(node->text);
     return texts;
+}
+
+Lines load_lines(const std::string& path, LoadResult* result) {
+    LineList list{nullptr};
+    LoadResult loaded = load_document(&list, path.c_str());
+    if (result) *result = loaded;
+    Lines lines = line_texts(list);
+    EXPECT_EQ(count_lines(&list), static_cast<int32_t>(lines.size()));
+    free_lines(&list);
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(document_blocks_in_use(), 0);
+    return lines;
+}
+
+std::string numbered_text(size_t size) {
+    std::string text;
+    for (int i = 0; text.size() < size; ++i)
+        text += "line " + std::to_string(i) + " of a document of several storage blocks\r\n";
+    return text;
 }

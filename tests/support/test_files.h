@@ -2,6 +2,7 @@
 // documents, for tests.
 #pragma once
 
+#include "document/document_loader.h"
 #include "document/line_list.h"
 
 #include <cstddef>
@@ -33,5 +34,20 @@ template <size_t N> std::string bytes(const char (&text)[N]) {
     return std::string(text, N - 1);
 }
 
+// The words of text, split at white space.
+std::vector<std::string> words_of(const std::string& text);
+
+// The texts of a document's lines, first to last.
+using Lines = std::vector<std::string>;
+
 // The texts of a list's lines, first to last.
-std::vector<std::string> line_texts(const LineList& list);
+Lines line_texts(const LineList& list);
+
+// The lines a load of the file at path gives, the list freed again; checks on the way that the
+// list counts the lines it holds and that freeing it gives back every storage block. With
+// result, the load's result goes there.
+Lines load_lines(const std::string& path, LoadResult* result = nullptr);
+
+// Numbered lines ("line N of a document of several storage blocks", each ending CR LF) up to at
+// least size bytes.
+std::string numbered_text(size_t size);

@@ -6,6 +6,7 @@
 
 #include "support/test_files.h"
 #include "document/test_knobs.h"
+#include "viewer/window.h"
 
 #include <gtest/gtest.h>
 #include <winspool.h>
@@ -30,12 +31,6 @@ HWND open_recorded_window(const char* start_name = nullptr) {
     HWND window = open_main_window(start_name);
     SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(recording_procedure));
     return window;
-}
-
-bool has_default_printer() {
-    char name[256];
-    DWORD size = sizeof name;
-    return GetDefaultPrinterA(name, &size) != 0;
 }
 
 // Presses Ctrl+key in the window and runs its messages until the key's command has come and

@@ -2,6 +2,7 @@
 #include "dialog_driver.h"
 
 #include <dlgs.h>
+#include <winspool.h>
 
 #include <cstring>
 
@@ -120,4 +121,10 @@ std::vector<std::string> stop_answering_dialogs() {
     if (d.hook) UnhookWindowsHookEx(d.hook);
     d.hook = nullptr;
     return d.kinds;
+}
+
+bool has_default_printer() {
+    char name[256];
+    DWORD size = sizeof name;
+    return GetDefaultPrinterA(name, &size) != 0;
 }

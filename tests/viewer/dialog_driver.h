@@ -31,3 +31,6 @@ std::vector<std::string> answered_texts();
 
 // Stops answering; the kinds of the dialog boxes answered, in order.
 std::vector<std::string> stop_answering_dialogs();
+
+// Whether Wine names a default printer: without one the print command opens no dialog.
+bool has_default_printer();

@@ -4,6 +4,7 @@
 
 #include "support/test_files.h"
 #include "support/test_font.h"
+#include "viewer/window.h"
 
 #include <dlgs.h>
 #include <psapi.h>

@@ -131,12 +131,6 @@ void random_find(HWND window, std::mt19937& random) {
     SendMessageA(window, state.find_message, 0, reinterpret_cast<LPARAM>(&state.find_dialog));
 }
 
-bool has_default_printer() {
-    char name[256];
-    DWORD size = sizeof name;
-    return GetDefaultPrinterA(name, &size) != 0;
-}
-
 // A command that opens a common dialog, answered as a user might: the Open dialog confirmed
 // with the document (when it is there, or the dialog would warn) or cancelled, page setup
 // confirmed or cancelled, the modeless Find dialog cancelled, and the print dialog cancelled or,

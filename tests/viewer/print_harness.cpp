@@ -1,6 +1,9 @@
 // The dialog hook and the print server's side of the printing tests.
 #include "print_harness.h"
 
+#include "support/picture_files.h"
+#include "support/test_files.h"
+
 #include <commdlg.h>
 #include <dlgs.h>
 
@@ -61,18 +64,6 @@ std::string windows_path(const std::string& host_path) {
     return path;
 }
 
-std::string read_whole_file(const std::string& path) {
-    std::string bytes;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return bytes;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, n);
-    std::fclose(file);
-    return bytes;
-}
-
 // Runs a shell command on the host and returns what it wrote. Wine starts host programs
 // itself but hands back no process to wait for, so the command moves its output into place
 // when it is done, and that file is awaited. No double quotes or backslashes in command: Wine
@@ -99,17 +90,9 @@ std::string host_output(const std::string& command) {
     for (int i = 0; i < 6000 && GetFileAttributesA(result_path.c_str()) == INVALID_FILE_ATTRIBUTES;
          ++i)
         Sleep(20);
-    std::string output = read_whole_file(result_path);
+    std::string output = read_file(result_path);
     DeleteFileA(result_path.c_str());
     return output;
-}
-
-std::vector<std::string> split_words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
 }
 
 std::vector<std::string> split_lines(const std::string& text) {
@@ -118,47 +101,6 @@ std::vector<std::string> split_lines(const std::string& text) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-// A P6 (colour) or P5 (grey) netpbm file, as pdfimages and Ghostscript write them, into
-// COLORREF pixels; the header may hold # comments.
-Raster read_netpbm(const std::string& bytes) {
-    Raster raster{0, 0, {}};
-    size_t at = 0;
-    auto header_word = [&]() {
-        std::string word;
-        while (at < bytes.size()) {
-            char c = bytes[at];
-            if (c == '#') {
-                while (at < bytes.size() && bytes[at] != '\n')
-                    ++at;
-            } else if (std::isspace(static_cast<unsigned char>(c))) {
-                if (!word.empty()) break;
-                ++at;
-            } else {
-                word += c;
-                ++at;
-            }
-        }
-        return word;
-    };
-    std::string kind = header_word();
-    int width = std::atoi(header_word().c_str());
-    int height = std::atoi(header_word().c_str());
-    int maximum = std::atoi(header_word().c_str());
-    size_t start = at + 1; // one whitespace byte ends the header
-    int channels = kind == "P6" ? 3 : kind == "P5" ? 1 : 0;
-    if (channels == 0 || maximum != 255 || width <= 0 || height <= 0 ||
-        bytes.size() < start + size_t(width) * height * channels)
-        return raster;
-    raster = make_raster(width, height, 0);
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data() + start);
-    for (size_t i = 0; i < raster.pixels.size(); ++i) {
-        const unsigned char* p = data + i * channels;
-        uint32_t r = p[0], g = channels == 3 ? p[1] : p[0], b = channels == 3 ? p[2] : p[0];
-        raster.pixels[i] = r | g << 8 | b << 16;
-    }
-    return raster;
 }
 
 std::string field_after(const std::string& text, const std::string& key) {
@@ -210,7 +152,7 @@ std::vector<PrintJob> finished_jobs() {
             continue;
         }
         // queue user id [date zone] total pages billing host name... media sides
-        std::vector<std::string> words = split_words(line);
+        std::vector<std::string> words = words_of(line);
         if (words.size() < 12 || words[5] != "total") continue;
         PrintJob job{std::atoi(words[2].c_str()), std::atoi(words[6].c_str()), "", ""};
         for (size_t i = 9; i + 2 < words.size(); ++i)
@@ -241,7 +183,7 @@ PdfFile read_pdf(const std::string& pdf) {
 
     // image-PPP-NNN.ppm: page PPP's image NNN, in page order as ls sorts them.
     for (const std::string& name : split_lines(parts[1])) {
-        PdfImage image{0, read_netpbm(read_whole_file(windows_path(images + "/" + name)))};
+        PdfImage image{0, read_pnm(read_file(windows_path(images + "/" + name)))};
         if (std::sscanf(name.c_str(), "image-%d-", &image.page) != 1) continue;
         file.images.push_back(image);
     }
@@ -250,13 +192,9 @@ PdfFile read_pdf(const std::string& pdf) {
 
 Raster render_pdf_page(const std::string& pdf, int page, int dpi) {
     std::string out = environment("PISAREL_CUPS_DIR") + "/test/page.pgm";
-    std::string number = std::to_string(page);
-    host_output("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -dTextAlphaBits=1 "
-                "-dGraphicsAlphaBits=1 -r" +
-                std::to_string(dpi) + " -dFirstPage=" + number + " -dLastPage=" + number +
-                " -sOutputFile=" + out + " " + pdf);
+    host_output(ghostscript_page_command(pdf, page, dpi, dpi, out));
     std::string path = windows_path(out);
-    Raster raster = read_netpbm(read_whole_file(path));
+    Raster raster = read_pnm(read_file(path));
     DeleteFileA(path.c_str());
     return raster;
 }

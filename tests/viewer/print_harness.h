@@ -51,6 +51,6 @@ struct PdfFile {
 // What poppler's pdfinfo and pdfimages read from a PDF on the host.
 PdfFile read_pdf(const std::string& pdf);
 
-// Page page (1-based) of the PDF as Ghostscript renders it in grey at dpi dots an inch,
-// without smoothing.
+// Page page (1-based) of the PDF as Ghostscript renders it in grey at dpi dots an inch
+// (ghostscript_page_command).
 Raster render_pdf_page(const std::string& pdf, int page, int dpi);

@@ -8,6 +8,7 @@
 #include "support/test_font.h"
 #include "page/print_layout.h"
 #include "page/print_page.h"
+#include "render/line_renderer.h"
 
 #include <gtest/gtest.h>
 #include <winspool.h>
@@ -71,18 +72,7 @@ PrintLayout layout_for(const PrinterMetrics& printer) {
 // The pages of the window's document as the software raster draws them.
 std::vector<Raster> expected_pages(const PrintLayout& layout) {
     const ViewerState& state = viewer_state();
-    int32_t total = page_count(count_lines(&state.document), layout.lines_per_page);
-    std::vector<Raster> pages;
-    const LineNode* cursor = total > 0 ? state.document.head : nullptr;
-    for (int32_t number = 1; cursor; ++number) {
-        pages.push_back(raster_picture(state.fonts, layout.width, layout.height, COLOUR_WHITE,
-                                       [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
-                                           cursor = draw_print_page(
-                                               target, glyphs, cursor, layout.width, layout.height,
-                                               layout.lines_per_page, number, total);
-                                       }));
-    }
-    return pages;
+    return ::expected_pages(state.document, state.fonts, layout);
 }
 
 // Where page page of the PDF differs from the bitmap stretched onto D (a dot within 1/8 dot of
@@ -150,7 +140,7 @@ TEST_F(Printing, DefaultMarginsPrintEachPageAsTheSoftwareRasterDrawsIt) {
     ASSERT_EQ(viewer_state().ppmm_y, 3);
 
     // 15 mm margins: D = (180, 180, 240, 600), ax = 60 / 50 = 1, so sx = 1 / 3 = 0 counts as
-    // 1; W = 60, H = 420 (22 lines): 31 lines on 2 pages.
+    // 1; W = 60, H = 420 (21 lines above the footer): 31 lines on 2 pages.
     PrintLayout layout = layout_for(printer.metrics);
     ASSERT_EQ(layout.width, 60);
     ASSERT_EQ(layout.height, 420);
@@ -158,9 +148,9 @@ TEST_F(Printing, DefaultMarginsPrintEachPageAsTheSoftwareRasterDrawsIt) {
     PdfFile pdf = expect_printed(job, layout, printer.dpi);
     EXPECT_EQ(pdf.page_size, "143.1 x 228.9 pts");
     ASSERT_EQ(pdf.images.size(), 2u);
-    // 60 / 8 = 7 columns: "2 из 2" from column 1, y = 401, below the last page's 9 lines.
-    // (On the first page line 21 shares those rows.)
+    // 60 / 8 = 7 columns: "2 из 2" from column 1, y = 401, below the last page's 10 lines.
     EXPECT_EQ(glyph_row(pdf.images[1].picture, 401, 1, 7), "32 20 A8 A7 20 32");
+    EXPECT_EQ(layout.lines_per_page, 21);
     EXPECT_TRUE(close_main_window(window));
 }
 
@@ -184,14 +174,14 @@ TEST_F(Printing, ConfirmedPageSetupMarginsChangeTheNextPrint) {
     EXPECT_EQ(setup.rtMargin.bottom, 1000);
 
     // 10 mm margins on the 50 x 80 mm printer at 600 x 960: D = (120, 120, 360, 720),
-    // sx 1, sy 2, W 240, H 300, 15 lines a page, so 31 lines print on 3 pages.
+    // sx 1, sy 2, W 240, H 300, 14 lines a page, so 31 lines print on 3 pages (14, 14, 3).
     Printer printer = printer_of_records();
     EXPECT_EQ(printer.metrics.res_x, 600);
     EXPECT_EQ(printer.metrics.res_y, 960);
     PrintLayout layout = layout_for(printer.metrics);
     ASSERT_EQ(layout.width, 240);
     ASSERT_EQ(layout.height, 300);
-    ASSERT_EQ(layout.lines_per_page, 15);
+    ASSERT_EQ(layout.lines_per_page, 14);
     PrintJob job = print_one_job(window);
     PdfFile pdf = expect_printed(job, layout, printer.dpi);
     ASSERT_EQ(pdf.images.size(), 3u);
@@ -199,9 +189,9 @@ TEST_F(Printing, ConfirmedPageSetupMarginsChangeTheNextPrint) {
     EXPECT_EQ(glyph_row(pdf.images[0].picture, 281, 24, 30), "31 20 A8 A7 20 33");
     EXPECT_EQ(glyph_row(pdf.images[1].picture, 281, 24, 30), "32 20 A8 A7 20 33");
     EXPECT_EQ(glyph_row(pdf.images[2].picture, 281, 24, 30), "33 20 A8 A7 20 33");
-    // The last page holds line 30 alone.
-    EXPECT_NE(read_cell(pdf.images[2].picture, 0, 0), ".");
-    EXPECT_EQ(read_cells(pdf.images[2].picture, 1, 1), ".");
+    // The last page holds lines 28 .. 30.
+    EXPECT_NE(read_cell(pdf.images[2].picture, 0, 2), ".");
+    EXPECT_EQ(read_cells(pdf.images[2].picture, 3, 1), ".");
     EXPECT_TRUE(close_main_window(window));
 }
 
@@ -282,6 +272,51 @@ TEST_F(Printing, MarginsAtTheEdgeOfThePaperStillEndTheJob) {
         }
         EXPECT_TRUE(close_main_window(window));
     }
+}
+
+// The bottom margin moved a quarter millimetre at a time gives page heights of every remainder
+// by 19. On each, the footer's band (the bottom 19 rows) of the first printed page holds the
+// footer alone: every document line is underlined (ink in its cell's last row), so a line
+// reaching into the band would show there.
+TEST_F(Printing, NoLineReachesTheFootersBandAtAnyPageHeight) {
+    HWND window = open_print_window("print_band.psr", 40);
+    Printer printer = printer_of_records();
+    bool remainders[LINE_HEIGHT] = {};
+    int seen = 0;
+    for (int32_t bottom = 1000; bottom < 3000 && seen < LINE_HEIGHT; bottom += 25) {
+        viewer_state().page_setup.rtMargin = RECT{1000, 1000, 1000, bottom};
+        PrintLayout layout = layout_for(printer.metrics);
+        ASSERT_TRUE(layout.printable);
+        ASSERT_GE(layout.height, 2 * LINE_HEIGHT);
+        int remainder = layout.height % LINE_HEIGHT;
+        if (remainders[remainder]) continue;
+        remainders[remainder] = true;
+        ++seen;
+
+        int32_t total = page_count(count_lines(&viewer_state().document), layout.lines_per_page);
+        Raster footer_alone =
+            raster_picture(viewer_state().fonts, layout.width, layout.height, COLOUR_WHITE,
+                           [&](const DrawTarget& target, const GlyphSurfaces& glyphs) {
+                               draw_print_page(target, glyphs, nullptr, layout.width, layout.height,
+                                               layout.lines_per_page, 1, total);
+                           });
+        PrintJob job = print_one_job(window);
+        PdfFile pdf = read_pdf(job.pdf);
+        ASSERT_FALSE(pdf.images.empty()) << "page height " << layout.height;
+        const Raster& printed = pdf.images[0].picture;
+        ASSERT_EQ(printed.width, layout.width);
+        ASSERT_EQ(printed.height, layout.height);
+        for (int32_t y = layout.height - LINE_HEIGHT; y < layout.height; ++y)
+            for (int32_t x = 0; x < layout.width; ++x) {
+                size_t at = static_cast<size_t>(y) * layout.width + x;
+                ASSERT_EQ(printed.pixels[at], footer_alone.pixels[at])
+                    << "page height " << layout.height << ", pixel (" << x << ", " << y << ")";
+            }
+        // The page's last line is there, just above the band.
+        EXPECT_NE(read_cell(printed, 0, layout.lines_per_page - 1), ".") << layout.height;
+    }
+    EXPECT_EQ(seen, LINE_HEIGHT);
+    EXPECT_TRUE(close_main_window(window));
 }
 
 TEST_F(Printing, PrintBeforeAnyRepaintMeasuresTheScreenFirst) {

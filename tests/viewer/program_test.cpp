@@ -6,6 +6,7 @@
 #include "window_harness.h"
 
 #include "support/test_files.h"
+#include "document/document_loader.h"
 
 #include <dlgs.h>
 #include <gtest/gtest.h>

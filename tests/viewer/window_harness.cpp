@@ -4,6 +4,8 @@
 #include "support/test_files.h"
 #include "support/test_font.h"
 #include "page/page_drawing.h"
+#include "viewer/entry.h"
+#include "viewer/window.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,6 +3,8 @@
 #include "window_harness.h"
 
 #include "viewer/ui_texts.h"
+#include "viewer/entry.h"
+#include "viewer/window.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,25 @@ export const SITE = process.env.PISAREL_WEB_SITE || path.join(TOP, 'build/web/si
 export const VIEW_PICTURE =
   process.env.PISAREL_VIEW_PICTURE || path.join(TOP, 'build/native/tools/view_picture');
 export const FONTS = path.join(TOP, 'FONTS');
+// The search core's command, whose matches the page's find is held to.
+export const SEARCH =
+  process.env.PISAREL_SEARCH || path.join(TOP, 'build/native/src/search_command/pisarel-search');
+export const CONVERT =
+  process.env.PISAREL_CONVERT || path.join(TOP, 'build/native/src/convert/pisarel-convert');
+
+// The view's moves that every front end's tests take (tests/page/scroll_cases.txt): the view's
+// height, the line count, the top line before the move, the move and the top line after it.
+export async function read_scroll_cases() {
+  const text = await readFile(path.join(TOP, 'tests/page/scroll_cases.txt'), 'utf8');
+  return text
+    .split('\n')
+    .map(line => line.trim())
+    .filter(line => line && !line.startsWith('#'))
+    .map(line => {
+      const [height, lines, top, move, expected] = line.split(/\s+/);
+      return { height: +height, lines: +lines, top: +top, move, expected: +expected };
+    });
+}
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -43,7 +62,11 @@ const ISOLATING = {
 // that it is never kept).
 export async function start_server(
   docs,
-  { isolated = ISOLATED, site = () => SITE, caching = () => ({ 'Cache-Control': 'no-store' }) } = {},
+  {
+    isolated = ISOLATED,
+    site = () => SITE,
+    caching = () => ({ 'Cache-Control': 'no-store' }),
+  } = {},
 ) {
   const requests = [];
   const server = createServer(async (request, answer) => {
@@ -249,6 +272,16 @@ export async function native_picture(document, args) {
   const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-picture-'));
   const out = path.join(folder, 'picture.pgm');
   execFileSync(VIEW_PICTURE, [FONTS, document, ...args.map(String), out]);
+  const picture = read_pgm(await readFile(out));
+  await rm(folder, { recursive: true });
+  return picture;
+}
+
+// A PNG file in grey, as ImageMagick reads it.
+export async function read_png_grey(png) {
+  const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-png-'));
+  const out = path.join(folder, 'picture.pgm');
+  execFileSync('convert', [png, '-colorspace', 'Gray', '-depth', '8', out]);
   const picture = read_pgm(await readFile(out));
   await rm(folder, { recursive: true });
   return picture;

@@ -6,6 +6,7 @@
 #include "support/test_font.h"
 #include "web/canvas_target.h"
 #include "web/cell_text.h"
+#include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 

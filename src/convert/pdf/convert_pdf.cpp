@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr size_t MAX_THREADS = 8;
 constexpr int32_t PAGES_A_THREAD = 16; // fewer pages than this are not worth a thread
 constexpr int32_t CENSUS_PAGES = 64;   // the pages a census thread takes at a time
 
@@ -85,15 +84,17 @@ UsedGlyphs glyphs_in_use(const PageJob& job, size_t threads) {
 
 // The parts are written with the pages drawn as the writer asks for them; the drawing threads
 // are stopped and joined whatever happens.
-std::string write_parts(PdfDocumentParts* parts, const PageJob& job, LineList* document,
-                        FILE* file) {
-    std::string error;
-    PdfDocumentWriter writer = pdf_document_writer(&error);
-    if (!writer) return error;
+Failure write_parts(PdfDocumentParts* parts, const PageJob& job, LineList* document, FILE* file) {
+    PdfWriterFailure writer_failure{};
+    PdfDocumentWriter writer = pdf_document_writer(&writer_failure);
+    if (!writer)
+        return writer_failure.names_path ? failed_at_path(writer_failure.text)
+                                         : failed(writer_failure.text);
     PageSupply supply{};
     start_page_supply(&supply, &job, document, drawing_threads(job.total));
     parts->page_content = supplied_page_content;
     parts->page_context = &supply;
+    std::string error;
     try {
         error = writer(*parts, file);
     } catch (...) {
@@ -104,11 +105,11 @@ std::string write_parts(PdfDocumentParts* parts, const PageJob& job, LineList* d
     stop_page_supply(&supply);
     // A drawing failure the writer did not pass on still fails the file.
     if (supply.failure) std::rethrow_exception(supply.failure);
-    return error;
+    return error.empty() ? Failure{} : failed(error);
 }
 
-std::string write_pdf(const ConvertSource& source, const ConvertOptions& options,
-                      const PrintLayout& layout, int32_t total, FILE* file) {
+Failure write_pdf(const ConvertSource& source, const ConvertOptions& options,
+                  const PrintLayout& layout, int32_t total, FILE* file) {
     std::vector<const LineNode*> firsts;
     const LineNode* node = source.document->head;
     for (int32_t page = 0; page < total; ++page) {
@@ -132,7 +133,7 @@ std::string write_pdf(const ConvertSource& source, const ConvertOptions& options
     GlyphSurfaces glyphs{};
     make_glyph_surfaces(&glyphs, *source.fonts);
     job.glyphs = &glyphs;
-    std::string error;
+    Failure failure;
     try {
         PdfDocumentParts parts{{0.0, 0.0, paper_width, paper_height},
                                total,
@@ -147,38 +148,38 @@ std::string write_pdf(const ConvertSource& source, const ConvertOptions& options
                                "pisarel-convert " PISAREL_VERSION};
         add_type3_font_parts(&parts, *source.fonts,
                              glyphs_in_use(job, std::max<size_t>(drawing_threads(total), 1)));
-        error = write_parts(&parts, job, source.document, file);
+        failure = write_parts(&parts, job, source.document, file);
     } catch (...) {
         release_glyph_surfaces(&glyphs);
         throw;
     }
     release_glyph_surfaces(&glyphs);
-    return error;
+    return failure;
 }
 
-std::string write_pdf_file(const ConvertSource& source, const ConvertOptions& options,
-                           const PrintLayout& layout, int32_t total, OutputFiles* outputs) {
+Failure write_pdf_file(const ConvertSource& source, const ConvertOptions& options,
+                       const PrintLayout& layout, int32_t total, OutputFiles* outputs) {
     std::string error;
     FILE* file = open_output(outputs, 0, &error);
-    if (!file) return error;
+    if (!file) return failed_at_path(error);
     try {
         return write_pdf(source, options, layout, total, file);
     } catch (const std::bad_alloc&) {
-        return "out of memory";
+        return failed_for_memory();
     } catch (const std::exception& failure) {
-        return failure.what();
+        return failed(failure.what());
     }
 }
 
 } // namespace
 
-std::string convert_pdf(const ConvertSource& source, const ConvertOptions& options,
-                        OutputFiles* outputs) {
+FormatResult convert_pdf(const ConvertSource& source, const ConvertOptions& options,
+                         OutputFiles* outputs) {
     return convert_pages(source, options, outputs, write_pdf_file);
 }
 
 void prepare_pdf() {
     // If the writer cannot be loaded, every file says why.
-    std::string error;
-    pdf_document_writer(&error);
+    PdfWriterFailure failure{};
+    pdf_document_writer(&failure);
 }

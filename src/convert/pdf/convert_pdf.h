@@ -3,8 +3,8 @@
 
 #include "convert/convert_format.h"
 
-std::string convert_pdf(const ConvertSource& source, const ConvertOptions& options,
-                        OutputFiles* outputs);
+FormatResult convert_pdf(const ConvertSource& source, const ConvertOptions& options,
+                         OutputFiles* outputs);
 
 // Loads the PDF writer, once, so that the batch's workers share it.
 void prepare_pdf();

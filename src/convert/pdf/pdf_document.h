@@ -18,6 +18,9 @@ struct PdfFontPart {
     std::vector<std::string> procedures;
 };
 
+// The decimal places the document's numbers that are not whole are written with.
+constexpr int PDF_NUMBER_PLACES = 4;
+
 // Puts page index's content stream, flate-compressed, into *content (whose old bytes it may
 // keep for its own use). Called as the writer writes the pages, in their order, so a page is
 // made only when it is written and only a few are held at any time; what drawing throws (out
@@ -30,11 +33,11 @@ struct PdfDocumentParts {
     PdfPageContentFunction page_content;
     void* page_context;
     std::vector<PdfFontPart> fonts;
-    std::string to_unicode;    // the fonts' ToUnicode CMap
-    std::string glyph_advance; // every glyph's width, in glyph space
-    std::string font_box;      // the glyphs' box, "[llx lly urx ury]"
-    std::string font_matrix;   // glyph space to text space, "[a b c d e f]"
-    std::string title;         // UTF-8
+    std::string to_unicode; // the fonts' ToUnicode CMap
+    double glyph_advance;   // every glyph's width, in glyph space
+    int32_t font_box[4];    // the glyphs' box: llx lly urx ury
+    double font_matrix[6];  // glyph space to text space: a b c d e f
+    std::string title;      // UTF-8
     std::string creator;
 };
 
@@ -42,8 +45,14 @@ struct PdfDocumentParts {
 // failed. What qpdf and the page contents throw is passed on.
 typedef std::string (*PdfDocumentWriter)(const PdfDocumentParts& parts, FILE* file);
 
-// The writer; null, with the reason in *error, when it cannot be had.
-PdfDocumentWriter pdf_document_writer(std::string* error);
+// Why the writer cannot be had.
+struct PdfWriterFailure {
+    std::string text;
+    bool names_path; // the text begins with the module's path
+};
+
+// The writer; null, with the reason in *failure, when it cannot be had.
+PdfDocumentWriter pdf_document_writer(PdfWriterFailure* failure);
 
 // The writer itself (pdf_document_writer.cpp).
 std::string write_pdf_document(const PdfDocumentParts& parts, FILE* file);

@@ -18,10 +18,26 @@
 
 namespace {
 
+// A number of the parts as the file writes it: a whole one as an integer.
+QPDFObjectHandle number_object(double value) {
+    auto whole = static_cast<long long>(value);
+    if (static_cast<double>(whole) == value) return QPDFObjectHandle::newInteger(whole);
+    return QPDFObjectHandle::newReal(value, PDF_NUMBER_PLACES);
+}
+
+QPDFObjectHandle number_array(const double* values, size_t count) {
+    QPDFObjectHandle array = QPDFObjectHandle::newArray();
+    for (size_t i = 0; i < count; ++i)
+        array.appendItem(number_object(values[i]));
+    return array;
+}
+
 // The page resources: the fonts /F0 ... /F9 that are in use, each with its glyphs in use.
 QPDFObjectHandle add_type3_fonts(QPDF* pdf, const PdfDocumentParts& parts) {
     QPDFObjectHandle font_dictionary = QPDFObjectHandle::newDictionary();
     QPDFObjectHandle to_unicode = pdf->newStream(parts.to_unicode);
+    const double font_box[4] = {double(parts.font_box[0]), double(parts.font_box[1]),
+                                double(parts.font_box[2]), double(parts.font_box[3])};
     for (const PdfFontPart& part : parts.fonts) {
         QPDFObjectHandle procedures = QPDFObjectHandle::newDictionary();
         QPDFObjectHandle differences = QPDFObjectHandle::newArray();
@@ -29,8 +45,7 @@ QPDFObjectHandle add_type3_fonts(QPDF* pdf, const PdfDocumentParts& parts) {
         int last = part.first + static_cast<int>(part.procedures.size()) - 1;
         for (int g = part.first; g <= last; ++g) {
             const std::string& procedure = part.procedures[static_cast<size_t>(g - part.first)];
-            widths.appendItem(!procedure.empty() ? QPDFObjectHandle::newReal(parts.glyph_advance)
-                                                 : QPDFObjectHandle::newInteger(0));
+            widths.appendItem(number_object(!procedure.empty() ? parts.glyph_advance : 0.0));
             if (procedure.empty()) continue;
             char name[8];
             std::snprintf(name, sizeof name, "/g%02X", static_cast<unsigned>(g));
@@ -44,8 +59,8 @@ QPDFObjectHandle add_type3_fonts(QPDF* pdf, const PdfDocumentParts& parts) {
         QPDFObjectHandle font = QPDFObjectHandle::newDictionary();
         font.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
         font.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type3"));
-        font.replaceKey("/FontBBox", QPDFObjectHandle::parse(parts.font_box));
-        font.replaceKey("/FontMatrix", QPDFObjectHandle::parse(parts.font_matrix));
+        font.replaceKey("/FontBBox", number_array(font_box, 4));
+        font.replaceKey("/FontMatrix", number_array(parts.font_matrix, 6));
         font.replaceKey("/CharProcs", procedures);
         font.replaceKey("/Encoding", encoding);
         font.replaceKey("/FirstChar", QPDFObjectHandle::newInteger(part.first));

@@ -19,7 +19,7 @@ constexpr int32_t CELL_BOTTOM = PDF_BASELINE_ROW - LINE_HEIGHT;
 // otherwise lose a step at every glyph whenever the page's scale comes out a hair under the
 // device's, and a long string would drift a pixel left; the extra ten-thousandth is truncated
 // away there, and elsewhere moves the hundredth glyph of a line by a hundredth of a pixel.
-constexpr const char* GLYPH_ADVANCE = "8.0001";
+constexpr double GLYPH_ADVANCE = 8.0001;
 
 void append_utf16_hex(std::string& out, uint32_t c) {
     char hex[8];
@@ -32,8 +32,8 @@ void append_utf16_hex(std::string& out, uint32_t c) {
 std::string glyph_procedure(const unsigned char* rows) {
     char text[64];
     std::string procedure;
-    std::snprintf(text, sizeof text, "%s 0 0 %d %d %d d1\n", GLYPH_ADVANCE, CELL_BOTTOM, CELL_WIDTH,
-                  PDF_BASELINE_ROW);
+    std::snprintf(text, sizeof text, "%.*f 0 0 %d %d %d d1\n", PDF_NUMBER_PLACES, GLYPH_ADVANCE,
+                  CELL_BOTTOM, CELL_WIDTH, PDF_BASELINE_ROW);
     procedure += text;
     unsigned done[GLYPH_ROWS] = {}; // the ink of each row already covered
     bool ink = false;
@@ -95,11 +95,11 @@ std::string to_unicode_cmap() {
 void add_type3_font_parts(PdfDocumentParts* parts, const FontSet& fonts, const UsedGlyphs& used) {
     parts->to_unicode = to_unicode_cmap();
     parts->glyph_advance = GLYPH_ADVANCE;
-    parts->font_box = "[0 " + std::to_string(CELL_BOTTOM) + " " + std::to_string(CELL_WIDTH) + " " +
-                      std::to_string(PDF_BASELINE_ROW) + "]";
+    const int32_t box[4] = {0, CELL_BOTTOM, CELL_WIDTH, PDF_BASELINE_ROW};
+    std::copy(box, box + 4, parts->font_box);
     // A glyph space unit is a pixel: 1 / PDF_TEXT_SIZE of the text size.
-    static_assert(PDF_TEXT_SIZE == 10, "the font matrix below is 1 / PDF_TEXT_SIZE");
-    parts->font_matrix = "[0.1 0 0 0.1 0 0]";
+    const double matrix[6] = {1.0 / PDF_TEXT_SIZE, 0, 0, 1.0 / PDF_TEXT_SIZE, 0, 0};
+    std::copy(matrix, matrix + 6, parts->font_matrix);
     for (int n = 0; n < FONT_COUNT; ++n) {
         int first = 256, last = -1;
         for (int g = 0; g < 256; ++g)

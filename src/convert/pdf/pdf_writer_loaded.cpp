@@ -24,37 +24,37 @@ std::string program_folder() {
 
 struct LoadedWriter {
     PdfDocumentWriter writer;
-    std::string error;
+    PdfWriterFailure failure;
 };
 
 LoadedWriter load_writer() {
     std::string folder = program_folder();
-    if (folder.empty()) return {nullptr, "the program's folder is not known"};
+    if (folder.empty()) return {nullptr, {"the program's folder is not known", false}};
     std::string beside = folder + PDF_MODULE_NAME;
     std::string installed = folder + "../lib/pisarel-viewer/" PDF_MODULE_NAME;
     const std::string& path = access(beside.c_str(), F_OK) == 0 ? beside : installed;
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();
-        return {nullptr, why ? why : path + ": cannot be loaded"};
+        return {nullptr, {why ? why : path + ": cannot be loaded", true}};
     }
     auto* version = static_cast<const char*>(dlsym(module, PDF_MODULE_VERSION_SYMBOL));
     auto* writer =
         reinterpret_cast<PdfDocumentWriter (*)()>(dlsym(module, PDF_MODULE_WRITER_SYMBOL));
     if (!version || !writer || std::strcmp(version, PISAREL_VERSION) != 0) {
         dlclose(module);
-        return {nullptr, path + ": not the PDF writer of pisarel-convert " PISAREL_VERSION};
+        return {nullptr, {path + ": not the PDF writer of pisarel-convert " PISAREL_VERSION, true}};
     }
     // Kept loaded until the program ends.
-    return {writer(), ""};
+    return {writer(), {}};
 }
 
 } // namespace
 
-PdfDocumentWriter pdf_document_writer(std::string* error) {
+PdfDocumentWriter pdf_document_writer(PdfWriterFailure* failure) {
     static std::once_flag once;
     static LoadedWriter loaded;
     std::call_once(once, [] { loaded = load_writer(); });
-    if (!loaded.writer) *error = loaded.error;
+    if (!loaded.writer) *failure = loaded.failure;
     return loaded.writer;
 }

@@ -13,16 +13,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
-
-constexpr const char* OUT_OF_MEMORY = "out of memory";
 
 int32_t thread_limit = 0; // a test knob; 0 for the processors
 
@@ -36,17 +32,17 @@ struct PageRun {
     const PrintLayout* layout;
     PngForm form;
     int32_t total;
-    PageSpool* spool;
+    OutputSpool* spool;
     std::mutex mutex; // guards the fields below
     const LineNode* next_line;
     int32_t next_number;
-    std::string error;
+    Failure failure;
 };
 
 // The next page to draw: its number and first line; false when none is left or a page failed.
 bool take_page(PageRun* run, int32_t* number, const LineNode** first) {
     std::lock_guard<std::mutex> lock(run->mutex);
-    if (!run->next_line || !run->error.empty()) return false;
+    if (!run->next_line || run->failure.kind != NOT_FAILED) return false;
     *number = run->next_number++;
     *first = run->next_line;
     for (int32_t k = 0; run->next_line && k < run->layout->lines_per_page; ++k)
@@ -54,9 +50,9 @@ bool take_page(PageRun* run, int32_t* number, const LineNode** first) {
     return true;
 }
 
-void fail_run(PageRun* run, const std::string& error) {
+void fail_run(PageRun* run, const Failure& failure) {
     std::lock_guard<std::mutex> lock(run->mutex);
-    if (run->error.empty()) run->error = error;
+    if (run->failure.kind == NOT_FAILED) run->failure = failure;
 }
 
 // One thread's pages, each drawn on the thread's one raster and packed into its buffers. A
@@ -78,13 +74,13 @@ void draw_pages(PageRun* run) {
             draw_print_page(raster_target(page), *run->glyphs, first, layout.width, layout.height,
                             layout.lines_per_page, number, run->total);
             if (!encode_png(page, run->form, &row, &png)) {
-                fail_run(run, OUT_OF_MEMORY);
+                fail_run(run, failed_for_memory());
             } else if (!spool_page(run->spool, number - 1, png)) {
-                fail_run(run, std::strerror(errno));
+                fail_run(run, failed(std::strerror(errno)));
             }
         }
     } catch (const std::bad_alloc&) {
-        fail_run(run, OUT_OF_MEMORY);
+        fail_run(run, failed_for_memory());
     }
 }
 
@@ -113,34 +109,27 @@ int32_t page_threads(const PrintLayout& layout, int32_t total) {
     return static_cast<int32_t>(std::min<uint64_t>(std::min(threads, total), affordable));
 }
 
-// Draws the pages on up to count threads, this one among them; fails the run with "out of
-// memory" when no thread got a raster.
+// Draws the pages on up to count threads, this one among them; fails the run with memory
+// that ran out when no thread got a raster.
 void run_page_threads(PageRun* run, int32_t count) {
     std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<size_t>(count - 1));
-    try {
-        for (int32_t k = 1; k < count; ++k)
-            helpers.emplace_back(draw_pages, run);
-    } catch (const std::system_error&) {
-        // Fewer threads: the pages still get drawn by those there are.
-    }
+    // Fewer threads than asked for: the pages still get drawn by those there are.
+    start_helpers(&helpers, static_cast<size_t>(count - 1), [run](size_t) { draw_pages(run); });
     draw_pages(run);
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (run->next_line) fail_run(run, OUT_OF_MEMORY);
+    join_helpers(&helpers);
+    if (run->next_line) fail_run(run, failed_for_memory());
 }
 
-std::string write_png_pages(const ConvertSource& source, const ConvertOptions& options,
-                            const PrintLayout& layout, int32_t total, OutputFiles* outputs) {
-    if (total == 0) return "";
-    std::string folder = std::filesystem::path(page_path(outputs->output, 0)).parent_path();
-    std::string error;
-    if (!make_folders(folder, &error)) return error;
-    PageSpool spool;
-    spool.descriptor = -1;
+// The pages drawn into the outputs' spool, which names them once the outputs finish.
+Failure write_png_pages(const ConvertSource& source, const ConvertOptions& options,
+                        const PrintLayout& layout, int32_t total, OutputFiles* outputs) {
+    if (total == 0) return Failure{};
     GlyphSurfaces glyphs{};
+    Failure failure;
     try {
-        if (!open_spool(&spool, folder, total, &error)) return error;
+        std::string error;
+        OutputSpool* spool = open_spool(outputs, total, &error);
+        if (!spool) return failed_at_path(error);
         make_glyph_surfaces(&glyphs, *source.fonts);
         int32_t scale = std::max(1, options.png_scale);
         PageRun run{
@@ -149,23 +138,21 @@ std::string write_png_pages(const ConvertSource& source, const ConvertOptions& o
             PngForm{scale, pixels_per_metre(layout.width, scale, layout.dest.width, options.dpi),
                     pixels_per_metre(layout.height, scale, layout.dest.height, options.dpi)},
             total,
-            &spool,
+            spool,
             {},
             source.document->head,
             1,
-            ""};
+            {}};
         if (glyphs_made(glyphs))
             run_page_threads(&run, page_threads(layout, total));
         else
-            run.error = OUT_OF_MEMORY;
-        error = run.error;
+            run.failure = failed_for_memory();
+        failure = run.failure;
     } catch (const std::bad_alloc&) {
-        error = OUT_OF_MEMORY;
+        failure = failed_for_memory();
     }
     release_glyph_surfaces(&glyphs);
-    if (error.empty()) name_pages(spool, outputs->output, outputs->force, &error);
-    close_spool(&spool);
-    return error;
+    return failure;
 }
 
 } // namespace
@@ -183,7 +170,7 @@ Raster converter_page(const GlyphSurfaces& glyphs, const PrintLayout& layout,
     return page;
 }
 
-std::string convert_png(const ConvertSource& source, const ConvertOptions& options,
-                        OutputFiles* outputs) {
+FormatResult convert_png(const ConvertSource& source, const ConvertOptions& options,
+                         OutputFiles* outputs) {
     return convert_pages(source, options, outputs, write_png_pages);
 }

@@ -6,8 +6,8 @@
 
 // Draws the pages on threads of its own, and names the page files itself once every page is
 // written: outputs gets no open files.
-std::string convert_png(const ConvertSource& source, const ConvertOptions& options,
-                        OutputFiles* outputs);
+FormatResult convert_png(const ConvertSource& source, const ConvertOptions& options,
+                         OutputFiles* outputs);
 
 // The page bitmap of page number of total, from *cursor on, on the software raster; *cursor
 // moves to the first line of the next page.

@@ -18,8 +18,16 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
     } catch (const std::bad_alloc&) {
         grown = false;
     }
-    if (!grown) png_error(png, "out of memory");
+    if (!grown) png_error(png, "the output could not grow");
 }
+
+// libpng's errors end the writing, which its caller reports in its own words: nothing is
+// printed (libpng's own handler would write "libpng error: ..." to standard error).
+void end_silently(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void warn_silently(png_structp, png_const_charp) {}
 
 void flush_nothing(png_structp) {}
 
@@ -97,7 +105,8 @@ bool encode_png(const Raster& raster, const PngForm& form, std::vector<unsigned 
     } catch (const std::bad_alloc&) {
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, end_silently, warn_silently);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     bool written = info && write_image(png, info, raster, form, scale, row->data(), png_bytes);

@@ -4,6 +4,7 @@
 
 #include "convert/helper_threads.h"
 #include "convert/txt/text_pipeline.h"
+#include "document/document_loader.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,7 +15,7 @@
 
 namespace {
 
-// Blocks of written lines kept for the loader: the lines of a ring of batches span about six.
+// Blocks of written lines kept for the loader: the lines of a ring of chunks span about six.
 constexpr int32_t KEPT_BLOCKS = 8;
 
 // A document being written while it loads: the threads start once a few megabytes are read,
@@ -30,7 +31,7 @@ struct LoadingText {
     std::thread writer;
     bool written;    // what the writer returned
     bool unthreaded; // the threads could not be had: the document is loaded whole
-    BatchCutter cutter;
+    ChunkCutter cutter;
 };
 
 // Starts the conversion threads and the writer; false, with none of them left running, when
@@ -40,7 +41,7 @@ bool start_threads(LoadingText* loading) {
     if (!start_pipeline(&loading->pipeline, &loading->helpers)) return false;
     try {
         loading->writer = std::thread(
-            [loading] { loading->written = write_batches(&loading->pipeline, &loading->sink); });
+            [loading] { loading->written = write_chunks(&loading->pipeline, &loading->sink); });
     } catch (...) {
         stop_pipeline(&loading->pipeline, ENOMEM);
         join_helpers(&loading->helpers);
@@ -50,7 +51,7 @@ bool start_threads(LoadingText* loading) {
 }
 
 // The lines written are done with: their blocks go back, to be filled again by the loader.
-// The loader waits while it is more than two rings of batches ahead of the writer, so the text
+// The loader waits while it is more than two rings of chunks ahead of the writer, so the text
 // of a document of any size is written from a few blocks' worth of memory (for the 100 MB
 // benchmark document the peak fell from 157 MB to 50-100), and the loader finds most of its
 // blocks there and written rather than fresh pages the system must first clear, which after a
@@ -62,10 +63,10 @@ void release_written_lines(LoadingText* loading) {
         TextPipeline& pipeline = loading->pipeline;
         pipeline.written_one.wait(held, [&] {
             return pipeline.stopped ||
-                   pipeline.batches.size() - pipeline.written <= 2 * pipeline.ring.size();
+                   pipeline.chunks.size() - pipeline.written <= 2 * pipeline.ring.size();
         });
-        if (pipeline.written < pipeline.batches.size())
-            keep = pipeline.batches[pipeline.written].first;
+        if (pipeline.written < pipeline.chunks.size())
+            keep = pipeline.chunks[pipeline.written].first;
         else
             keep = loading->cutter.first ? loading->cutter.first : loading->cutter.last;
     }
@@ -86,10 +87,10 @@ bool hand_over_lines(void* context, uint64_t bytes_read, uint64_t) {
     // Storage that runs out here stops the threads and the load; the loader is no place for
     // an exception.
     try {
-        std::vector<TextBatch> batches;
-        cut_batches(&loading->cutter, loading->document, &batches);
-        // A failed write ends the load too, at the next batch.
-        if (!batches.empty() && !add_batches(&loading->pipeline, batches, false)) return false;
+        std::vector<TextChunk> chunks;
+        cut_chunks(&loading->cutter, loading->document, &chunks);
+        // A failed write ends the load too, at the next chunk.
+        if (!chunks.empty() && !add_chunks(&loading->pipeline, chunks, false)) return false;
     } catch (const std::bad_alloc&) {
         stop_pipeline(&loading->pipeline, ENOMEM);
         return false;
@@ -102,20 +103,20 @@ bool hand_over_lines(void* context, uint64_t bytes_read, uint64_t) {
 
 bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs) {
     if (std::fflush(out) != 0) return false;
-    BatchCutter cutter{};
-    std::vector<TextBatch> batches;
-    cut_batches(&cutter, document, &batches);
-    cut_last_batch(&cutter, &batches);
+    ChunkCutter cutter{};
+    std::vector<TextChunk> chunks;
+    cut_chunks(&cutter, document, &chunks);
+    cut_last_chunk(&cutter, &chunks);
     TextSink sink = start_sink(out);
-    if (batches.size() >= 4 && conversion_threads() >= 2) {
+    if (chunks.size() >= 4 && conversion_threads() >= 2) {
         TextPipeline pipeline{};
         pipeline.crlf = crlf;
         pipeline.expand_tabs = expand_tabs;
         std::vector<std::thread> helpers;
         // Without threads the text is converted here, below.
         if (start_pipeline(&pipeline, &helpers)) {
-            add_batches(&pipeline, batches, true);
-            bool ok = write_batches(&pipeline, &sink);
+            add_chunks(&pipeline, chunks, true);
+            bool ok = write_chunks(&pipeline, &sink);
             join_helpers(&helpers);
             if (!ok) errno = pipeline.write_error;
             return finish_text(&sink, ok);
@@ -123,8 +124,8 @@ bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs
     }
     bool ok = true;
     TextBuffer text{};
-    for (size_t b = 0; ok && b < batches.size(); ++b) {
-        batch_text(&text, batches[b].first, batches[b].count, crlf, expand_tabs);
+    for (size_t b = 0; ok && b < chunks.size(); ++b) {
+        chunk_text(&text, chunks[b].first, chunks[b].count, crlf, expand_tabs);
         ok = put_text(&sink, text.bytes.get(), text.size);
     }
     return finish_text(&sink, ok);
@@ -145,35 +146,40 @@ bool write_text_while_loading(FILE* out, LineList* document, const char* path, b
         // Read in one go: written as a loaded document.
         return *loaded != LOAD_COMPLETE || write_text(out, document, crlf, expand_tabs);
     }
-    std::vector<TextBatch> batches;
+    std::vector<TextChunk> chunks;
     try {
         if (*loaded == LOAD_COMPLETE) {
-            cut_batches(&loading.cutter, document, &batches);
-            cut_last_batch(&loading.cutter, &batches);
+            cut_chunks(&loading.cutter, document, &chunks);
+            cut_last_chunk(&loading.cutter, &chunks);
         }
     } catch (const std::bad_alloc&) {
         stop_pipeline(&loading.pipeline, ENOMEM);
     }
-    add_batches(&loading.pipeline, batches, true);
+    add_chunks(&loading.pipeline, chunks, true);
     loading.writer.join();
     join_helpers(&loading.helpers);
     if (!loading.written) errno = loading.pipeline.write_error;
     return finish_text(&loading.sink, loading.written);
 }
 
-std::string convert_txt(const ConvertSource& source, const ConvertOptions& options,
-                        OutputFiles* outputs) {
+FormatResult convert_txt(const ConvertSource& source, const ConvertOptions& options,
+                         OutputFiles* outputs) {
+    FormatResult result{LOAD_COMPLETE, {}, {}};
     std::string error;
     FILE* out = open_output(outputs, 0, &error);
-    if (!out) return error;
+    if (!out) {
+        result.failure = failed_at_path(error);
+        return result;
+    }
     errno = 0;
     try {
         if (!write_text_while_loading(out, source.document, source.path, options.crlf,
-                                      options.expand_tabs, source.loaded))
-            return errno == ENOMEM ? "out of memory" : std::strerror(errno ? errno : EIO);
+                                      options.expand_tabs, &result.loaded))
+            result.failure =
+                errno == ENOMEM ? failed_for_memory() : failed(std::strerror(errno ? errno : EIO));
     } catch (const std::bad_alloc&) {
         // Only from the conversion on this thread: the threads' storage failures stop them.
-        return "out of memory";
+        result.failure = failed_for_memory();
     }
-    return "";
+    return result;
 }

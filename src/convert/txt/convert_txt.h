@@ -2,6 +2,7 @@
 #pragma once
 
 #include "convert/convert_format.h"
+#include "document/document_loader.h"
 
 #include <cstdio>
 
@@ -18,5 +19,5 @@ bool write_text_while_loading(FILE* out, LineList* document, const char* path, b
                               bool expand_tabs, LoadResult* loaded);
 
 // The format: the output opened first, then the document loaded and written as its lines come.
-std::string convert_txt(const ConvertSource& source, const ConvertOptions& options,
-                        OutputFiles* outputs);
+FormatResult convert_txt(const ConvertSource& source, const ConvertOptions& options,
+                         OutputFiles* outputs);

@@ -1,4 +1,4 @@
-// txt: the text of a batch of lines, the markup removed by the same walk the renderer draws by.
+// txt: the text of a chunk of lines, the markup removed by the same walk the renderer draws by.
 #include "convert/txt/text_buffer.h"
 
 #include "convert/txt/utf8_text.h"
@@ -36,7 +36,7 @@ unsigned char* line_text(unsigned char* out, const unsigned char* bytes, size_t 
     return out;
 }
 
-// Room for the bytes of a batch of lines of about a hundred bytes, most of it never touched.
+// Room for the bytes of a chunk of lines of about a hundred bytes, most of it never touched.
 constexpr size_t FIRST_CAPACITY = size_t(4) << 20;
 constexpr size_t HUGE_PAGE = size_t(2) << 20;
 
@@ -62,7 +62,7 @@ void make_room(TextBuffer* text, size_t room) {
 
 } // namespace
 
-void batch_text(TextBuffer* text, const LineNode* first, size_t count, bool crlf,
+void chunk_text(TextBuffer* text, const LineNode* first, size_t count, bool crlf,
                 bool expand_tabs) {
     text->size = 0;
     const LineNode* node = first;

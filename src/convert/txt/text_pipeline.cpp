@@ -1,4 +1,4 @@
-// txt: the conversion threads, the writer of the converted batches, and the batch cutter.
+// txt: the conversion threads, the writer of the converted chunks, and the chunk cutter.
 #include "convert/txt/text_pipeline.h"
 
 #include "convert/helper_threads.h"
@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr size_t BATCH_LINES = 8192;
-constexpr size_t MAX_THREADS = 8;
+constexpr size_t CHUNK_LINES = 8192;
 
 void stop_locked(TextPipeline* pipeline, int error) {
     pipeline->stopped = true;
@@ -20,22 +19,22 @@ void stop_locked(TextPipeline* pipeline, int error) {
     pipeline->written_one.notify_all();
 }
 
-void convert_batches(TextPipeline* pipeline) {
+void convert_chunks(TextPipeline* pipeline) {
     std::unique_lock<std::mutex> held(pipeline->lock);
     for (;;) {
-        // A batch may take its buffer once the batch that last had it is written.
+        // A chunk may take its buffer once the chunk that last had it is written.
         pipeline->work.wait(held, [&] {
             return pipeline->stopped ||
-                   (pipeline->all_batches && pipeline->next >= pipeline->batches.size()) ||
-                   (pipeline->next < pipeline->batches.size() &&
+                   (pipeline->all_chunks && pipeline->next >= pipeline->chunks.size()) ||
+                   (pipeline->next < pipeline->chunks.size() &&
                     pipeline->next < pipeline->written + pipeline->ring.size());
         });
-        if (pipeline->stopped || pipeline->next >= pipeline->batches.size()) return;
+        if (pipeline->stopped || pipeline->next >= pipeline->chunks.size()) return;
         size_t b = pipeline->next++;
-        TextBatch batch = pipeline->batches[b];
+        TextChunk chunk = pipeline->chunks[b];
         held.unlock();
         try {
-            batch_text(&pipeline->ring[b % pipeline->ring.size()], batch.first, batch.count,
+            chunk_text(&pipeline->ring[b % pipeline->ring.size()], chunk.first, chunk.count,
                        pipeline->crlf, pipeline->expand_tabs);
         } catch (const std::bad_alloc&) {
             held.lock();
@@ -50,13 +49,13 @@ void convert_batches(TextPipeline* pipeline) {
 
 } // namespace
 
-bool write_batches(TextPipeline* pipeline, TextSink* sink) {
+bool write_chunks(TextPipeline* pipeline, TextSink* sink) {
     for (size_t b = 0;; ++b) {
         std::unique_lock<std::mutex> held(pipeline->lock);
         pipeline->converted_one.wait(held, [&] {
             return pipeline->stopped ||
                    (b < pipeline->converted.size() && pipeline->converted[b]) ||
-                   (pipeline->all_batches && b >= pipeline->batches.size());
+                   (pipeline->all_chunks && b >= pipeline->chunks.size());
         });
         if (pipeline->stopped) return false;
         if (b >= pipeline->converted.size() || !pipeline->converted[b]) return true;
@@ -75,21 +74,21 @@ bool write_batches(TextPipeline* pipeline, TextSink* sink) {
     }
 }
 
-bool add_batches(TextPipeline* pipeline, const std::vector<TextBatch>& batches, bool last) {
+bool add_chunks(TextPipeline* pipeline, const std::vector<TextChunk>& chunks, bool last) {
     std::lock_guard<std::mutex> held(pipeline->lock);
     try {
-        pipeline->batches.insert(pipeline->batches.end(), batches.begin(), batches.end());
-        pipeline->converted.resize(pipeline->batches.size(), false);
+        pipeline->chunks.insert(pipeline->chunks.end(), chunks.begin(), chunks.end());
+        pipeline->converted.resize(pipeline->chunks.size(), false);
     } catch (const std::bad_alloc&) {
         stop_locked(pipeline, ENOMEM);
         return false;
     }
-    pipeline->all_batches = last;
+    pipeline->all_chunks = last;
     if (last) {
         pipeline->work.notify_all();
         pipeline->converted_one.notify_one();
     } else {
-        for (size_t n = 0; n < batches.size(); ++n)
+        for (size_t n = 0; n < chunks.size(); ++n)
             pipeline->work.notify_one();
     }
     return !pipeline->stopped;
@@ -109,7 +108,7 @@ bool start_pipeline(TextPipeline* pipeline, std::vector<std::thread>* helpers) {
     }
     for (TextBuffer& buffer : pipeline->ring)
         buffer.huge_pages = true;
-    start_helpers(helpers, threads, [pipeline](size_t) { convert_batches(pipeline); });
+    start_helpers(helpers, threads, [pipeline](size_t) { convert_chunks(pipeline); });
     if (helpers->empty()) stop_pipeline(pipeline, ENOMEM);
     return !helpers->empty();
 }
@@ -119,21 +118,21 @@ void stop_pipeline(TextPipeline* pipeline, int error) {
     stop_locked(pipeline, error);
 }
 
-void cut_batches(BatchCutter* cutter, const LineList* document, std::vector<TextBatch>* batches) {
+void cut_chunks(ChunkCutter* cutter, const LineList* document, std::vector<TextChunk>* chunks) {
     for (const LineNode* node = cutter->last ? cutter->last->next : document->head; node;
          node = node->next) {
         if (!cutter->first) cutter->first = node;
         cutter->last = node;
-        if (++cutter->count == BATCH_LINES) {
-            batches->push_back({cutter->first, cutter->count});
+        if (++cutter->count == CHUNK_LINES) {
+            chunks->push_back({cutter->first, cutter->count});
             cutter->first = nullptr;
             cutter->count = 0;
         }
     }
 }
 
-void cut_last_batch(BatchCutter* cutter, std::vector<TextBatch>* batches) {
-    if (cutter->first) batches->push_back({cutter->first, cutter->count});
+void cut_last_chunk(ChunkCutter* cutter, std::vector<TextChunk>* chunks) {
+    if (cutter->first) chunks->push_back({cutter->first, cutter->count});
     cutter->first = nullptr;
     cutter->count = 0;
 }

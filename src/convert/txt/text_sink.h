@@ -6,7 +6,7 @@
 #include <sys/types.h>
 
 // Where the text goes: the stream's file, written past stdio's buffer (emptied first) since a
-// batch is megabytes; streams without a file (memory streams) take the text through stdio.
+// chunk is megabytes; streams without a file (memory streams) take the text through stdio.
 // Writing at the end of a regular file, the file system is asked for the blocks ahead of the
 // writes, past the file's size, which the writes then move: writing into allocated blocks
 // costs a third less than allocating them as the pages come (about ten milliseconds for the

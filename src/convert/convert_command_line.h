@@ -1,4 +1,4 @@
-// pisarel-convert's command line, parsed into the request.
+// pisarel-convert's command line, parsed into the request by the option table.
 #pragma once
 
 #include "convert/convert_request.h"

@@ -1,0 +1,61 @@
+// The window's texts.
+#include "gtk/gtk_texts.h"
+
+#include <cerrno>
+#include <glib.h>
+
+const char PROGRAM_TITLE[] = "Pisarel Viewer";
+const char USAGE_TEXT[] =
+    "usage: pisarel-viewer [DOCUMENT]\n"
+    "Shows, searches and prints Pisarel documents (*.psr) and MS-DOS text files.\n";
+
+std::string document_title(const std::string& display_name) {
+    return display_name + " — " + PROGRAM_TITLE;
+}
+
+std::string not_opened_text(const std::string& name, int error) {
+    const std::string quoted = "«" + name + "»";
+    switch (error) {
+    case ENOENT: return "Файл " + quoted + " не найден.";
+    case EACCES:
+    case EPERM: return "Файл " + quoted + " не открылся: нет доступа.";
+    case EISDIR: return quoted + " — это папка, а не документ.";
+    case ENODEV: return quoted + " — не файл на диске (устройство или канал): не открывается.";
+    }
+    return "Файл " + quoted + " не открылся: " + g_strerror(error) + ".";
+}
+
+std::string out_of_memory_text(int32_t lines) {
+    return "Не хватило памяти, чтобы загрузить документ целиком. Показаны только его первые "
+           "строки: " +
+           std::to_string(lines) + ".";
+}
+
+const char NOT_FOUND_TEXT[] = "Не найдено";
+const char FIND_HINT_TEXT[] = "Найти в документе";
+
+const char FILTER_PSR[] = "Документы ПИСАРЕЛЬ (*.PSR)";
+const char FILTER_TXT[] = "Текстовые документы MS-DOS (*.TXT)";
+const char FILTER_ALL[] = "Все файлы (*.*)";
+
+const char OPEN_LABEL[] = "Открыть…";
+const char FIND_LABEL[] = "Найти";
+const char MENU_LABEL[] = "Меню";
+const char RELOAD_LABEL[] = "Обновить";
+const char PAGE_SETUP_LABEL[] = "Параметры страницы…";
+const char PRINT_LABEL[] = "Печать…";
+const char COPY_LABEL[] = "Копировать";
+const char SELECT_ALL_LABEL[] = "Выделить всё";
+const char ZOOM_IN_LABEL[] = "Крупнее";
+const char ZOOM_OUT_LABEL[] = "Мельче";
+const char ZOOM_RESET_LABEL[] = "Исходный размер";
+const char CLOSE_LABEL[] = "Закрыть";
+const char OPEN_TITLE[] = "Открыть документ";
+const char CANCEL_LABEL[] = "Отмена";
+
+const char MARGINS_TAB[] = "Поля";
+const char MARGIN_LEFT[] = "Левое, мм:";
+const char MARGIN_TOP[] = "Верхнее, мм:";
+const char MARGIN_RIGHT[] = "Правое, мм:";
+const char MARGIN_BOTTOM[] = "Нижнее, мм:";
+const char MARGINS_NOTE[] = "Поля не меньше 10 мм.";

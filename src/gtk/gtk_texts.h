@@ -1,0 +1,46 @@
+// The window's own words, in UTF-8 as GTK takes them. The texts the pages draw are in
+// page/page_texts.h.
+#pragma once
+
+#include <string>
+
+extern const char PROGRAM_TITLE[]; // "Pisarel Viewer"
+extern const char USAGE_TEXT[];
+
+// "NAME — Pisarel Viewer"
+std::string document_title(const std::string& display_name);
+
+// Why a document did not open, with its name.
+std::string not_opened_text(const std::string& name, int error);
+std::string out_of_memory_text(int32_t lines);
+extern const char NOT_FOUND_TEXT[]; // "Не найдено"
+extern const char FIND_HINT_TEXT[]; // the search entry's placeholder
+
+// The open dialog's filters, as the Windows program has them.
+extern const char FILTER_PSR[];
+extern const char FILTER_TXT[];
+extern const char FILTER_ALL[];
+
+// Buttons, menu items and tooltips.
+extern const char OPEN_LABEL[];
+extern const char FIND_LABEL[];
+extern const char MENU_LABEL[];
+extern const char RELOAD_LABEL[];
+extern const char PAGE_SETUP_LABEL[];
+extern const char PRINT_LABEL[];
+extern const char COPY_LABEL[];
+extern const char SELECT_ALL_LABEL[];
+extern const char ZOOM_IN_LABEL[];
+extern const char ZOOM_OUT_LABEL[];
+extern const char ZOOM_RESET_LABEL[];
+extern const char CLOSE_LABEL[];
+extern const char OPEN_TITLE[];
+extern const char CANCEL_LABEL[];
+
+// The print dialog's margins tab.
+extern const char MARGINS_TAB[];
+extern const char MARGIN_LEFT[];
+extern const char MARGIN_TOP[];
+extern const char MARGIN_RIGHT[];
+extern const char MARGIN_BOTTOM[];
+extern const char MARGINS_NOTE[];

@@ -1,0 +1,126 @@
+// The native Linux window: the process-wide record and the handlers of each concern. The window
+// is GTK 4's, the pictures are the core's, drawn by the canvas target into the window's own
+// pixels.
+#pragma once
+
+#include "document/document_loader.h"
+#include "document/line_list.h"
+#include "page/view_model.h"
+#include "render/font_set.h"
+#include "render/glyph_surfaces.h"
+#include "web/canvas_target.h"
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+// A cell of the document: a line and a column of the cell grid.
+struct CellPlace {
+    int32_t line;
+    int32_t column;
+};
+
+// The load in progress: the loader runs on a thread of its own, the window stays live and
+// shows the share read once the load has run PROGRESS_DELAY_MS.
+struct LoadState {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> bytes_read{0};
+    std::atomic<uint64_t> file_size{0};
+    LoadResult result = LOAD_COMPLETE;
+    gint64 start_us = 0;
+    guint timer = 0;
+    int32_t shown_share = -1; // -1 until the band first shows
+    int32_t keep_top = 0;     // the top line to go back to once loaded
+};
+
+struct GtkViewer {
+    GtkWidget* window;
+    GtkWidget* view; // the drawing area
+    GtkAdjustment* scroll;
+    GtkWidget* scrollbar;
+    GtkWidget* message; // a line of text above the view: what went wrong, or is found
+    GtkWidget* search_bar;
+    GtkWidget* search_entry;
+    GtkWidget* find_button;
+
+    FontSet fonts;
+    GlyphSurfaces glyphs;
+    LineList document;
+    int32_t line_count;
+    std::string file_name; // the document's path, empty before the first
+
+    int32_t top;
+    int32_t zoom;      // every picture pixel zoom x zoom of the window's own pixels
+    double wheel_rest; // a touchpad's stroke not yet a whole line
+
+    CanvasPixels picture; // the last picture drawn, in device pixels
+    bool picture_valid;
+
+    bool selecting; // the mouse button is down over the view
+    bool has_selection;
+    CellPlace anchor; // where the selection began
+    CellPlace focus;  // where it ends now
+
+    bool loading;
+    bool close_requested;
+    LoadState load;
+    unsigned progress_delay_ms;
+
+    GtkPrintSettings* print_settings;
+    GtkPageSetup* page_setup;
+};
+
+GtkViewer& gtk_viewer();
+
+// The program from its arguments to its exit code.
+int run_gtk_viewer(int argc, char** argv);
+
+// The window and its commands.
+void build_window(GtkViewer& viewer);
+void update_title(GtkViewer& viewer);
+void show_message(GtkViewer& viewer, const std::string& text);
+void close_viewer(GtkViewer& viewer);
+
+// The view: its picture, the scroll bar, keys and the wheel.
+void attach_view(GtkViewer& viewer);
+void set_top(GtkViewer& viewer, int64_t top);
+void sync_scroll_bar(GtkViewer& viewer);
+void redraw_view(GtkViewer& viewer);
+// The picture's size in its own pixels: the widget's logical size over the zoom.
+int32_t picture_width(const GtkViewer& viewer);
+int32_t picture_height(const GtkViewer& viewer);
+bool on_view_key(GtkViewer& viewer, guint keyval, GdkModifierType state);
+void step_zoom(GtkViewer& viewer, int step);
+// The view as the shared view model has it: the top line in 0 ... line count.
+ViewModel view_model_of(const GtkViewer& viewer);
+
+// Opening: the file chooser, drops, reload, and the load with its band.
+void open_document(GtkViewer& viewer, const std::string& path, bool keep_position);
+void reload_document(GtkViewer& viewer);
+void on_open_command(GtkViewer& viewer);
+void attach_drop(GtkViewer& viewer);
+void stop_load(GtkViewer& viewer);
+// The band's share while loading, or -1 when the band is not shown.
+int32_t band_share(const GtkViewer& viewer);
+
+// Find: the search bar and its downward search.
+GtkWidget* make_search_bar(GtkViewer& viewer);
+void on_find_command(GtkViewer& viewer);
+void find_next(GtkViewer& viewer);
+
+// Selection and copying.
+void attach_selection(GtkViewer& viewer);
+void mark_selection(const GtkViewer& viewer, CanvasPixels& picture, int32_t scale);
+void copy_selection(GtkViewer& viewer);
+void select_all(GtkViewer& viewer);
+void clear_selection(GtkViewer& viewer);
+
+// Page setup and printing.
+void on_page_setup(GtkViewer& viewer);
+void on_print(GtkViewer& viewer);
+void load_print_settings(GtkViewer& viewer);

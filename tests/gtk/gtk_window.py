@@ -1,0 +1,294 @@
+"""The native viewer on the private X display of tests/gtk/run.sh, driven as a user drives it:
+started on a document, real X input sent with xdotool, its window's pixels read back with
+ImageMagick's import and compared with the software raster's picture (tools/view_picture)."""
+import os
+import re
+import subprocess
+import tempfile
+import time
+
+TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD = os.environ.get("PISAREL_BUILD", os.path.join(TOP, "build", "native"))
+PROGRAM = os.environ.get("PISAREL_GTK_VIEWER", os.path.join(BUILD, "src", "gtk", "pisarel-viewer"))
+VIEW_PICTURE = os.path.join(BUILD, "tools", "view_picture")
+DRAG_SOURCE = os.path.join(BUILD, "tests", "drag_source")
+FONTS = os.path.join(TOP, "FONTS")
+LINE_HEIGHT = 19
+CELL_WIDTH = 8
+RULE_X = 576
+WHITE = b"\xff\xff\xff"
+BLACK = b"\x00\x00\x00"
+
+
+def xdotool(*arguments):
+    return subprocess.run(["xdotool", *arguments], capture_output=True, text=True,
+                          check=True).stdout
+
+
+def wait_until(condition, seconds=10, what="a condition"):
+    end = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("timed out waiting for %s" % what)
+        time.sleep(0.05)
+
+
+class Shot:
+    """A screenshot of a window: width x height RGB pixels."""
+
+    def __init__(self, data, width, height):
+        self.data, self.width, self.height = data, width, height
+
+    def pixel(self, x, y):
+        at = 3 * (y * self.width + x)
+        return self.data[at:at + 3]
+
+    def row(self, y, x0, x1):
+        return self.data[3 * (y * self.width + x0):3 * (y * self.width + x1)]
+
+
+def window_shot(window):
+    geometry = window_geometry(window)
+    # From the screen rather than the window: a window drawn with OpenGL reads back black.
+    crop = "%dx%d+%d+%d" % (geometry["WIDTH"], geometry["HEIGHT"], geometry["X"], geometry["Y"])
+    data = subprocess.run(["import", "-window", "root", "-crop", crop, "-depth", "8", "rgb:-"],
+                          capture_output=True, check=True).stdout
+    return Shot(data, geometry["WIDTH"], geometry["HEIGHT"])
+
+
+def window_geometry(window):
+    text = xdotool("getwindowgeometry", "--shell", window)
+    return {k: int(v) for k, v in re.findall(r"^(\w+)=(-?\d+)$", text, re.M) if k != "SCREEN"}
+
+
+def read_pgm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    found = re.match(rb"P5\s+(\d+)\s+(\d+)\s+255\s", data)
+    width, height = int(found.group(1)), int(found.group(2))
+    return width, height, data[found.end():]
+
+
+def expected_view(document, width, height, top):
+    """The window's view of document at a size and top line, as the software raster draws it:
+    (width, height, grey bytes)."""
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "view.pgm")
+        subprocess.run([VIEW_PICTURE, FONTS, document, "view", str(width), str(height), str(top),
+                        out], check=True)
+        return read_pgm(out)
+
+
+class Viewer:
+    """One run of the program on the private display."""
+
+    def __init__(self, arguments=(), env=None, scale=1, renderer="cairo"):
+        self.scale = scale
+        self.zoom = 1  # the zoom the test has asked for
+        full_env = dict(os.environ)
+        full_env["GDK_SCALE"] = str(scale)
+        full_env["GSK_RENDERER"] = renderer
+        full_env["GDK_BACKEND"] = "x11"
+        full_env.update(env or {})
+        self.errors = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([PROGRAM, *arguments], env=full_env,
+                                        stdout=subprocess.DEVNULL, stderr=self.errors)
+        self.window = wait_until(self._find_window, 20, "the viewer's window")
+        xdotool("windowfocus", "--sync", self.window)
+        # The first frame is drawn a little after the window maps: until then it is black.
+        wait_until(self._painted, 10, "the window's first frame")
+        time.sleep(0.2)
+
+    def _painted(self):
+        shot = window_shot(self.window)
+        return WHITE in shot.row(shot.height // 2, 0, shot.width)
+
+    def _find_window(self):
+        if self.process.poll() is not None:
+            raise AssertionError("the viewer exited with %d" % self.process.returncode)
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                str(self.process.pid), "--name", "Pisarel Viewer"],
+                               capture_output=True, text=True).stdout.split()
+        return found[0] if found else None
+
+    def title(self):
+        return xdotool("getwindowname", self.window).strip()
+
+    def stderr(self):
+        self.errors.seek(0)
+        return self.errors.read().decode("utf-8", "replace")
+
+    def focus(self):
+        xdotool("windowfocus", "--sync", self.window)
+
+    def key(self, *keys):
+        self.focus()
+        xdotool("key", "--clearmodifiers", "--delay", "30", *keys)
+
+    def type(self, text):
+        xdotool("type", "--delay", "20", text)
+
+    def click(self, x, y, button=1):
+        xdotool("mousemove", "--window", self.window, str(x), str(y), "click", str(button))
+
+    def resize(self, width, height):
+        xdotool("windowsize", "--sync", self.window, str(width), str(height))
+        time.sleep(0.3)
+
+    def view_area(self, shot=None):
+        """The view's place in the window, in device pixels: (x, y, width, height). The margin
+        rule at column 72 is the longest vertical black run across the window's middle row
+        and spans the view's whole height; the view's right edge is as far from the window's
+        as in a window with no document (measured once per scale)."""
+        shot = shot or window_shot(self.window)
+        left, top, height = rule_of(shot, self.scale * self.zoom)
+        if self.scale not in RIGHT_MARGINS:
+            RIGHT_MARGINS[self.scale] = right_margin(self.scale)
+        return left, top, shot.width - RIGHT_MARGINS[self.scale] - left, height
+
+    def wait_steady(self):
+        """The window's picture once two shots a tenth of a second apart agree."""
+        previous = window_shot(self.window)
+        for _ in range(50):
+            time.sleep(0.1)
+            shot = window_shot(self.window)
+            if shot.data == previous.data:
+                return shot
+            previous = shot
+        raise AssertionError("the window never showed a steady picture")
+
+    def view_matches(self, document, top, area=None, rows=None):
+        """'' when the view shows document at top exactly as the software raster draws it at
+        the view's size, every pixel a scale x scale square; else what differs."""
+        shot = self.wait_steady()
+        x0, y0, width, height = area or self.view_area(shot)
+        s = self.scale * self.zoom
+        w, h, grey = expected_view(document, width // s, height // s, top)
+        for y in range(min(h, rows or h) * s):
+            want = bytearray()
+            for x in range(w):
+                want += (BLACK if grey[(y // s) * w + x] == 0 else WHITE) * s
+            got = shot.row(y0 + y, x0, x0 + w * s)
+            if got != bytes(want):
+                first = next(i for i in range(len(want)) if got[i] != want[i]) // 3
+                return "row %d of the view differs from column %d on (top %d, %dx%d)" % (
+                    y, first, top, w, h)
+        return ""
+
+    def close(self, keys=("ctrl+w",)):
+        if self.process.poll() is None:
+            self.key(*keys)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+                raise AssertionError("the viewer did not close on %s" % (keys,))
+        return self.process.returncode
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.errors.close()
+
+
+RIGHT_MARGINS = {}
+
+
+def rule_of(shot, pixel):
+    """(left, top, height) of the view whose margin rule the shot shows."""
+    best = (0, 0, 0)
+    middle = shot.height // 2
+    for x in range(shot.width):
+        if shot.pixel(x, middle) != BLACK:
+            continue
+        y = middle
+        while y > 0 and shot.pixel(x, y - 1) == BLACK:
+            y -= 1
+        end = middle
+        while end < shot.height and shot.pixel(x, end) == BLACK:
+            end += 1
+        if end - y > best[0]:
+            best = (end - y, x, y)
+    height, rule, top = best
+    if height == 0:
+        raise AssertionError("no margin rule in the window")
+    return rule - RULE_X * pixel, top, height
+
+
+def right_margin(scale):
+    """The window's columns right of the view: the scroll bar and the window's edge. In a
+    window without a document only the rule and the status are black, and the row under the
+    view's top is white up to the scroll bar."""
+    with Viewer([], scale=scale) as viewer:
+        shot = viewer.wait_steady()
+        left, top, _ = rule_of(shot, scale)
+        x = left + (RULE_X + 1) * scale
+        while x < shot.width and shot.pixel(x, top) == WHITE:
+            x += 1
+        viewer.close()
+        return shot.width - x
+
+
+def numbered_document(folder, count, name="numbered.txt"):
+    """count lines (up to 2 ** 20), each its number in a bar code of 20 full blocks or spaces
+    (the highest bit first), a space and the number, so a test can read the top line off the
+    picture."""
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        for k in range(count):
+            bars = bytes(0xDB if k >> (19 - b) & 1 else 0x20 for b in range(20))
+            f.write(bars + b" " + str(k).encode() + b"\n")
+    return path
+
+
+def top_line_number(shot, area, scale):
+    """The number the first row of cells of a numbered document's view carries."""
+    x0, y0 = area[0], area[1]
+    value = 0
+    for b in range(20):
+        x = x0 + (b * CELL_WIDTH + 4) * scale
+        y = y0 + 9 * scale
+        value = value * 2 + (shot.pixel(x, y) == BLACK)
+    return value
+
+
+def expected_band(width, share):
+    """The band that stands for the status while a document loads, width x 19."""
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "band.pgm")
+        subprocess.run([VIEW_PICTURE, FONTS, "-", "band", str(width), str(share), out],
+                       check=True)
+        return read_pgm(out)
+
+
+BANDS = {}
+
+
+def band_share(shot, area):
+    """The share the band over the bottom of the view shows (at scale 1), or None when it
+    shows none."""
+    x0, y0, width, height = area
+    top = y0 + height - LINE_HEIGHT
+    rows = b"".join(shot.row(top + y, x0, x0 + width) for y in range(LINE_HEIGHT))
+    if width not in BANDS:
+        BANDS[width] = []
+        for share in range(101):
+            _, _, grey = expected_band(width, share)
+            BANDS[width].append(b"".join(BLACK if g == 0 else WHITE for g in grey))
+    for share, band in enumerate(BANDS[width]):
+        if rows == band:
+            return share
+    return None
+
+
+def windows_named(name):
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                          capture_output=True, text=True).stdout.split()
