@@ -7,6 +7,7 @@
 // the plain load gives, a stopped one a prefix of them, a reload dropped or stopped leaves the
 // document as it was; finds give a line that holds the text (or -1), copies the cells' text,
 // and every picture is the size asked for, opaque. None of it may fault under the sanitizers.
+#include "document/document_loader.h"
 #include "document/line_list.h"
 #include "fuzz_support.h"
 #include "web/cell_text.h"
@@ -125,7 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         case 0: { // open, or reload keeping the shown document
             const bool keep = data.ConsumeBool();
             const double file_size = data.ConsumeIntegralInRange<uint32_t>(0, 1u << 20);
-            if (model.loading) model.incoming.clear(); // a new load ends the one before
+            // A new load ends the one before, stopped: what a load into the shown document
+            // had read stays shown, a reload's lines are dropped.
+            if (model.loading && !model.keeping) {
+                model.shown = model.incoming;
+                model.shown_whole = false;
+            }
+            model.incoming.clear();
             fuzz_check(web_load_start(file_size, keep ? 1 : 0) != 0, "a load did not start");
             if (!keep) {
                 model.shown.clear();

@@ -3,6 +3,7 @@ export const TEXTS = {
   title: 'Pisarel Viewer @PISAREL_VERSION_TEXT@', // the version filled in by the build
   not_found: 'Не найдено',
   find_searching: 'Поиск…',
+  find_after_load: 'Поиск — после загрузки: документ ещё читается…',
   find_count: (index, total) => `${index} из ${total}`,
   find_wrapped: direction => (direction > 0 ? 'продолжен с начала' : 'продолжен с конца'),
   unreadable: name => `Файл «${name}» не читается; показаны прочитанные строки.`,
