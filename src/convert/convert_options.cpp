@@ -256,7 +256,10 @@ batch run again goes on where it stopped (exit 0 when nothing failed).)",
      R"(Also convert the files named in FILE, one a line (empty lines are ignored, a CR before the
 line feed is dropped);
 .B \-
-reads the list from standard input.)",
+reads the list from standard input.
+A list holding a NUL byte is refused (read it with
+.BR \-0 ),
+as is a name longer than 4096 bytes (PATH_MAX).)",
      OPTION_TEXT, 0, 0, "", take_text<&ConvertRequest::files_from>},
     {"--null", "-0", "", "", "the --files-from names end with NUL bytes (find -print0)",
      R"(The names in the list end with a NUL byte, as

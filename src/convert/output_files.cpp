@@ -253,6 +253,74 @@ bool make_folders(const std::string& folder, std::string* error) {
     return !code;
 }
 
+namespace {
+
+// The folders on the way from root down to folder, or none when folder is not below root.
+fs::path folders_below(const std::string& root, const std::string& folder) {
+    if (root.empty()) return {};
+    fs::path below = fs::path(folder).lexically_relative(root);
+    if (below.empty() || *below.begin() == "..") return {};
+    return below;
+}
+
+} // namespace
+
+std::string linked_folder_message(const std::string& link) {
+    return quoted_name(link) +
+           ": a symbolic link; no output is written through a link below the output folder";
+}
+
+std::string linked_folder(const std::string& root, const std::string& folder) {
+    fs::path reached(root);
+    for (const fs::path& name : folders_below(root, folder)) {
+        if (name.empty() || name == ".") continue;
+        reached /= name;
+        struct stat info;
+        if (lstat(reached.c_str(), &info) != 0) return "";
+        if (S_ISLNK(info.st_mode)) return reached.string();
+    }
+    return "";
+}
+
+bool make_output_folders(const std::string& root, const std::string& folder, std::string* error) {
+    fs::path below = folders_below(root, folder);
+    if (below.empty()) return make_folders(folder, error);
+    if (!make_folders(root, error)) return false;
+    int at = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) {
+        *error = system_message(root);
+        return false;
+    }
+    fs::path reached(root);
+    bool made = true;
+    for (const fs::path& name : below) {
+        if (name.empty() || name == ".") continue;
+        reached /= name;
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = openat(at, name.c_str(), flags);
+        if (next < 0 && errno == ENOENT &&
+            (mkdirat(at, name.c_str(), 0777) == 0 || errno == EEXIST))
+            next = openat(at, name.c_str(), flags);
+        if (next < 0) {
+            struct stat info;
+            int failure = errno;
+            if (fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode)) {
+                *error = linked_folder_message(reached.string());
+            } else {
+                errno = failure;
+                *error = system_message(reached.string());
+            }
+            made = false;
+            break;
+        }
+        close(at);
+        at = next;
+    }
+    close(at);
+    return made;
+}
+
 std::string exists_message(const std::string& path) {
     return quoted_name(path) + ": exists (--force overwrites it)";
 }
@@ -300,7 +368,8 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
     // appears meanwhile is refused when the output is named.
     if (!replaceable(part.final_path, error)) return nullptr;
     fs::path final_path(part.final_path);
-    if (!make_folders(final_path.parent_path().string(), error)) return nullptr;
+    if (!make_output_folders(outputs->root, final_path.parent_path().string(), error))
+        return nullptr;
     // Beside the final file, so that taking the final name stays within one file system.
     std::string folder = final_path.parent_path().empty() ? "." : final_path.parent_path().string();
     int unnamed = open_unnamed(folder);
@@ -342,7 +411,7 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
 
 OutputSpool* open_spool(OutputFiles* outputs, int32_t count, std::string* error) {
     std::string folder = fs::path(output_path(*outputs, 0)).parent_path().string();
-    if (!make_folders(folder, error)) return nullptr;
+    if (!make_output_folders(outputs->root, folder, error)) return nullptr;
     outputs->spool.reset(new OutputSpool);
     OutputSpool* spool = outputs->spool.get();
     spool->descriptor = -1;

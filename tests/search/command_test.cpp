@@ -118,6 +118,13 @@ TEST_F(SearchCommand, JsonOfASplitWord) {
                        "\"text\":\"\\tдоговорам\",\"start\":1,\"end\":10}\n");
 }
 
+// Names that are not UTF-8, and quotes, are JSON all the same.
+TEST_F(SearchCommand, JsonNames) {
+    write_file(folder / "q\"b\xFF.txt", cp866("договор\n"));
+    SearchRun run = search_in(folder, "--json -l договор 'q\"b\xFF.txt'");
+    EXPECT_EQ(run.out, "{\"path\":\"q\\\"b\uFFFD.txt\"}\n");
+}
+
 TEST_F(SearchCommand, ErrorsPerFile) {
     // A missing file is named on standard error; the others are searched all the same.
     SearchRun run = search_in(folder, "договор missing.psr sub/B.TXT");
