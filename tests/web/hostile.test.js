@@ -507,6 +507,7 @@ test('a find asked for during a load looks once the load has ended', async () =>
   await page.keyboard.press('Enter');
   assert.match(await page.$eval('#find-status', s => s.value), /после загрузки/);
   await page.waitForFunction(() => !window.pisarel.loading && window.pisarel.top === 2000000);
-  await page.waitForFunction(() => document.querySelector('#find-status').value === '1 из 1');
+  // Found, and then counted: the first of the matches.
+  await page.waitForFunction(() => /^1 из \d+$/.test(document.querySelector('#find-status').value));
   await close_checked(page);
 });

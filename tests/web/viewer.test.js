@@ -528,7 +528,9 @@ test('every command is reachable and the view takes the rest, from a phone to a 
 });
 
 test('where one is, go to a line, and the keys go back to the view after every command', async () => {
-  const page = await viewer({ width: 640, height: 400 });
+  // The plain chooser, whose closing the test sees (the file picker is the browser's own).
+  const init = () => delete window.showOpenFilePicker;
+  const page = await viewer({ width: 640, height: 400, init });
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
   await chooser.accept([path.join(docs, 'hundred.txt')]);
   await page.waitForFunction(() => window.pisarel.lines === 100);
