@@ -213,8 +213,12 @@ bool name_spooled_parts(const OutputFiles& outputs, bool force, bool keep_replac
         named->reserve(named->size() + spool.parts.size());
         std::vector<unsigned char> buffer;
         std::string error;
-        for (size_t i = 0; i < spool.parts.size(); ++i) {
-            int32_t index = static_cast<int32_t>(i);
+        // The first file is named last: where it is, the others are (--skip-existing counts a
+        // set of pages done by it), also after a run killed while it named them.
+        const size_t count = spool.parts.size();
+        for (size_t k = 1; k <= count; ++k) {
+            int32_t index = static_cast<int32_t>(k % count);
+            if (stop_deferred()) return false;
             if (!name_spooled_part(spool, index, output_path(outputs, index), force, keep_replaced,
                                    &buffer, named, &error)) {
                 *failure = failed_at_path(error);
@@ -463,6 +467,7 @@ Failure finish_outputs(OutputFiles* outputs, bool succeeded, bool force) {
     const bool keep_replaced = count > 1;
     std::vector<NamedPart> named;
     Failure failure;
+    begin_naming();
     try {
         named.reserve(outputs->parts.size());
     } catch (const std::bad_alloc&) {
@@ -471,6 +476,7 @@ Failure finish_outputs(OutputFiles* outputs, bool succeeded, bool force) {
     }
     for (OutputPart& part : outputs->parts) {
         bool own_file = part.unnamed || !part.temporary.empty(); // not standard output
+        if (stop_deferred()) succeeded = false;
         if (own_file && succeeded &&
             !place_part(part.unnamed ? fileno(part.file) : -1, part.temporary, part.record,
                         part.final_path, force, keep_replaced, &named, &error)) {
@@ -493,5 +499,6 @@ Failure finish_outputs(OutputFiles* outputs, bool succeeded, bool force) {
         outputs->spool.reset();
     }
     settle_named(named, succeeded);
+    end_naming();
     return failure;
 }
