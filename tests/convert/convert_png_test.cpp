@@ -356,7 +356,10 @@ TEST_F(PngPages, AHugePageFailsItsFileAndTheBatchGoesOn) {
         EXPECT_EQ(result.status, 1) << jobs << result.err;
         EXPECT_NE(result.err.find("a.psr: out of memory"), std::string::npos) << jobs << result.err;
         EXPECT_NE(result.err.find("c.psr: out of memory"), std::string::npos) << jobs << result.err;
-        EXPECT_NE(result.err.find("1 of 3 files converted to png, 2 failed"), std::string::npos)
+        // The empty document's one page, its footer alone, is as large as any other.
+        EXPECT_NE(result.err.find("empty.psr: out of memory"), std::string::npos)
+            << jobs << result.err;
+        EXPECT_NE(result.err.find("0 of 3 files converted to png, 3 failed"), std::string::npos)
             << jobs << result.err;
         EXPECT_TRUE(!fs::exists(folder / "out") || fs::is_empty(folder / "out")) << jobs;
     }

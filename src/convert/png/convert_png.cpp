@@ -48,7 +48,8 @@ struct PageRun {
 // The next page to draw: its number and first line; false when none is left or a page failed.
 bool take_page(PageRun* run, int32_t* number, const LineNode** first) {
     std::lock_guard<std::mutex> lock(run->mutex);
-    if (!run->next_line || run->failure.kind != NOT_FAILED) return false;
+    // By number, not by line: a document without lines still has its one page.
+    if (run->next_number > run->total || run->failure.kind != NOT_FAILED) return false;
     *number = run->next_number++;
     *first = run->next_line;
     for (int32_t k = 0; run->next_line && k < run->layout->lines_per_page; ++k)
@@ -123,7 +124,7 @@ void run_page_threads(PageRun* run, int32_t count) {
     start_helpers(&helpers, static_cast<size_t>(count - 1), [run](size_t) { draw_pages(run); });
     draw_pages(run);
     join_helpers(&helpers);
-    if (run->next_line) fail_run(run, failed_for_memory());
+    if (run->next_number <= run->total) fail_run(run, failed_for_memory());
 }
 
 // The pages drawn into the outputs' spool, which names them once the outputs finish.
