@@ -40,7 +40,7 @@ struct FolderSearch {
     int32_t lines_before; // the file's lines before the carry
     int32_t view_lines_before;
     bool ended; // the text ended (at a Ctrl+Z): the rest of the file is not read
-    ScanScratch scratch = make_scan_scratch();
+    ScanScratch scratch;
     std::vector<int32_t> numbers;
     std::string texts;
     std::string utf8;
@@ -113,7 +113,7 @@ EMSCRIPTEN_KEEPALIVE char* web_folder_text(int length) {
 // when no document can hold it.
 EMSCRIPTEN_KEEPALIVE int web_folder_prepare(int match_case) {
     set_document_find(&folder.find, folder.text.data(), folder.text.size(), match_case != 0);
-    folder.scratch = make_scan_scratch();
+    if (folder.find.can_match) prepare_scan_scratch(folder.find.searcher, &folder.scratch);
     return folder.find.can_match;
 }
 
@@ -155,8 +155,8 @@ EMSCRIPTEN_KEEPALIVE int web_folder_scan(double size, int last, int room) {
         whole = static_cast<size_t>(feed - bytes);
     }
     if (folder.find.can_match && whole > 0)
-        scan_file_bytes(folder.find.searcher, bytes, whole, true, &folder.scratch, keep_line,
-                        nullptr);
+        scan_file_bytes(folder.find.searcher, bytes, whole, ScanNeeds{true, true}, &folder.scratch,
+                        keep_line, nullptr);
     if (!last && !folder.ended) {
         count_lines(bytes, whole);
         keep_carry(bytes + whole, bytes + total);
