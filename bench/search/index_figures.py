@@ -27,10 +27,20 @@ import time
 APPENDED = b"\xa4\xae\xaf\xae\xab\xad\xa5\xad\xa8\xa5\r\n"
 
 
-def timed(command, **kwargs):
+def timed(command):
+    """The seconds the command took; its peak resident memory is kept in PEAK_KB."""
     start = time.perf_counter()
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, **kwargs)
-    return time.perf_counter() - start
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    elapsed = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        raise SystemExit("%s: status %d" % (" ".join(command), child.returncode))
+    PEAK_KB[command[0] if command[0] != "taskset" else command[3]] = usage.ru_maxrss
+    return elapsed
+
+
+PEAK_KB = {}
 
 
 def size_of(path):
@@ -78,12 +88,13 @@ def main():
         t_one = timed(["taskset", "-c", cpu, search, "index", archive, "--db", one, "-j", "1",
                        "-q"])
         t_all = timed([search, "index", archive, "--db", every, "-q"])
+        peak_all = PEAK_KB[search]
         size_all = size_of(every)
         for path in files[r::100]:
             with open(path, "ab") as f:
                 f.write(APPENDED)
         t_inc = timed([search, "index", archive, "--db", every, "-q"])
-        rounds.append((t_om, t_one, t_all, t_inc, size_all))
+        rounds.append((t_om, t_one, t_all, t_inc, size_all, peak_all))
 
     compacted = om + "-compacted"
     subprocess.run(["xapian-compact", om, compacted], check=True, stdout=subprocess.DEVNULL)
@@ -139,6 +150,8 @@ def main():
 
     print("archive: %d documents, %.1f MB (CP866), %.1f MB of UTF-8 text; %d queries; %d rounds"
           % (len(files), mb, text_mb, len(queries), runs))
+    print("peak memory of the all-CPU first build: %.0f MB; omindex's: %.0f MB"
+          % (median(5) / 1e3, PEAK_KB["omindex"] / 1e3))
     widths = [max(len(str(r[k])) for r in rows + [HEADER]) for k in range(len(HEADER))]
     for r in [HEADER] + rows:
         print("  ".join(str(v).ljust(w) for v, w in zip(r, widths)).rstrip())

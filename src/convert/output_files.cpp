@@ -24,23 +24,6 @@ std::string system_message(const std::string& path) {
     return quoted_name(path) + ": " + std::strerror(errno);
 }
 
-// Renames temporary over the final name, which still holds only a regular file or nothing.
-bool replace_with(const std::string& temporary, const std::string& final_path, std::string* error) {
-    if (!replaceable(final_path, error)) return false;
-    if (std::rename(temporary.c_str(), final_path.c_str()) == 0) return true;
-    *error = system_message(final_path);
-    return false;
-}
-
-// Without force, link() refuses an existing name, so a file that appeared meanwhile is not
-// replaced either.
-bool commit_part(const OutputPart& part, bool force, std::string* error) {
-    if (force) return replace_with(part.temporary, part.final_path, error);
-    if (link(part.temporary.c_str(), part.final_path.c_str()) == 0) return true;
-    *error = errno == EEXIST ? exists_message(part.final_path) : system_message(part.final_path);
-    return false;
-}
-
 mode_t file_mode() {
     mode_t mask = umask(0);
     umask(mask);
@@ -101,6 +84,7 @@ bool copy_part(const OutputSpool& spool, const SpooledPart& part, int descriptor
 struct NamedPart {
     std::string path;
     std::string replaced;
+    TemporaryRecord* record; // the replaced file's hidden name, removed on SIGINT and SIGTERM
 };
 
 // The part's bytes in a new file beside path: where the file system has files without a name,
@@ -143,92 +127,71 @@ bool link_part(int unnamed, const std::string& temporary, const std::string& pat
 // Forced: the part's file renamed from its hidden name over path, which may hold only a regular
 // file or nothing. An old file first gets a hidden name of its own (*replaced), where it waits
 // to be put back should a later part fail.
-bool replace_part(const std::string& temporary, const std::string& path, std::string* replaced,
+bool replace_part(const std::string& temporary, bool keep_replaced, NamedPart* part,
                   std::string* error) {
+    const std::string& path = part->path;
     if (!replaceable(path, error)) return false;
-    if ((!path_taken(path) || link_beside(path, 0, path, replaced)) &&
-        std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
+    bool kept = !keep_replaced || !path_taken(path) || link_beside(path, 0, path, &part->replaced);
+    if (!part->replaced.empty()) part->record = record_temporary(part->replaced.c_str());
+    if (kept && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
     *error = quoted_name(path) + ": " + std::strerror(errno);
-    if (!replaced->empty()) unlink(replaced->c_str());
-    replaced->clear();
+    if (!part->replaced.empty()) unlink(part->replaced.c_str());
+    part->replaced.clear();
+    forget_temporary(part->record);
+    part->record = nullptr;
     return false;
 }
 
-// Spooled part index's file under path, unforced or forced; recorded in *named once it has its
-// name.
+// Gives a part's file its final name path, unforced or forced, and records it in *named once
+// it has it; with keep_replaced (more parts to come or given) a file it replaces is kept to be
+// put back. The file is the one without a name open on unnamed, or (unnamed -1) the one under
+// the hidden name temporary, recorded in record, which is removed and forgotten whatever the end.
+bool place_part(int unnamed, std::string temporary, TemporaryRecord* record,
+                const std::string& path, bool force, bool keep_replaced,
+                std::vector<NamedPart>* named, std::string* error) {
+    bool made = true;
+    // Renaming needs a name to rename from.
+    if (force && unnamed >= 0) {
+        made = link_beside(unnamed_link_source(unnamed), AT_SYMLINK_FOLLOW, path, &temporary);
+        if (made)
+            record = record_temporary(temporary.c_str());
+        else
+            *error = quoted_name(path) + ": " + std::strerror(errno ? errno : EIO);
+    }
+    NamedPart part{path, "", nullptr};
+    bool placed = made && (force ? replace_part(temporary, keep_replaced, &part, error)
+                                 : link_part(unnamed, temporary, path, error));
+    if (placed && force) temporary.clear(); // it is the part's own name now
+    if (!temporary.empty()) unlink(temporary.c_str());
+    forget_temporary(record);
+    if (placed) named->push_back(std::move(part)); // room was made: moving allocates nothing
+    return placed;
+}
+
+// Spooled part index's file under path, made from the spool and placed.
 bool name_spooled_part(const OutputSpool& spool, int32_t index, const std::string& path, bool force,
-                       std::vector<unsigned char>* buffer, std::vector<NamedPart>* named,
-                       std::string* error) {
+                       bool keep_replaced, std::vector<unsigned char>* buffer,
+                       std::vector<NamedPart>* named, std::string* error) {
     int unnamed = -1;
     std::string temporary;
     TemporaryRecord* record = nullptr;
     bool made = make_part_file(spool, spool.parts[static_cast<size_t>(index)], path, buffer,
                                &unnamed, &temporary, &record);
-    // Renaming needs a name to rename from.
-    if (made && force && unnamed >= 0) {
-        made = link_beside(unnamed_link_source(unnamed), AT_SYMLINK_FOLLOW, path, &temporary);
-        if (made) record = record_temporary(temporary.c_str());
+    bool placed = false;
+    if (made) {
+        placed = place_part(unnamed, temporary, record, path, force, keep_replaced, named, error);
+    } else {
+        *error = quoted_name(path) + ": " + std::strerror(errno ? errno : EIO);
+        if (!temporary.empty()) unlink(temporary.c_str());
+        forget_temporary(record);
     }
-    if (!made) *error = quoted_name(path) + ": " + std::strerror(errno ? errno : EIO);
-    NamedPart part{path, ""};
-    bool placed = made && (force ? replace_part(temporary, path, &part.replaced, error)
-                                 : link_part(unnamed, temporary, path, error));
-    if (placed && force) temporary.clear(); // it is the part's own name now
-    if (!temporary.empty()) unlink(temporary.c_str());
-    forget_temporary(record);
     if (unnamed >= 0) close(unnamed);
-    if (placed) named->push_back(std::move(part)); // room was made: moving allocates nothing
     return placed;
 }
 
-// Gives an unnamed part its final name. Without force linkat refuses an existing name, as link()
-// does; with force the file is linked under a free temporary name and renamed over the old one,
-// which so never goes missing.
-bool name_unnamed(const OutputPart& part, bool force, std::string* error) {
-    std::string self = unnamed_link_source(fileno(part.file));
-    if (!force) {
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, part.final_path.c_str(), AT_SYMLINK_FOLLOW) ==
-            0)
-            return true;
-        *error =
-            errno == EEXIST ? exists_message(part.final_path) : system_message(part.final_path);
-        return false;
-    }
-    std::string temporary;
-    if (!link_beside(self, AT_SYMLINK_FOLLOW, part.final_path, &temporary)) {
-        *error = system_message(part.final_path);
-        return false;
-    }
-    TemporaryRecord* record = record_temporary(temporary.c_str());
-    bool replaced = replace_with(temporary, part.final_path, error);
-    if (!replaced) unlink(temporary.c_str());
-    forget_temporary(record);
-    return replaced;
-}
-
-// The spool's parts as the output files 0, 1, ..., never over an existing file unless forced.
-// On failure, which it returns, the parts named so far are removed again and a file a forced
-// part replaced is put back.
-Failure name_spooled_parts(const OutputFiles& outputs) {
-    const OutputSpool& spool = *outputs.spool;
-    std::vector<NamedPart> named;
-    bool succeeded = true;
-    Failure failure;
-    try {
-        named.reserve(spool.parts.size());
-        std::vector<unsigned char> buffer;
-        std::string error;
-        for (size_t i = 0; i < spool.parts.size() && succeeded; ++i) {
-            int32_t index = static_cast<int32_t>(i);
-            succeeded = name_spooled_part(spool, index, output_path(outputs, index), outputs.force,
-                                          &buffer, &named, &error);
-        }
-        if (!succeeded) failure = failed_at_path(error);
-    } catch (const std::bad_alloc&) {
-        failure = failed_for_memory();
-        succeeded = false;
-    }
+// The parts named so far: on success the files forced parts replaced are removed, otherwise
+// the names are taken back and what they replaced is put back.
+void settle_named(const std::vector<NamedPart>& named, bool succeeded) {
     for (auto part = named.rbegin(); part != named.rend(); ++part) {
         if (succeeded) {
             if (!part->replaced.empty()) unlink(part->replaced.c_str());
@@ -237,8 +200,32 @@ Failure name_spooled_parts(const OutputFiles& outputs) {
         } else {
             std::rename(part->replaced.c_str(), part->path.c_str());
         }
+        forget_temporary(part->record);
     }
-    return failure;
+}
+
+// The spool's parts as the output files 0, 1, ..., each recorded in *named once it has its
+// name; false, with the reason in *failure, at the first that cannot be made or named.
+bool name_spooled_parts(const OutputFiles& outputs, bool keep_replaced,
+                        std::vector<NamedPart>* named, Failure* failure) {
+    const OutputSpool& spool = *outputs.spool;
+    try {
+        named->reserve(named->size() + spool.parts.size());
+        std::vector<unsigned char> buffer;
+        std::string error;
+        for (size_t i = 0; i < spool.parts.size(); ++i) {
+            int32_t index = static_cast<int32_t>(i);
+            if (!name_spooled_part(spool, index, output_path(outputs, index), outputs.force,
+                                   keep_replaced, &buffer, named, &error)) {
+                *failure = failed_at_path(error);
+                return false;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        *failure = failed_for_memory();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -400,25 +387,43 @@ Failure finish_outputs(OutputFiles* outputs, bool succeeded) {
         }
         part.file = nullptr;
     }
+    // Every part is named in turn, all or none: a name that cannot be given takes back those
+    // given before it.
+    // A replaced file is kept until the end only where a later name could fail.
+    size_t count = outputs->spool ? outputs->spool->parts.size() : 0;
+    for (const OutputPart& part : outputs->parts)
+        count += part.unnamed || !part.temporary.empty();
+    const bool keep_replaced = count > 1;
+    std::vector<NamedPart> named;
+    Failure failure;
+    try {
+        named.reserve(outputs->parts.size());
+    } catch (const std::bad_alloc&) {
+        if (succeeded) failure = failed_for_memory();
+        succeeded = false;
+    }
     for (OutputPart& part : outputs->parts) {
+        bool own_file = part.unnamed || !part.temporary.empty(); // not standard output
+        if (own_file && succeeded &&
+            !place_part(part.unnamed ? fileno(part.file) : -1, part.temporary, part.record,
+                        part.final_path, outputs->force, keep_replaced, &named, &error)) {
+            succeeded = false;
+        } else if (!part.temporary.empty() && !succeeded) {
+            unlink(part.temporary.c_str());
+            forget_temporary(part.record);
+        }
+        part.record = nullptr;
         if (part.unnamed) {
-            if (succeeded && !name_unnamed(part, outputs->force, &error)) succeeded = false;
             if (std::fclose(part.file) != 0) fail(part);
             part.file = nullptr;
-            continue;
         }
-        if (part.temporary.empty()) continue;
-        if (succeeded && !commit_part(part, outputs->force, &error)) succeeded = false;
-        unlink(part.temporary.c_str());
-        forget_temporary(part.record);
-        part.record = nullptr;
     }
-    Failure failure;
-    if (!succeeded && !error.empty()) failure = failed_at_path(error);
+    if (!succeeded && failure.kind == NOT_FAILED && !error.empty()) failure = failed_at_path(error);
     if (outputs->spool) {
-        if (succeeded) failure = name_spooled_parts(*outputs);
+        if (succeeded) succeeded = name_spooled_parts(*outputs, keep_replaced, &named, &failure);
         close(outputs->spool->descriptor);
         outputs->spool.reset();
     }
+    settle_named(named, succeeded);
     return failure;
 }

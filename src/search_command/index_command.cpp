@@ -108,5 +108,7 @@ int run_index(int argc, char** argv) {
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!quiet) print_summary(request, outcome, seconds);
-    return outcome.file_errors.empty() && walk.errors.empty() ? 0 : 1;
+    // As the scan: a file or folder that could not be read is an error, though the rest were
+    // indexed.
+    return outcome.file_errors.empty() && walk.errors.empty() ? 0 : 2;
 }

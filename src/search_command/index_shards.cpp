@@ -98,6 +98,14 @@ void remove_tree(const std::string& path) {
     rmdir(path.c_str());
 }
 
+// Makes the folders above path that are missing, as mkdir -p does (two runs making one at the
+// same time both find it made).
+void make_parent_folders(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0777);
+}
+
 // The folders that first builds of database killed before they could clean up left beside it:
 // "DATABASE.building-PID" with no process PID.
 void remove_abandoned_builds(const std::string& database) {
@@ -146,6 +154,7 @@ IndexOutcome build_index_in_shards(const IndexRequest& request, const ArchiveWal
                                    IndexProgress* progress) {
     const std::vector<ArchiveFile>& files = walk.files;
     IndexOutcome outcome{};
+    make_parent_folders(request.database);
     remove_abandoned_builds(request.database);
     std::string building = request.database + ".building-" + std::to_string(getpid());
     if (mkdir(building.c_str(), 0777) != 0) {

@@ -10,6 +10,16 @@ namespace {
 // starts again rather than grow without end.
 constexpr size_t MOST_REMEMBERED = 1 << 18;
 
+// The word with ё as е. Xapian's Russian stemmer knows no ё: it left "счёта" whole where it cut
+// "счета" to "счет", so a form with ё never met the others. Snowball's later Russian stemmer
+// begins by reading ё as е, and so does this one: the index's terms have е for both.
+std::string without_yo(const std::string& word) {
+    std::string out = word;
+    for (size_t at = 0; (at = out.find("\xD1\x91", at)) != std::string::npos; at += 2)
+        out.replace(at, 2, "\xD0\xB5");
+    return out;
+}
+
 struct RussianEnglishStem : Xapian::StemImplementation {
     Xapian::Stem russian{"russian"};
     Xapian::Stem english{"english"};
@@ -27,7 +37,7 @@ struct RussianEnglishStem : Xapian::StemImplementation {
                 cyrillic = true;
                 break;
             }
-        std::string stem = cyrillic ? russian(word) : english(word);
+        std::string stem = cyrillic ? russian(without_yo(word)) : english(word);
         if (stems.size() >= MOST_REMEMBERED) stems.clear();
         stems.emplace(word, stem);
         return stem;

@@ -55,15 +55,21 @@ void release_address_space(const std::vector<void*>& reserved) {
         VirtualFree(p, 0, MEM_RELEASE);
 }
 
+// The lines of a whole load of the file, which must be complete.
+Lines complete_lines(const std::string& path) {
+    LoadResult result;
+    Lines lines = load_lines(path, &result);
+    EXPECT_EQ(result, LOAD_COMPLETE);
+    return lines;
+}
+
 // With everything below 2 GB taken (the reservations there straddle no more than 64 KiB past
 // it), the blocks can only come from above it: every list
 // operation must treat those addresses as the unsigned numbers they are.
 TEST(AddressSpace, StorageBlocksAboveTwoGigabytes) {
     const std::string path =
         write_temp_file("high.txt", numbered_text(6000000) + "the last line\r\n");
-    LoadResult whole;
-    const Lines all = load_lines(path, &whole);
-    EXPECT_EQ(whole, LOAD_COMPLETE);
+    const Lines all = complete_lines(path);
     const int32_t n = static_cast<int32_t>(all.size());
 
     std::vector<void*> reserved = reserve_address_space(0);
@@ -96,9 +102,7 @@ TEST(AddressSpace, StorageBlocksAboveTwoGigabytes) {
 TEST(AddressSpace, ExhaustedAddressSpaceKeepsThePrefixAndRoomForTheWindow) {
     const std::string path =
         write_temp_file("exhausted.txt", numbered_text(40000000) + "the last line\r\n");
-    LoadResult whole;
-    const Lines all = load_lines(path, &whole);
-    EXPECT_EQ(whole, LOAD_COMPLETE);
+    const Lines all = complete_lines(path);
 
     std::vector<void*> reserved = reserve_address_space(LOAD_HEADROOM + (16 << 20));
     LineList list{nullptr};
@@ -118,9 +122,7 @@ TEST(AddressSpace, ExhaustedAddressSpaceKeepsThePrefixAndRoomForTheWindow) {
     EXPECT_EQ(document_blocks_in_use(), 0);
 
     // All the address space back: the whole document loads again.
-    LoadResult again;
-    EXPECT_EQ(load_lines(path, &again), all);
-    EXPECT_EQ(again, LOAD_COMPLETE);
+    EXPECT_EQ(complete_lines(path), all);
     std::remove(path.c_str());
 }
 

@@ -52,6 +52,23 @@ TEST_F(TwoShards, AreSearchedAsOne) {
         1u);
 }
 
+// The README's recipe: one shard a folder of the archive, built by GNU parallel, searched as one;
+// they find what one index of the whole archive finds.
+TEST_F(TwoShards, BuiltByParallelFindWhatOneIndexFinds) {
+    std::filesystem::create_directories(folder / "archive");
+    std::filesystem::rename(folder / "east", folder / "archive/east");
+    std::filesystem::rename(folder / "west", folder / "archive/west");
+    SearchRun run = run_shell(folder.path,
+                              "find archive -mindepth 1 -maxdepth 1 -type d |"
+                              " parallel -j 2 \"$search\" index {} --db shards/{/} -q &&"
+                              " \"$search\" query $(printf -- '--db %s ' shards/*) --json договор");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run_search(folder.path, "index archive --db whole.db -q").status, 0);
+    SearchRun whole = run_search(folder.path, "query --db whole.db --json договор");
+    EXPECT_EQ(found_files(run.out), found_files(whole.out));
+    EXPECT_EQ(found_files(run.out).size(), 2u);
+}
+
 // A free port on the loopback, as the system hands one out.
 int free_port() {
     int s = socket(AF_INET, SOCK_STREAM, 0);

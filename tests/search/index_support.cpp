@@ -7,12 +7,10 @@
 #include <filesystem>
 #include <sys/wait.h>
 
-SearchRun run_search(const std::string& folder, const std::string& arguments,
-                     const std::string& environment) {
+SearchRun run_shell(const std::string& folder, const std::string& command) {
     const char* program = std::getenv("PISAREL_SEARCH");
-    std::string line = "cd '" + folder + "' && " + environment + " '" +
-                       (program ? program : "pisarel-search") + "' " + arguments +
-                       " </dev/null 2>.errors";
+    std::string line = "cd '" + folder + "' && search='" + (program ? program : "pisarel-search") +
+                       "' && { " + command + "; } </dev/null 2>.errors";
     SearchRun run{-1, "", ""};
     FILE* pipe = popen(line.c_str(), "r");
     if (!pipe) return run;
@@ -25,6 +23,11 @@ SearchRun run_search(const std::string& folder, const std::string& arguments,
                                        : -1;
     run.err = read_file(folder + "/.errors");
     return run;
+}
+
+SearchRun run_search(const std::string& folder, const std::string& arguments,
+                     const std::string& environment) {
+    return run_shell(folder, environment + " \"$search\" " + arguments);
 }
 
 std::set<std::string> found_files(const std::string& json_lines) {

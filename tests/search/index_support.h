@@ -16,6 +16,9 @@ struct SearchRun {
     std::string err;
 };
 
+// A shell command line run in folder; $search in it is pisarel-search.
+SearchRun run_shell(const std::string& folder, const std::string& command);
+
 // pisarel-search (PISAREL_SEARCH) with arguments (shell words) run in folder, with environment
 // (shell assignments) before it.
 SearchRun run_search(const std::string& folder, const std::string& arguments,

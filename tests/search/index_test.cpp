@@ -28,8 +28,8 @@ class SmallArchive : public IndexedArchive {
                                         "1" +
                                         cp866("говора аренды\r\n") +
                                         cp866("и поставки оборудования\r\n"));
-        write_document("sub/c.txt",
-                       cp866("Contracts and deliveries.\r\n") + cp866("Поставки по договору\r\n"));
+        write_document("sub/c.txt", cp866("Contracts and deliveries.\r\nПоставки по договору\r\n"
+                                          "Выставлен счёт\r\n"));
         write_document("d.psr", cp866("ничего общего\r\n"));
         write_document("notes.doc", cp866("договор не документ архива\r\n"));
     }
@@ -62,6 +62,8 @@ TEST_F(SmallArchive, QueriesFindTheFilesAReaderWould) {
         {"договор NOT аренда", {"archive/a.psr", "sub/c.txt"}},
         {"догов*", ABC},
         {"постав* NOT договор", {}},
+        {"счета", C}, // ё and е alike in stems
+        {"СЧЁТА", C},
         {"contract", C},
         {"delivery", C},
     };

@@ -154,7 +154,8 @@ TEST(ScreenView, BottomOfAHundredLineDocumentIsAnEmptyPageWithTheStatusForLineHu
 }
 
 // One message to the window at position from; where the view is afterwards. 400 pixels show
-// 21 lines, so a page step is 20.
+// 21 lines, so a page step is 20. The keys and the wheel's notches are the shared table's
+// (MovesAsTheSharedTableSays); these are the scroll bar's codes and the wheel's deltas.
 struct Move {
     const char* what;
     int from;
@@ -164,23 +165,10 @@ struct Move {
 };
 
 const Move MOVES[] = {
-    {"Down", 50, WM_KEYDOWN, VK_DOWN, 51},
-    {"Up", 50, WM_KEYDOWN, VK_UP, 49},
-    {"Up at the top stays, repainted", 0, WM_KEYDOWN, VK_UP, 0},
-    {"Down at the bottom stays, repainted", 100, WM_KEYDOWN, VK_DOWN, 100},
-    {"Page Down", 50, WM_KEYDOWN, VK_NEXT, 70},
-    {"Page Up", 50, WM_KEYDOWN, VK_PRIOR, 30},
-    {"Page Down past the end", 90, WM_KEYDOWN, VK_NEXT, 100},
-    {"Page Up past the top", 5, WM_KEYDOWN, VK_PRIOR, 0},
-    {"Home", 50, WM_KEYDOWN, VK_HOME, 0},
-    {"End", 50, WM_KEYDOWN, VK_END, 100},
-    {"wheel forward a notch", 50, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 49},
     {"wheel forward a little", 50, WM_MOUSEWHEEL, MAKEWPARAM(0, 1), 49},
     {"wheel forward far", 50, WM_MOUSEWHEEL, MAKEWPARAM(0, 32767), 49},
-    {"wheel back a notch", 50, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 51},
     {"wheel back far", 50, WM_MOUSEWHEEL, MAKEWPARAM(0, -32768), 51},
     {"wheel delta 0 counts as back", 50, WM_MOUSEWHEEL, MAKEWPARAM(0, 0), 51},
-    {"wheel forward at the top", 0, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0},
     {"scroll bar line up", 50, WM_VSCROLL, SB_LINEUP, 49},
     {"scroll bar line down", 50, WM_VSCROLL, SB_LINEDOWN, 51},
     {"scroll bar page up", 50, WM_VSCROLL, SB_PAGEUP, 30},
@@ -207,37 +195,9 @@ TEST(ScreenView, EachMoveRepaintsTheViewAtItsNewPosition) {
     EXPECT_TRUE(close_main_window(window));
 }
 
-// A page step is one line less than a screenful: with a client under 19 pixels a screenful
-// is no line, and the steps go backwards.
-struct PageStep {
-    int height;
-    WPARAM key;
-    int from;
-    int to;
-};
-
-const PageStep PAGE_STEPS[] = {
-    {190, VK_NEXT, 20, 29}, {190, VK_PRIOR, 29, 20}, {38, VK_NEXT, 50, 51}, {19, VK_NEXT, 50, 50},
-    {18, VK_NEXT, 50, 49},  {18, VK_PRIOR, 50, 51},  {1, VK_NEXT, 50, 49},
-};
-
-TEST(ScreenView, PageStepsFollowTheClientHeight) {
-    HWND window = open_view(100, 640, 400);
-    for (const PageStep& step : PAGE_STEPS) {
-        SCOPED_TRACE("height " + std::to_string(step.height) + " from " +
-                     std::to_string(step.from));
-        set_client_size(window, 640, step.height);
-        SetScrollPos(window, SB_VERT, step.from, TRUE);
-        run_queued_messages(window);
-        make_stale(window);
-        PostMessageA(window, WM_KEYDOWN, step.key, 0);
-        expect_view_at(window, step.to);
-    }
-    EXPECT_TRUE(close_main_window(window));
-}
-
 // The moves of the table the browser's tests and the view model's take too, as the keys and
-// the wheel give them to the window.
+// the wheel give them to the window: every step, the clamps, and page steps at every client
+// height, under one line's height too.
 TEST(ScreenView, MovesAsTheSharedTableSays) {
     const std::map<std::string, std::pair<UINT, WPARAM>> messages = {
         {"line_up", {WM_KEYDOWN, VK_UP}},

@@ -787,6 +787,22 @@ test("printing gives the window's pages with their footers, as a PDF", async () 
 
 test("the browser's Letter pages are the converter's", async () => {
   const page = await viewer({ width: 640, height: 400 });
+  // The page setup's papers and margins are the module's virtual printer's.
+  assert.deepEqual(
+    await page.evaluate(() => ({
+      papers: [...document.querySelectorAll('#paper option')].map(o => [o.value, o.text]),
+      margins: [...document.querySelectorAll('#setup input')].map(i => [i.min, i.value]),
+      legend: document.querySelector('#setup legend').textContent,
+    })),
+    {
+      papers: [
+        ['a4', 'A4'],
+        ['letter', 'Letter'],
+      ],
+      margins: Array(4).fill(['10', '15']),
+      legend: 'Поля, мм (не меньше 10)',
+    },
+  );
   await open_doc(page, 'hundred.txt');
   await page.click('#page-setup');
   await page.select('#paper', 'letter');
