@@ -1,9 +1,9 @@
 // view_picture: the window's picture of a document, drawn by the software raster, as a binary
-// PGM file: the view at a size and top line, one printed page at screen scale, or the band
-// that stands for the status while a document loads. The browser tests compare the page's
+// PGM file: the view at a size, top line and first column, one printed page at screen scale, or the
+// band that stands for the status while a document loads. The browser tests compare the page's
 // canvas with it.
 //
-//     view_picture FONTS_DIRECTORY DOCUMENT view WIDTH HEIGHT TOP OUTPUT.pgm
+//     view_picture FONTS_DIRECTORY DOCUMENT view WIDTH HEIGHT TOP [LEFT_COLUMN] OUTPUT.pgm
 //     view_picture FONTS_DIRECTORY DOCUMENT page WIDTH HEIGHT LINES_PER_PAGE PAGE OUTPUT.pgm
 //     view_picture FONTS_DIRECTORY - band WIDTH SHARE OUTPUT.pgm
 //
@@ -37,7 +37,7 @@ bool write_pgm(const char* path, const Raster& raster) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: view_picture FONTS DOCUMENT view WIDTH HEIGHT TOP OUT.pgm\n"
+                 "usage: view_picture FONTS DOCUMENT view WIDTH HEIGHT TOP [LEFT] OUT.pgm\n"
                  "       view_picture FONTS DOCUMENT page WIDTH HEIGHT LINES PAGE OUT.pgm\n");
     return 2;
 }
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     if (argc < 4) return usage();
     const std::string mode = argv[3];
     const int wanted = mode == "view" ? 8 : mode == "page" ? 9 : mode == "band" ? 7 : 0;
-    if (argc != wanted) return usage();
+    if (argc != wanted && !(mode == "view" && argc == wanted + 1)) return usage();
     FontSet fonts{};
     for (int n = 0; n < FONT_COUNT; ++n) {
         fonts.fonts[n].file_name = FONT_FILE_NAMES[n];
@@ -65,7 +65,9 @@ int main(int argc, char** argv) {
         draw_load_band(raster_target(raster), glyphs, static_cast<uint32_t>(std::atoi(argv[5])),
                        width);
     } else if (mode == "view") {
-        draw_view(raster_target(raster), glyphs, document, std::atoi(argv[6]), width, height);
+        const int32_t left = argc == 9 ? std::atoi(argv[7]) : 0;
+        draw_view_from_column(raster_target(raster), glyphs, document, std::atoi(argv[6]), left,
+                              width, height);
     } else {
         const int32_t lines = std::atoi(argv[6]), page = std::atoi(argv[7]);
         const int32_t total = page_count(count_lines(&document), lines);

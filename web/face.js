@@ -38,7 +38,7 @@ export async function start_face() {
   }
   const decoder = new TextDecoder();
   const model = JSON.parse(c_string(m, decoder, m._web_model()));
-  return { m, threads, model, to_cp866, decoder, images: new Map() };
+  return { m, threads, model, to_cp866, decoder, encoder: new TextEncoder(), images: new Map() };
 }
 
 const address = pointer => pointer >>> 0; // above 2 GB a pointer arrives as a negative number
@@ -66,10 +66,12 @@ function image_at(face, pointer, width, height) {
 }
 
 // The view, width x height picture pixels at top, each a scale x scale square.
-export function draw_view(face, top, width, height, scale) {
+// The view, width x height picture pixels at top with the lines from column left on, each
+// pixel a scale x scale square.
+export function draw_view(face, top, left, width, height, scale) {
   return image_at(
     face,
-    face.m._web_draw_view(top, width, height, scale),
+    face.m._web_draw_view(top, left, width, height, scale),
     width * scale,
     height * scale,
   );
@@ -85,6 +87,11 @@ export function draw_load_band(face, share, width, scale) {
 }
 
 export const line_count = face => face.m._web_line_count();
+// The widest line's cells, looked for in slices: widest() looks through max_lines lines from
+// line on (0 begins again) and returns the line to go on from, or -1 at the end.
+export const widest = (face, line, max_lines) => face.m._web_widest(line, max_lines);
+export const widest_cells = face => face.m._web_widest_cells();
+export const has_line = (face, index) => face.m._web_has_line(index) !== 0;
 
 // The workers a load may use: those of the pool when every one of them has started. A thread
 // given a worker still starting would wait for the page's next turn, and a load that ends
@@ -137,6 +144,57 @@ export function find_next(face, bytes, top) {
   return face.m._web_find_next(top);
 }
 
+// The page's own find (see find.js): the text to find, in UTF-8; false when no document can
+// hold it.
+export function find_prepare(face, text, match_case) {
+  const bytes = face.encoder.encode(text);
+  const room = address(face.m._web_find_text(bytes.length));
+  face.m.HEAPU8.set(bytes, room);
+  return face.m._web_find_prepare(match_case ? 1 : 0) !== 0;
+}
+
+// The first match after character after of line (-1: from its start) within max_lines lines:
+// 1 found (found()), 0 not yet (go on from walk_line()), -1 the end reached.
+export const find_forward = (face, line, after, max_lines) =>
+  face.m._web_find_forward(line, after, max_lines);
+export const walk_line = face => face.m._web_walk_line();
+
+// The last match in lines first ... last before character before of line last; true when
+// there is one (found()).
+export const find_last = (face, first, last, before) =>
+  face.m._web_find_last(first, last, before) !== 0;
+
+export function found(face) {
+  const n = new Int32Array(face.m.HEAPU8.buffer, address(face.m._web_found()), 5);
+  return { line: n[0], start: n[1], end: n[2], column: n[3], end_column: n[4] };
+}
+
+// A count of every match in slices: count() takes max_lines lines from line on and returns the
+// line to go on from, or -1 at the end; counted() is [all, those before the mark].
+export const count_start = face => face.m._web_count_start();
+export const count = (face, line, max_lines, mark) =>
+  face.m._web_count(line, max_lines, mark.line, mark.start);
+export function counted(face) {
+  const n = new Int32Array(face.m.HEAPU8.buffer, address(face.m._web_counted()), 2);
+  return [n[0], n[1]];
+}
+
+// The matches in lines top ... top + lines - 1: { line, start, column, end_column } each.
+export function view_matches(face, top, lines) {
+  const at = address(face.m._web_view_matches(top, lines));
+  const total = face.m._web_view_match_count();
+  const n = new Int32Array(face.m.HEAPU8.buffer, at, total * 4);
+  const matches = [];
+  for (let k = 0; k < total; k++)
+    matches.push({
+      line: n[4 * k],
+      start: n[4 * k + 1],
+      column: n[4 * k + 2],
+      end_column: n[4 * k + 3],
+    });
+  return matches;
+}
+
 // The view's moves, clamped into 0 ... line count. move is one of face.model.moves.
 export const scroll_target = (face, top, lines, visible, move) =>
   face.m._web_scroll_target(top, lines, visible, face.model.moves[move]);
@@ -175,23 +233,33 @@ export function text_of(face, first_line, first_column, last_line, end_column) {
 
 // The print layout on the named paper of face.model.papers, the margins in hundredths of a
 // millimetre: the page count, where the page bitmap goes on the paper (in printer pixels),
-// its size, the printer's pixels and the lines a page holds.
-export function print_layout(face, paper, margins) {
-  const index = Math.max(
+// its size, the printer's pixels and the lines a page holds. landscape turns the paper;
+// fit_width widens the page to the widest line (the paper's sheet turned too: sheet).
+const paper_index = (face, paper) =>
+  Math.max(
     0,
     face.model.papers.findIndex(each => each.name === paper),
   );
+
+export function print_layout(face, paper, margins, { landscape = false, fit_width = false } = {}) {
+  const index = paper_index(face, paper);
   const pages = face.m._web_print_layout(
     index,
     margins.left,
     margins.top,
     margins.right,
     margins.bottom,
+    landscape ? 1 : 0,
+    fit_width ? 1 : 0,
   );
   const n = new Int32Array(face.m.HEAPU8.buffer, address(face.m._web_print_layout_numbers()), 9);
   return {
     pages,
     paper: face.model.papers[index],
+    sheet: landscape
+      ? { width: face.model.papers[index].height, height: face.model.papers[index].width }
+      : { width: face.model.papers[index].width, height: face.model.papers[index].height },
+    landscape,
     dest: { x: n[0], y: n[1], width: n[2], height: n[3] },
     width: n[4],
     height: n[5],
@@ -199,6 +267,21 @@ export function print_layout(face, paper, margins) {
     res_y: n[7],
     lines_per_page: n[8],
   };
+}
+
+// The lines on the printed page, not fitted: those cut at its edge, the widest line's cells,
+// the cells a page holds, and whether the paper turned would hold the widest.
+export function print_cut(face, paper, margins, landscape) {
+  const at = face.m._web_print_cut(
+    paper_index(face, paper),
+    margins.left,
+    margins.top,
+    margins.right,
+    margins.bottom,
+    landscape ? 1 : 0,
+  );
+  const n = new Int32Array(face.m.HEAPU8.buffer, address(at), 4);
+  return { cut: n[0], widest: n[1], page_columns: n[2], turning_keeps: n[3] !== 0 };
 }
 
 export function draw_print_page(face, layout, page) {

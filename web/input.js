@@ -1,5 +1,6 @@
 // Keys, the wheel and touch: the window's scrolling keys, the page's own commands, and wheel
 // turns, touchpad strokes and finger drags turned into lines.
+import { pan_by, gather_sideways } from './pan.js';
 import { wheel_notch_lines, drag_lines } from './face.js';
 import { line_up, line_down, page_up, page_down, to_top, to_bottom, step_zoom } from './view.js';
 
@@ -11,6 +12,8 @@ const SCROLL_KEYS = {
   Home: to_top,
   ArrowUp: line_up,
   ArrowDown: line_down,
+  ArrowLeft: app => pan_by(app, -1),
+  ArrowRight: app => pan_by(app, 1),
 };
 
 function in_a_field(event) {
@@ -33,18 +36,30 @@ export function attach_keys(app, commands) {
     p: commands.print,
     s: commands.save,
     a: commands.select_all,
+    g: commands.go_to,
     '+': () => step_zoom(app, 1),
     '=': () => step_zoom(app, 1),
     '-': () => step_zoom(app, -1),
     0: () => step_zoom(app, -app.zoom),
   };
+  const with_ctrl_shift = { p: commands.page_setup };
+  // Keys of their own: F10 the menu of commands, F3 and Shift+F3 the find's next and previous.
+  const function_keys = { F10: commands.menu, F3: commands.find_next };
   document.addEventListener('keydown', event => {
     if (event.key === 'Escape') {
       if (commands.escape()) event.preventDefault();
       return;
     }
+    if (function_keys[event.key] && !event.ctrlKey && !event.altKey) {
+      event.preventDefault();
+      if (event.key === 'F3' && event.shiftKey) commands.find_previous();
+      else function_keys[event.key]();
+      return;
+    }
     if ((event.ctrlKey || event.metaKey) && !event.altKey) {
-      const command = with_ctrl[event.key.toLowerCase()];
+      const keys =
+        event.shiftKey && with_ctrl_shift[event.key.toLowerCase()] ? with_ctrl_shift : with_ctrl;
+      const command = keys[event.key.toLowerCase()];
       if (!command || (event.key.toLowerCase() === 'a' && in_a_field(event))) return;
       event.preventDefault();
       command();
@@ -63,7 +78,7 @@ export function attach_keys(app, commands) {
 // stroke, whose pixels are gathered until they make a line of the picture as shown.
 export function attach_wheel(app) {
   // Over the view and over its scroll bar alike.
-  app.elements.viewport.parentElement.addEventListener(
+  app.elements.main.addEventListener(
     'wheel',
     event => {
       if (event.ctrlKey) return; // the browser's zoom: the view follows the new ratio
@@ -99,19 +114,24 @@ export function gather_pixels(app, pixels) {
   move_lines(app, lines);
 }
 
-// A finger dragged over the view moves the document with it, a line for each line's height.
+// A finger dragged over the view moves the document with it, a line for each line's height
+// and a column for each column's width.
 export function attach_touch(app) {
   app.canvas.addEventListener('pointerdown', event => {
     if (event.pointerType !== 'touch' || app.loading) return;
     event.preventDefault();
     event.stopImmediatePropagation(); // a finger scrolls; the mouse selects
     app.wheel_rest = 0;
+    app.pan_rest = 0;
     let last = event.clientY;
+    let last_x = event.clientX;
     app.canvas.setPointerCapture(event.pointerId);
     const move = moved => {
       if (moved.pointerId !== event.pointerId) return;
       gather_pixels(app, last - moved.clientY);
+      gather_sideways(app, last_x - moved.clientX);
       last = moved.clientY;
+      last_x = moved.clientX;
     };
     const end = ended => {
       if (ended.pointerId !== event.pointerId) return;

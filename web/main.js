@@ -2,10 +2,13 @@
 import { start_face } from './face.js';
 import { attach_scroll_bar, watch_viewport, paint, step_zoom } from './view.js';
 import { attach_keys, attach_wheel, attach_touch } from './input.js';
+import { attach_pan } from './pan.js';
+import { attach_layout, toggle_menu, set_menu } from './layout.js';
+import { attach_goto, open_goto } from './goto.js';
 import { attach_open, open_from_address, reload } from './open.js';
-import { attach_find, open_find, close_find } from './find.js';
+import { attach_find, open_find, close_find, find_step } from './find.js';
 import { attach_selection, select_all, save_as_text } from './selection.js';
-import { attach_print, default_setup, print } from './print.js';
+import { attach_print, default_setup, print, run_page_setup } from './print.js';
 
 const ELEMENTS = [
   'open',
@@ -22,6 +25,23 @@ const ELEMENTS = [
   'find',
   'find-text',
   'find-close',
+  'find-case',
+  'find-previous',
+  'matches',
+  'main',
+  'landscape',
+  'fit-width',
+  'setup-cut',
+  'bar',
+  'menu',
+  'commands',
+  'more',
+  'position',
+  'goto',
+  'goto-open',
+  'goto-line',
+  'hscroll',
+  'hspace',
   'find-status',
   'message',
   'viewport',
@@ -55,6 +75,7 @@ async function start() {
     zoom: 0, // steps of the user's zoom over the screen's own scale
     top: 0, // the top line, the scroll position
     lines: 0,
+    documents: 0, // loads begun: what a find was made for
     source: null, // what the open document was read from, for reload
     loading: null, // while a document loads: { stop, share, done }
     selection: null, // { anchor, focus } cells
@@ -79,15 +100,26 @@ async function start() {
     print: () => print(app),
     save: () => save_as_text(app),
     select_all: () => select_all(app),
+    go_to: () => open_goto(app),
+    page_setup: () => run_page_setup(app),
+    menu: () => toggle_menu(app),
+    find_next: () => find_step(app, 1),
+    find_previous: () => find_step(app, -1),
     escape: () => {
       if (app.loading) {
         app.loading.stop = true;
+        return true;
+      }
+      if (app.elements.bar.classList.contains('open')) {
+        set_menu(app, false);
+        app.elements.viewport.focus();
         return true;
       }
       return close_find(app);
     },
   };
   attach_scroll_bar(app);
+  attach_pan(app);
   attach_keys(app, commands);
   attach_wheel(app);
   attach_touch(app); // before the selection: a finger's press is not a selection's
@@ -95,6 +127,8 @@ async function start() {
   attach_find(app);
   attach_selection(app);
   attach_print(app);
+  attach_goto(app);
+  attach_layout(app);
   elements.find_open.addEventListener('click', commands.find);
   elements.save.addEventListener('click', commands.save);
   elements.print.addEventListener('click', commands.print);

@@ -1,23 +1,74 @@
 // Opening documents: the open button, a file dropped on the page, #src=PATH for a document of
-// this site, files the installed app is asked to open, and reload. The file is read in slices
-// and fed to the loader between turns of the page, so the page answers throughout.
+// this site, files the installed app is asked to open, and reload. A file is read as a stream,
+// the browser's fastest read, by a worker of its own (file_reader.js), and each piece is fed to
+// the loader as it arrives, so reading and loading overlap; the first screen is drawn as soon as its lines are in, and the
+// page answers throughout. One load runs at a time: a new open stops the running one, and of
+// several opens close together only the latest proceeds.
 import * as face from './face.js';
-import { paint, draw_now } from './view.js';
+import { paint, draw_now, visible_lines } from './view.js';
 import { TEXTS } from './texts.js';
+import { measure_widest } from './pan.js';
 
-const SLICE = 4 << 20; // what is read from the file at a time
 const TURN_MS = 25; // the longest the loader runs before the page's input is seen
+// Until the first screen is drawn, each piece asks whether the screen's lines are in, a walk
+// of the list from its head; from a top line this far down only each turn asks.
+const NEAR_TOP = 4096;
 
 // A source is what a document is read from: its name, its size (0 when not known) and its
-// bytes as a series of slices.
+// bytes, opened anew for each read as a reader of pieces (a stream's reader, or one that reads
+// as well: read() gives { done, value }, cancel() ends it).
 export function file_source(file, handle = null) {
+  return { name: file.name, size: file.size, handle, open: async () => file_reader(file) };
+}
+
+let reading_worker = null;
+let last_read = 0;
+
+// The reading worker, made before the first open needs it.
+function start_reading_worker() {
+  if (reading_worker) return reading_worker;
+  try {
+    reading_worker = new Worker('file_reader.js');
+  } catch {
+    reading_worker = null;
+  }
+  return reading_worker;
+}
+
+// The file's pieces as the reading worker hands them over; where no worker can be had, the
+// file's own stream, read here.
+function file_reader(file) {
+  const worker = start_reading_worker();
+  if (!worker) return file.stream().getReader();
+  const id = ++last_read;
+  const pieces = [];
+  let end = null,
+    wake = null;
+  const take = ({ data }) => {
+    if (data.id !== id) return;
+    if (data.piece) pieces.push(data.piece);
+    else end = data;
+    if (wake) wake();
+  };
+  const close = () => worker.removeEventListener('message', take);
+  worker.addEventListener('message', take);
+  worker.postMessage({ id, file });
   return {
-    name: file.name,
-    size: file.size,
-    handle,
-    async *slices() {
-      for (let at = 0; at < file.size; at += SLICE)
-        yield new Uint8Array(await file.slice(at, at + SLICE).arrayBuffer());
+    async read() {
+      while (!pieces.length && !end) await new Promise(resolve => (wake = resolve));
+      wake = null;
+      if (pieces.length) {
+        const value = pieces.shift();
+        worker.postMessage({ id, fed: value.length });
+        return { done: false, value };
+      }
+      close();
+      if (end.error) throw new Error(end.error);
+      return { done: true, value: undefined };
+    },
+    async cancel() {
+      worker.postMessage({ cancel: id });
+      close();
     },
   };
 }
@@ -35,26 +86,17 @@ function url_source(url, name) {
     name,
     url,
     size: 0,
-    async *slices() {
+    async open() {
       const answer = await fetch(url, { credentials: 'same-origin', cache: 'no-store' });
       if (!answer.ok) throw new Error(`${answer.status}`);
       this.size = Number(answer.headers.get('Content-Length')) || 0;
-      const reader = answer.body.getReader();
-      try {
-        for (;;) {
-          const { done, value } = await reader.read();
-          if (done) return;
-          yield value;
-        }
-      } finally {
-        reader.cancel().catch(() => {}); // the load wants no more: the rest is not fetched
-      }
+      return answer.body.getReader();
     },
   };
 }
 
 // One turn of the page: input and painting run before the load goes on.
-function next_turn() {
+export function next_turn() {
   return new Promise(resolve => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => resolve();
@@ -68,63 +110,126 @@ export function say(app, text) {
   message.hidden = !text;
 }
 
+// Feeds the loader from the source's reader; true when the file was read to its end, false
+// when the load was stopped or the loader wanted no more.
+async function feed(app, reader, loading) {
+  const started = loading.started;
+  let turn = performance.now();
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (loading.stop) return false;
+      if (done) return true;
+      for (let at = 0; at < value.length;) {
+        const taken = face.load_feed(app.face, value.subarray(at));
+        if (taken < 0) return false; // the text ended (Ctrl+Z) or memory ran out
+        at += taken;
+        loading.read += taken;
+      }
+      const now = performance.now();
+      if (!loading.shown && app.top < NEAR_TOP && first_screen_in(app))
+        show_first_screen(app, loading);
+      if (now - turn < TURN_MS) continue;
+      if (!loading.shown && first_screen_in(app)) show_first_screen(app, loading);
+      if (now - started >= app.face.model.progress_delay_ms) {
+        // A load shorter than the model's delay shows no progress.
+        loading.share = face.load_share(app.face, loading.read, loading.size);
+        draw_now(app);
+      }
+      await next_turn();
+      turn = performance.now();
+      if (loading.stop) return false;
+    }
+  } finally {
+    reader.cancel().catch(() => {}); // the load wants no more: the rest is not read
+  }
+}
+
+// Whether the lines of the screen at the top line are loaded (or the top line is past them).
+function first_screen_in(app) {
+  return face.has_line(app.face, app.top + visible_lines(app));
+}
+
+function show_first_screen(app, loading) {
+  loading.shown = true;
+  draw_now(app);
+  app.first_screen_ms = performance.now() - loading.started;
+}
+
 // Loads source in place of the open document. The top line is kept, clamped into the new
 // document, as the window keeps its scroll position.
+//
+// The load takes its place at once, so opens close together form a chain: each stops the one
+// before it and waits for its end, and a load stopped before it began reads nothing. Only the
+// last of them reads its file; a load stopped by a later open shows nothing of what it read.
 export async function load(app, source) {
-  if (app.loading) {
-    app.loading.stop = true;
-    await app.loading.done;
-  }
   let finish;
-  const loading = { stop: false, share: -1, done: new Promise(resolve => (finish = resolve)) };
+  const loading = {
+    stop: false,
+    superseded: false,
+    share: -1,
+    shown: false,
+    started: 0,
+    read: 0,
+    done: new Promise(resolve => (finish = resolve)),
+  };
+  const previous = app.loading;
   app.loading = loading;
-  app.selection = null;
-  say(app, '');
-  const started = performance.now();
-  let read = 0,
-    failed = false,
-    result;
-  if (!face.load_start(app.face, source.size)) {
-    result = app.face.model.load_out_of_memory;
-  } else {
-    try {
-      let turn = performance.now();
-      feeding: for await (const slice of source.slices()) {
-        for (let at = 0; at < slice.length;) {
-          const taken = face.load_feed(app.face, slice.subarray(at));
-          if (taken < 0) break feeding; // the text ended (Ctrl+Z) or memory ran out
-          at += taken;
-          read += taken;
-          if (performance.now() - turn < TURN_MS) continue;
-          // A load shorter than the model's delay shows no progress.
-          if (performance.now() - started >= app.face.model.progress_delay_ms) {
-            loading.share = face.load_share(app.face, read, source.size);
-            draw_now(app);
-          }
-          await next_turn();
-          turn = performance.now();
-          if (loading.stop) break feeding;
-        }
-        if (loading.stop) break;
-      }
-      if (!loading.stop) face.load_end_of_file(app.face);
-    } catch {
-      failed = true; // a read error ends the file like its end: the lines read so far stay
-    }
-    result = face.load_finish(app.face, loading.stop);
+  if (previous) {
+    previous.stop = true;
+    previous.superseded = true;
+    await previous.done;
   }
-  app.loading = null;
-  app.lines = face.line_count(app.face);
-  app.top = Math.min(app.top, app.lines);
-  app.load_ms = performance.now() - started;
-  app.load_result = result;
-  if (result === app.face.model.load_out_of_memory) say(app, TEXTS.out_of_memory(app.lines));
-  else if (failed) say(app, read ? TEXTS.unreadable(source.name) : TEXTS.not_opened(source.name));
-  app.elements.name.textContent = source.name;
-  document.title = `${source.name} — ${TEXTS.title}`;
-  paint(app);
+  let result = app.face.model.load_stopped,
+    failed = false;
+  if (!loading.stop) {
+    app.selection = null;
+    say(app, '');
+    set_name(app, source.name);
+    app.lines = 0; // the lines of the document being read are counted at its end
+    app.documents++; // a find of the document before is over
+    loading.started = performance.now();
+    // The reading starts first: the loader's memory is made ready while the first pieces come.
+    let reader = null;
+    try {
+      reader = await source.open();
+    } catch {
+      failed = true; // the file did not open: the view shows an empty document
+    }
+    loading.size = source.size; // known once the source is open
+    if (!face.load_start(app.face, source.size)) {
+      result = app.face.model.load_out_of_memory;
+      if (reader) reader.cancel().catch(() => {});
+    } else {
+      try {
+        if (reader && (await feed(app, reader, loading))) face.load_end_of_file(app.face);
+      } catch {
+        failed = true; // a read error ends the file like its end: the lines read so far stay
+      }
+      result = face.load_finish(app.face, loading.stop);
+    }
+  }
+  if (app.loading === loading) app.loading = null;
+  if (!loading.superseded) {
+    // Stopped before it began (Esc while it waited), the lines are the previous load's, whose
+    // name the bar shows.
+    app.lines = face.line_count(app.face);
+    app.top = Math.min(app.top, app.lines);
+    if (loading.started) app.load_ms = performance.now() - loading.started;
+    app.load_result = result;
+    if (result === app.face.model.load_out_of_memory) say(app, TEXTS.out_of_memory(app.lines));
+    else if (failed)
+      say(app, loading.read ? TEXTS.unreadable(source.name) : TEXTS.not_opened(source.name));
+    paint(app);
+    measure_widest(app); // in slices: the view answers meanwhile
+  }
   finish();
   return result;
+}
+
+function set_name(app, name) {
+  app.elements.name.textContent = name;
+  document.title = `${name} — ${TEXTS.title}`;
 }
 
 export async function open_source(app, source) {
@@ -165,9 +270,16 @@ export function open_from_address(app) {
 }
 
 export function attach_open(app) {
+  start_reading_worker();
   const input = app.elements.file;
-  app.elements.open.addEventListener('click', () => input.click());
+  // The chooser is the browser's own; once it closes the keys go to the view again.
+  app.elements.open.addEventListener('click', () => {
+    input.click();
+    app.elements.viewport.focus();
+  });
+  input.addEventListener('cancel', () => app.elements.viewport.focus());
   input.addEventListener('change', () => {
+    app.elements.viewport.focus();
     if (input.files.length) open_source(app, file_source(input.files[0]));
     input.value = '';
   });

@@ -1,8 +1,9 @@
 // Page setup and printing: the pages the window prints (the page at screen scale, stretched
 // into the margins, the footer "N из M"), laid out for the browser's print dialog, so that
 // printing and saving as PDF both give them.
-import { print_layout, draw_print_page } from './face.js';
+import { print_layout, print_cut, draw_print_page } from './face.js';
 import { TEXTS } from './texts.js';
+import { page_text_layer } from './text_layer.js';
 
 // The printer the browser stands for, its papers, resolution and margins, and the screen scale
 // the pages are drawn at, are the module's virtual printer (face.model), the converter's too.
@@ -15,6 +16,8 @@ export function default_setup(face) {
   return {
     paper: face.model.papers[0].name,
     margins: { left: margin, top: margin, right: margin, bottom: margin },
+    landscape: false,
+    fit_width: false, // the page widened to the widest line, so none is cut
   };
 }
 
@@ -33,22 +36,50 @@ function fill_page_setup(app) {
   app.elements.setup.querySelector('legend').textContent = TEXTS.margins(model.least_margin / 100);
 }
 
+const SIDES = ['left', 'top', 'right', 'bottom'];
+
+// The setup as the dialog's fields have it now.
+function setup_in_dialog(app) {
+  const { least_margin, default_margin } = app.face.model;
+  const margins = {};
+  for (const side of SIDES) {
+    const mm = Number(app.elements[`margin_${side}`].value);
+    margins[side] = Math.round(
+      Math.max(least_margin / 100, Math.min(MOST_MARGIN_MM, mm || default_margin / 100)) * 100,
+    );
+  }
+  return {
+    paper: app.elements.paper.value,
+    margins,
+    landscape: app.elements.landscape.checked,
+    fit_width: app.elements.fit_width.checked,
+  };
+}
+
+// What the setup does to the document's lines: those cut at the page's edge, and what would
+// keep them (the paper turned, the page fitted to the widest line).
+function show_cut(app) {
+  const setup = setup_in_dialog(app);
+  const note = app.elements.setup_cut;
+  const cut = app.lines
+    ? print_cut(app.face, setup.paper, setup.margins, setup.landscape)
+    : { cut: 0 };
+  note.textContent =
+    cut.cut === 0 ? '' : setup.fit_width ? TEXTS.cut_fitted(cut) : TEXTS.cut_lines(cut);
+  note.hidden = cut.cut === 0;
+}
+
 export function run_page_setup(app) {
   const dialog = app.elements.setup;
-  const fields = ['left', 'top', 'right', 'bottom'];
   app.elements.paper.value = app.setup.paper;
-  for (const side of fields)
+  for (const side of SIDES)
     app.elements[`margin_${side}`].value = String(app.setup.margins[side] / 100);
+  app.elements.landscape.checked = app.setup.landscape;
+  app.elements.fit_width.checked = app.setup.fit_width;
+  show_cut(app);
   dialog.onclose = () => {
     if (dialog.returnValue !== 'ok') return;
-    app.setup.paper = app.elements.paper.value;
-    for (const side of fields) {
-      const mm = Number(app.elements[`margin_${side}`].value);
-      const { least_margin, default_margin } = app.face.model;
-      app.setup.margins[side] = Math.round(
-        Math.max(least_margin / 100, Math.min(MOST_MARGIN_MM, mm || default_margin / 100)) * 100,
-      );
-    }
+    app.setup = setup_in_dialog(app);
   };
   dialog.showModal();
 }
@@ -59,14 +90,13 @@ export function build_print_pages(app) {
   const holder = app.elements.print_pages;
   holder.replaceChildren();
   if (app.loading) return false;
-  const layout = print_layout(app.face, app.setup.paper, app.setup.margins);
+  const layout = print_layout(app.face, app.setup.paper, app.setup.margins, app.setup);
   if (!layout.pages) return false;
   if (layout.pages > MANY_PAGES && !confirm(TEXTS.many_pages(layout.pages))) return false;
-  const paper = layout.paper;
-  set_page_size(paper);
+  set_page_size(layout);
   // The sheet exactly, in millimetres, for the page.
-  const sheet_w = paper.width / 100,
-    sheet_h = paper.height / 100;
+  const sheet_w = layout.sheet.width / 100,
+    sheet_h = layout.sheet.height / 100;
   const mm_x = sheet_w / layout.res_x,
     mm_y = sheet_h / layout.res_y;
   for (let page = 0; page < layout.pages; page++) {
@@ -79,21 +109,29 @@ export function build_print_pages(app) {
     canvas.height = layout.height;
     canvas.getContext('2d').putImageData(draw_print_page(app.face, layout, page), 0, 0);
     // The page bitmap stretched onto D, as StretchBlt puts it on the paper.
-    canvas.style.left = `${layout.dest.x * mm_x}mm`;
-    canvas.style.top = `${layout.dest.y * mm_y}mm`;
-    canvas.style.width = `${layout.dest.width * mm_x}mm`;
-    canvas.style.height = `${layout.dest.height * mm_y}mm`;
-    sheet.append(canvas);
+    const box = {
+      left: layout.dest.x * mm_x,
+      top: layout.dest.y * mm_y,
+      width: layout.dest.width * mm_x,
+      height: layout.dest.height * mm_y,
+    };
+    canvas.style.left = `${box.left}mm`;
+    canvas.style.top = `${box.top}mm`;
+    canvas.style.width = `${box.width}mm`;
+    canvas.style.height = `${box.height}mm`;
+    // The text under the picture: it never shows, and the saved PDF has it.
+    sheet.append(page_text_layer(app, layout, page, box), canvas);
     holder.append(sheet);
   }
   return true;
 }
 
 // The paper size for the print dialog: the one @page rule of the page's own style sheet.
-function set_page_size(paper) {
+function set_page_size(layout) {
+  const size = `${layout.paper.label}${layout.landscape ? ' landscape' : ''}`;
   for (const sheet of document.styleSheets) {
     for (const rule of sheet.cssRules) {
-      if (rule instanceof CSSPageRule) rule.style.setProperty('size', paper.label);
+      if (rule instanceof CSSPageRule) rule.style.setProperty('size', size);
     }
   }
 }
@@ -101,6 +139,7 @@ function set_page_size(paper) {
 export function attach_print(app) {
   fill_page_setup(app);
   app.elements.page_setup.addEventListener('click', () => run_page_setup(app));
+  app.elements.setup.addEventListener('input', () => show_cut(app));
   // The browser's own print command (its menu) gets the same pages.
   window.addEventListener('beforeprint', () => {
     if (!app.printing) build_print_pages(app);

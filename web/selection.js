@@ -13,7 +13,7 @@ function cell_at(app, event) {
   const line = app.top + Math.floor(Math.max(0, y) / line_height);
   return {
     line: Math.min(line, Math.max(0, app.lines - 1)),
-    column: Math.floor(Math.max(0, x) / cell_width),
+    column: app.left + Math.floor(Math.max(0, x) / cell_width),
   };
 }
 
@@ -54,8 +54,11 @@ function show_selection(app) {
   for (let k = 0; k < shown; k++) {
     const line = app.top + k;
     if (line < first.line || line > last.line) continue;
-    const from = line === first.line ? first.column : 0;
-    const to = line === last.line && last.column !== Infinity ? last.column + 1 : null;
+    // In the view's columns: panned sideways, the columns before the first shown are off the
+    // left.
+    const from = Math.max(0, (line === first.line ? first.column : 0) - app.left);
+    const to = line === last.line && last.column !== Infinity ? last.column + 1 - app.left : null;
+    if (to !== null && to <= from) continue;
     const mark = document.createElement('div');
     mark.style.left = `${from * cell_w}px`;
     mark.style.top = `${k * cell_h}px`;

@@ -2,6 +2,9 @@
 export const TEXTS = {
   title: 'Pisarel Viewer @PISAREL_VERSION_TEXT@', // the version filled in by the build
   not_found: 'Не найдено',
+  find_searching: 'Поиск…',
+  find_count: (index, total) => `${index} из ${total}`,
+  find_wrapped: direction => (direction > 0 ? 'продолжен с начала' : 'продолжен с конца'),
   unreadable: name => `Файл «${name}» не читается; показаны прочитанные строки.`,
   not_opened: name => `Файл «${name}» не открылся.`,
   other_site: path =>
@@ -9,5 +12,22 @@ export const TEXTS = {
   out_of_memory: lines => `Не хватило памяти: загружено строк — ${lines}.`,
   many_pages: pages => `В документе ${pages} стр. Печатать всё?`,
   zoom: scale => `×${scale}`,
+  loading: 'загрузка…',
+  // The chrome's place in the document, from 1; the top line past the last: the end.
+  position: (top, lines) =>
+    lines === 0
+      ? 'строк нет'
+      : top < lines
+        ? `строка ${top + 1} из ${lines}`
+        : `конец, строк: ${lines}`,
   margins: least => `Поля, мм (не меньше ${least})`,
+  // The page setup's word on lines wider than the printed page, as the converter says it.
+  cut_lines: ({ cut, widest, page_columns, turning_keeps }) =>
+    `Строк шире страницы: ${cut} (самая длинная — ${widest} зн., на странице помещается ` +
+    `${page_columns}); они будут обрезаны по краю. ` +
+    (turning_keeps
+      ? 'Альбомная ориентация или «По ширине строк» сохранят их целиком.'
+      : '«По ширине строк» сохранит их целиком.'),
+  cut_fitted: ({ widest }) =>
+    `Страница уменьшается по самой длинной строке (${widest} зн.): ни одна не обрезается.`,
 };

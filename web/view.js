@@ -56,34 +56,43 @@ function picture_canvas(app, width, height) {
   return small;
 }
 
+// The view's picture on the canvas at the top line.
+function put_view(app) {
+  const { width, height, scale } = app.view;
+  if (scale === 1) {
+    app.context.putImageData(draw_view(app.face, app.top, app.left, width, height, 1), 0, 0);
+    return;
+  }
+  // Drawn once at picture size and enlarged by the canvas, each pixel a square of whole device
+  // pixels (nearest, never smoothed): the picture the module draws and the page puts is a
+  // quarter of the device pixels at scale 2, a ninth at 3.
+  const small = picture_canvas(app, width, height);
+  small.context.putImageData(draw_view(app.face, app.top, app.left, width, height, 1), 0, 0);
+  app.context.imageSmoothingEnabled = false;
+  app.context.drawImage(small.canvas, 0, 0, width * scale, height * scale);
+}
+
 export function draw_now(app) {
   const { width, height, scale } = app.view;
   if (width <= 0 || height <= 0) return;
   const started = performance.now();
-  if (app.loading) {
-    // While a document loads the view keeps its picture; the band stands for the status. A
-    // canvas cleared by a new size shows the window's background meanwhile.
+  if (app.loading && !app.loading.shown) {
+    // Until the new document's first screen is in, the view keeps its picture. A canvas
+    // cleared by a new size shows the window's background meanwhile.
     if (app.canvas_cleared) {
       app.context.fillStyle = '#ffffff';
       app.context.fillRect(0, 0, app.canvas.width, app.canvas.height);
     }
-    if (app.loading.share >= 0)
-      app.context.putImageData(
-        draw_load_band(app.face, app.loading.share, width, scale),
-        0,
-        (height - app.face.model.line_height) * scale,
-      );
-  } else if (scale === 1) {
-    app.context.putImageData(draw_view(app.face, app.top, width, height, 1), 0, 0);
   } else {
-    // Drawn once at picture size and enlarged by the canvas, each pixel a square of whole device
-    // pixels (nearest, never smoothed): the picture the module draws and the page puts is a
-    // quarter of the device pixels at scale 2, a ninth at 3.
-    const small = picture_canvas(app, width, height);
-    small.context.putImageData(draw_view(app.face, app.top, width, height, 1), 0, 0);
-    app.context.imageSmoothingEnabled = false;
-    app.context.drawImage(small.canvas, 0, 0, width * scale, height * scale);
+    put_view(app);
   }
+  // While a document loads the band stands for the status.
+  if (app.loading && app.loading.share >= 0)
+    app.context.putImageData(
+      draw_load_band(app.face, app.loading.share, width, scale),
+      0,
+      (height - app.face.model.line_height) * scale,
+    );
   app.canvas_cleared = false;
   app.frame_ms = performance.now() - started;
   if (!app.first_document_paint_ms && app.source && !app.loading)

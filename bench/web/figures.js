@@ -54,7 +54,140 @@ const FIND_WORD = [
   0xaf, 0xa5, 0xe0, 0xa5, 0xaf, 0xae, 0xa4, 0xa3, 0xae, 0xe2, 0xae, 0xa2, 0xaa, 0xa0,
 ];
 
+// The open as the user sees it, by this program's clock: from the file given to the page's
+// chooser (the user's action) to the end shown, and to the first screen shown. The floor is
+// the fastest bare read the page has, the file's stream read to nowhere, from the same action
+// in the same page. The page's changes are watched from before the action and reported the
+// moment they happen (the chrome's attributes change with every paint).
+const large_path = path.resolve(data, 'large.psr');
+async function outside_open(page) {
+  const marks = {};
+  const arrived = {};
+  const mark_seen = what =>
+    new Promise(resolve => {
+      if (marks[what]) resolve();
+      else arrived[what] = resolve;
+    });
+  await page.exposeFunction('bench_mark', what => {
+    marks[what] = performance.now();
+    if (arrived[what]) arrived[what]();
+  });
+  await page.evaluate(() => {
+    const bare = document.createElement('input');
+    bare.type = 'file';
+    bare.id = 'bare-read';
+    bare.hidden = true;
+    bare.addEventListener('change', async () => {
+      const reader = bare.files[0].stream().getReader();
+      for (;;) if ((await reader.read()).done) break;
+      window.bench_mark('read');
+    });
+    document.body.append(bare);
+    const app = window.pisarel;
+    const seen = new Set();
+    const once = what => {
+      if (seen.has(what)) return;
+      seen.add(what);
+      window.bench_mark(what);
+    };
+    new MutationObserver(() => {
+      if (app.loading && app.loading.shown) once('first');
+      if (!app.loading && app.load_result === 0 && app.lines > 0) once('end');
+    }).observe(document, { subtree: true, attributes: true, childList: true });
+  });
+  const bare = await page.$('#bare-read');
+  let started = performance.now();
+  await bare.uploadFile(large_path);
+  await mark_seen('read');
+  const read = marks.read - started;
+  const rss_before = await renderer_rss();
+  const input = await page.$('#file');
+  started = performance.now();
+  await input.uploadFile(large_path);
+  await mark_seen('end');
+  const open = marks.end - started;
+  const first_screen = (marks.first || marks.end) - started;
+  const inside = await page.evaluate(() => ({
+    load: window.pisarel.load_ms,
+    first_screen: window.pisarel.first_screen_ms,
+    module: window.pisarel.face.m.HEAPU8.length,
+  }));
+  const rss_after = await renderer_rss();
+  return { read, open, first_screen, inside, rss_growth: rss_growth(rss_before, rss_after) };
+}
+
+// The resident memory of each renderer process of the browser, by process id.
+async function renderer_rss() {
+  const processes = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,args='], { encoding: 'utf8' })
+    .split('\n')
+    .map(line => /^\s*(\d+)\s+(\d+)\s+(\d+)\s+(.*)$/.exec(line))
+    .filter(Boolean)
+    .map(([, pid, ppid, rss, args]) => ({ pid: +pid, ppid: +ppid, rss: +rss * 1024, args }));
+  const ours = new Set([browser.process().pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const p of processes)
+      if (!ours.has(p.pid) && ours.has(p.ppid)) grew = ours.add(p.pid) !== null;
+  }
+  const rss = new Map();
+  for (const p of processes)
+    if (ours.has(p.pid) && p.args.includes('--type=renderer')) rss.set(p.pid, p.rss);
+  return rss;
+}
+
+// The page's renderer is the one that grew most while the document loaded.
+function rss_growth(before, after) {
+  let most = 0;
+  for (const [pid, bytes] of after) most = Math.max(most, bytes - (before.get(pid) || 0));
+  return most;
+}
+
 try {
+  const outside = { isolated: [], plain: [] };
+  for (let run = 0; run < runs; run++) {
+    for (const [kind, serving] of [
+      ['isolated', server],
+      ['plain', plain_server],
+    ]) {
+      const { page } = await h.open_viewer(browser, serving, { width: 1024, height: 768 });
+      outside[kind].push(await outside_open(page));
+      await page.close();
+    }
+  }
+  const pick = (list, key) => list.map(one => one[key]);
+  for (const kind of ['isolated', 'plain']) {
+    const list = outside[kind];
+    const opens = pick(list, 'open'),
+      reads = pick(list, 'read');
+    const name = kind === 'isolated' ? 'open' : 'open-plain';
+    figure(
+      name,
+      `${median(opens).toFixed(1)} ms (page ${median(list.map(o => o.inside.load)).toFixed(1)})`,
+      `stream read ${median(reads).toFixed(1)} ms`,
+      median(opens) / median(reads),
+      1.2,
+      range(opens.map((o, k) => o / reads[k])),
+    );
+    const firsts = pick(list, 'first_screen');
+    figure(
+      kind === 'isolated' ? 'first-screen' : 'first-screen-plain',
+      `${median(firsts).toFixed(1)} ms (${range(firsts)})`,
+      '100 ms budget',
+      median(firsts) / 100,
+      1,
+    );
+  }
+  const grown = pick(outside.isolated, 'rss_growth'),
+    module_bytes = outside.isolated.map(o => o.inside.module);
+  figure(
+    'memory-rss',
+    `${(median(grown) / 1e6).toFixed(1)} MB renderer RSS growth`,
+    `module ${(median(module_bytes) / 1e6).toFixed(1)} MB`,
+    median(grown) / median(module_bytes),
+    0,
+  );
+  figures[figures.length - 1].peer = true;
+
   // Load, memory, find and repaint: the document fetched into memory first, then loaded from
   // there by the page's own loading path, as the native floor loads from memory; each run in a
   // fresh page, so every load is a first load, whose memory the module must grow for.
@@ -67,10 +200,14 @@ try {
       const source = {
         name: 'large.psr',
         size: bytes.length,
-        async *slices() {
-          for (let at = 0; at < bytes.length; at += 4 << 20)
-            yield bytes.subarray(at, at + (4 << 20));
-        },
+        open: async () =>
+          new ReadableStream({
+            start(controller) {
+              for (let at = 0; at < bytes.length; at += 4 << 20)
+                controller.enqueue(bytes.subarray(at, at + (4 << 20)));
+              controller.close();
+            },
+          }).getReader(),
       };
       await open.load(app, source);
       const first_load = app.load_ms;
@@ -81,16 +218,42 @@ try {
       let started = performance.now();
       const found = face.find_next(app.face, needle, 0);
       const find = performance.now() - started;
+      // The page's own find (case-blind, on the text a reader sees): the first match from line
+      // 1, in the calls the find box makes, and the count of every match of the document.
+      started = performance.now();
+      face.find_prepare(app.face, 'переподготовка', false);
+      let line = 1;
+      while (face.find_forward(app.face, line, -1, 4096) === 0) line = face.walk_line(app.face);
+      const page_find = performance.now() - started;
+      const page_found = face.found(app.face).line;
+      started = performance.now();
+      face.find_prepare(app.face, 'ПЕРЕ', false);
+      face.count_start(app.face);
+      for (line = 0; line >= 0;) line = face.count(app.face, line, 4096, { line: 0, start: 0 });
+      const page_count = performance.now() - started;
       const REPAINTS = 50;
       started = performance.now();
-      for (let k = 0; k < REPAINTS; k++) face.draw_view(app.face, 0, 1024, 768, 1);
+      for (let k = 0; k < REPAINTS; k++) face.draw_view(app.face, 0, 0, 1024, 768, 1);
       const repaint = (performance.now() - started) / REPAINTS;
-      return { first_load, load: app.load_ms, find, repaint, memory, found, size: bytes.length };
+      return {
+        first_load,
+        load: app.load_ms,
+        find,
+        page_find,
+        page_found,
+        page_count,
+        repaint,
+        memory,
+        found,
+        size: bytes.length,
+      };
     }, FIND_WORD);
   const inside = {
     first_loads: [],
     loads: [],
     finds: [],
+    page_finds: [],
+    page_counts: [],
     repaints: [],
     frames: [],
     memory: 0,
@@ -107,6 +270,9 @@ try {
     inside.first_loads.push(one.first_load);
     inside.loads.push(one.load);
     inside.finds.push(one.find);
+    inside.page_finds.push(one.page_find);
+    inside.page_counts.push(one.page_count);
+    inside.page_found = one.page_found;
     inside.repaints.push(one.repaint);
     inside.memory = Math.max(inside.memory, one.memory);
     inside.found = one.found;
@@ -191,6 +357,28 @@ try {
     2,
     round_ratios(inside.finds, 'find_sse2_ms'),
   );
+  // The find box's own find: case-blind over the text a reader sees, which the native find of
+  // the exact bytes is the floor of; and its count of every match of a common prefix.
+  figure(
+    'find-page',
+    `${median(inside.page_finds).toFixed(1)} ms`,
+    `${find_ms.toFixed(1)} ms native bytes`,
+    median(inside.page_finds) / find_ms,
+    0,
+    round_ratios(inside.page_finds, 'find_ms'),
+  );
+  figures[figures.length - 1].peer = true;
+  if (inside.page_found !== floors[0].found)
+    figures[figures.length - 1].note = `found ${inside.page_found}, native ${floors[0].found}`;
+  figure(
+    'count-page',
+    `${median(inside.page_counts).toFixed(1)} ms`,
+    `${find_ms.toFixed(1)} ms native bytes`,
+    median(inside.page_counts) / find_ms,
+    0,
+    round_ratios(inside.page_counts, 'find_ms'),
+  );
+  figures[figures.length - 1].peer = true;
   const repaint_ms = floor_of('repaint_ms');
   figure(
     'repaint',
@@ -218,9 +406,7 @@ try {
     await open.load(app, {
       name: 'million.psr',
       size: bytes.length,
-      async *slices() {
-        yield bytes;
-      },
+      open: async () => new Blob([bytes]).stream().getReader(),
     });
     const frames = [];
     for (let k = 0; k < 50; k++) {

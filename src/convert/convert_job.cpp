@@ -84,12 +84,12 @@ std::string check_existing_output(const ConvertRun& run, const ConvertJob& job, 
 JobResult write_outputs(const ConvertRun& run, const ConvertJob& job, const std::string& path) {
     const OutputFormat& format = *run.request.format;
     LineList document{nullptr};
-    OutputFiles outputs{job.output, format.file_per_page, run.request.force, {}, nullptr};
+    OutputFiles outputs{job.output, format.file_per_page, {}, nullptr};
     ConvertSource source{path.c_str(), &document, &run.fonts, title_of(job.input)};
     FormatResult converted = format.convert(source, run.request.options, &outputs);
     JobResult result{failure_message(job.input, converted), false,
                      warning_messages(job.input, converted)};
-    Failure finished = finish_outputs(&outputs, result.error.empty());
+    Failure finished = finish_outputs(&outputs, result.error.empty(), run.request.force);
     if (result.error.empty())
         result.error = failure_message(job.input, FormatResult{LOAD_COMPLETE, finished, {}});
     free_lines(&document);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "convert/convert_format.h"
+#include "page/print_fit.h"
 
 // The paper as the pages stand on it, turned for landscape; hundredths of a millimetre.
 PaperSize converter_paper(const ConvertOptions& options);
@@ -11,24 +12,6 @@ PaperSize converter_paper(const ConvertOptions& options);
 // This is the printed page, whatever fit_width asks.
 PrinterMetrics converter_printer(const ConvertOptions& options);
 PrintLayout converter_layout(const ConvertOptions& options);
-
-// The cells a line's text takes on the page: up to its last glyph that is not a space.
-int32_t line_columns(const char* text);
-
-// What the document's lines need of a page width cells wide.
-struct LineWidths {
-    int32_t lines;
-    int32_t widest; // cells, of the widest line
-    int32_t cut;    // the lines wider than the page
-};
-
-LineWidths measure_lines(const LineList* document, int32_t page_width);
-
-// The printed page widened to hold widest cells, its height by the same scale, so the text
-// keeps its shape: the page bitmap is drawn as before and put on the same area of the paper,
-// only smaller. A page already as wide is left as it is. False when the widened page would be
-// beyond any size the pages can be drawn at.
-bool fit_layout_to_width(PrintLayout* layout, int32_t widest);
 
 // The same layout as the page formats lay the document out: the printed page (the options'
 // converter_layout), or with fit_width the page the widest of its lines fits.

@@ -206,7 +206,7 @@ void settle_named(const std::vector<NamedPart>& named, bool succeeded) {
 
 // The spool's parts as the output files 0, 1, ..., each recorded in *named once it has its
 // name; false, with the reason in *failure, at the first that cannot be made or named.
-bool name_spooled_parts(const OutputFiles& outputs, bool keep_replaced,
+bool name_spooled_parts(const OutputFiles& outputs, bool force, bool keep_replaced,
                         std::vector<NamedPart>* named, Failure* failure) {
     const OutputSpool& spool = *outputs.spool;
     try {
@@ -215,8 +215,8 @@ bool name_spooled_parts(const OutputFiles& outputs, bool keep_replaced,
         std::string error;
         for (size_t i = 0; i < spool.parts.size(); ++i) {
             int32_t index = static_cast<int32_t>(i);
-            if (!name_spooled_part(spool, index, output_path(outputs, index), outputs.force,
-                                   keep_replaced, &buffer, named, &error)) {
+            if (!name_spooled_part(spool, index, output_path(outputs, index), force, keep_replaced,
+                                   &buffer, named, &error)) {
                 *failure = failed_at_path(error);
                 return false;
             }
@@ -296,11 +296,9 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
         outputs->parts.push_back(part);
         return stdout;
     }
+    // An existing output was refused, skipped or allowed before the conversion began; one that
+    // appears meanwhile is refused when the output is named.
     if (!replaceable(part.final_path, error)) return nullptr;
-    if (!outputs->force && path_taken(part.final_path)) {
-        *error = exists_message(part.final_path);
-        return nullptr;
-    }
     fs::path final_path(part.final_path);
     if (!make_folders(final_path.parent_path().string(), error)) return nullptr;
     // Beside the final file, so that taking the final name stays within one file system.
@@ -369,7 +367,7 @@ OutputSpool* open_spool(OutputFiles* outputs, int32_t count, std::string* error)
     return nullptr;
 }
 
-Failure finish_outputs(OutputFiles* outputs, bool succeeded) {
+Failure finish_outputs(OutputFiles* outputs, bool succeeded, bool force) {
     std::string error;
     // An unnamed file must be named while it is open: its data goes to the file first, then it
     // is named, then closed. A named temporary is closed first and then renamed.
@@ -406,7 +404,7 @@ Failure finish_outputs(OutputFiles* outputs, bool succeeded) {
         bool own_file = part.unnamed || !part.temporary.empty(); // not standard output
         if (own_file && succeeded &&
             !place_part(part.unnamed ? fileno(part.file) : -1, part.temporary, part.record,
-                        part.final_path, outputs->force, keep_replaced, &named, &error)) {
+                        part.final_path, force, keep_replaced, &named, &error)) {
             succeeded = false;
         } else if (!part.temporary.empty() && !succeeded) {
             unlink(part.temporary.c_str());
@@ -420,7 +418,8 @@ Failure finish_outputs(OutputFiles* outputs, bool succeeded) {
     }
     if (!succeeded && failure.kind == NOT_FAILED && !error.empty()) failure = failed_at_path(error);
     if (outputs->spool) {
-        if (succeeded) succeeded = name_spooled_parts(*outputs, keep_replaced, &named, &failure);
+        if (succeeded)
+            succeeded = name_spooled_parts(*outputs, force, keep_replaced, &named, &failure);
         close(outputs->spool->descriptor);
         outputs->spool.reset();
     }

@@ -45,7 +45,6 @@ struct OutputSpool {
 struct OutputFiles {
     std::string output; // the file, "-" for standard output, or the name pages are numbered in
     bool file_per_page;
-    bool force;
     std::vector<OutputPart> parts;      // opened one by one, each written as it is opened
     std::unique_ptr<OutputSpool> spool; // or the parts spooled, null for none
 };
@@ -60,10 +59,11 @@ std::string output_path(const OutputFiles& outputs, int32_t index);
 // *error. A PNG's pages are written into it by spool_page (convert/png/page_files.h).
 OutputSpool* open_spool(OutputFiles* outputs, int32_t count, std::string* error);
 
-// Closes every file; on success every output file takes its final name (all or none: a name
-// that cannot be given takes back those given before it, and puts back what a forced one
-// replaced), which fails when one cannot; otherwise all of them are removed.
-Failure finish_outputs(OutputFiles* outputs, bool succeeded);
+// Closes every file; on success every output file takes its final name, over an existing file
+// only when forced (all or none: a name that cannot be given takes back those given before it,
+// and puts back what a forced one replaced), which fails when one cannot; otherwise all of them
+// are removed.
+Failure finish_outputs(OutputFiles* outputs, bool succeeded, bool force);
 
 // A file without a name in folder (O_TMPFILE), open for writing, or -1 where the system or the
 // file system has none.

@@ -21,6 +21,13 @@ const LineNode* draw_lines_and_bottom_text(const DrawTarget& target, const Glyph
 void draw_view(const DrawTarget& target, const GlyphSurfaces& glyphs, const LineList& list,
                int32_t top, int32_t width, int32_t height);
 
+// The same view panned sideways: every line drawn from its column left_column on at x = 0
+// (the columns before it off the picture's left), the status and the rule where the window
+// has them. left_column 0 is draw_view's picture.
+void draw_view_from_column(const DrawTarget& target, const GlyphSurfaces& glyphs,
+                           const LineList& list, int32_t top, int32_t left_column, int32_t width,
+                           int32_t height);
+
 // The status band while a document loads, on a target whose row 0 is the band's top: "Загрузка:
 // share %" right-aligned on the cell grid as the status is, and the margin rule through the
 // band's 19 rows. The background is not filled.

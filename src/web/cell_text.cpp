@@ -5,6 +5,7 @@
 #include "render/line_markup.h"
 
 #include <algorithm>
+#include <cstring>
 
 void append_cells_text(std::string& out, const unsigned char* bytes, size_t length,
                        int32_t first_column, int32_t end_column) {
@@ -24,4 +25,15 @@ void append_cells_text(std::string& out, const unsigned char* bytes, size_t leng
             out.append(reinterpret_cast<const char*>(utf8), n);
         }
     }
+}
+
+int32_t line_cells(const unsigned char* bytes, size_t length) {
+    if (!std::memchr(bytes, '\t', length) && !std::memchr(bytes, MARKUP_ESCAPE, length))
+        return static_cast<int32_t>(length);
+    LineWalk walk = start_line_walk(bytes, length);
+    LineRun run;
+    int32_t end = 0;
+    while (next_line_run(&walk, &run))
+        end = run.end_column;
+    return end;
 }

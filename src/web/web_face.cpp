@@ -7,6 +7,7 @@
 #include "document/load_feed.h"
 #include "document/line_find.h"
 #include "page/page_drawing.h"
+#include "page/print_fit.h"
 #include "page/print_layout.h"
 #include "page/print_page.h"
 #include "page/view_model.h"
@@ -16,14 +17,17 @@
 #include "render/line_renderer.h"
 #include "web/canvas_target.h"
 #include "web/cell_text.h"
+#include "web/document_find.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/heap.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // Made by the build from FONTS/font0.fnt ... font9.fnt: the page carries its fonts.
 extern const unsigned char BUILT_IN_FONTS[FONT_COUNT][FONT_BYTES];
@@ -46,6 +50,20 @@ struct WebViewer {
     PrinterMetrics printer;
     PrintLayout layout;
     int32_t page_total;
+    // The page's own find: the text and where a walk over the lines has got to, so that a walk
+    // in slices goes on from its node rather than from the head.
+    DocumentFind find;
+    std::string find_text;
+    const LineNode* walk_node;
+    int32_t walk_line;
+    std::vector<DocumentMatch> matches;
+    DocumentMatch found;
+    int32_t counted;    // matches counted so far
+    int32_t before;     // of them, those before the mark
+    DocumentMatch mark; // of the count under way
+    int32_t widest;     // the widest line's cells, as far as web_widest has looked
+    const LineNode* widest_node;
+    int32_t widest_line;
 };
 
 WebViewer viewer;
@@ -81,6 +99,38 @@ void grow_memory_for(double size) {
     double wanted = static_cast<double>(reinterpret_cast<uintptr_t>(sbrk(0))) + size * 1.05;
     if (wanted < 4.0 * 1024 * 1024 * 1024 - 65536 && wanted > emscripten_get_heap_size())
         emscripten_resize_heap(static_cast<size_t>(wanted));
+}
+
+// The node of line, from where the last walk stopped when it stopped there.
+const LineNode* walk_to(int32_t line) {
+    if (viewer.walk_node && viewer.walk_line == line) return viewer.walk_node;
+    return line_at(&viewer.document, line);
+}
+
+void walk_stopped(const LineNode* node, int32_t line) {
+    viewer.walk_node = node;
+    viewer.walk_line = line;
+}
+
+void hold_found(const DocumentMatch& match) {
+    viewer.found = match;
+    // The cells of the match, which a count does not work out.
+    const LineNode* node = line_at(&viewer.document, match.line);
+    viewer.matches.clear();
+    line_matches(&viewer.find, node, match.line, true, &viewer.matches);
+    for (const DocumentMatch& each : viewer.matches)
+        if (each.start == match.start) viewer.found = each;
+}
+
+// The browser's printed page on the paper of that index (upright or turned), as the virtual
+// printer has it; printer gets the printer's metrics.
+PrintLayout browser_layout(int paper, const PageMargins& margins, bool landscape,
+                           PrinterMetrics* printer) {
+    if (paper < 0 || static_cast<size_t>(paper) >= PAPER_COUNT) paper = 0;
+    PaperSize size = PAPERS[paper].size;
+    if (landscape) size = PaperSize{size.height, size.width};
+    *printer = paper_printer(size, BROWSER_PRINT_DPI);
+    return compute_print_layout(*printer, margins, SCREEN_PPMM, SCREEN_PPMM);
 }
 
 // The view model's and the virtual printer's figures the script works with, as one JSON
@@ -200,6 +250,8 @@ EMSCRIPTEN_KEEPALIVE int web_load_start(double size) {
     if (viewer.feed) finish_load_feed(viewer.feed, true);
     if (viewer.document.head) free_lines(&viewer.document);
     viewer.document.head = nullptr;
+    viewer.walk_node = nullptr;
+    viewer.widest_node = nullptr;
     grow_memory_for(size);
     viewer.feed = start_load_feed(&viewer.document, static_cast<uint64_t>(size));
     return viewer.feed != nullptr;
@@ -228,16 +280,45 @@ EMSCRIPTEN_KEEPALIVE int web_load_finish(int stopped) {
     return result;
 }
 
+// Whether line index is there, also while a document loads (the lines read so far are a whole
+// list between the loader's steps): the page draws a first screen before the rest is read.
+EMSCRIPTEN_KEEPALIVE int web_has_line(int index) {
+    return index >= 0 && line_at(&viewer.document, index) != nullptr;
+}
+
 EMSCRIPTEN_KEEPALIVE int web_line_count() {
     return count_lines(&viewer.document);
 }
 
-// The view as the window draws it, width x height at top, every pixel scale x scale device
-// pixels: RGBA bytes, (width x scale) x (height x scale).
-EMSCRIPTEN_KEEPALIVE const unsigned char* web_draw_view(int top, int width, int height, int scale) {
+// The view as the window draws it, width x height at top, the lines from column left on, every
+// pixel scale x scale device pixels: RGBA bytes, (width x scale) x (height x scale).
+EMSCRIPTEN_KEEPALIVE const unsigned char* web_draw_view(int top, int left, int width, int height,
+                                                        int scale) {
     reset_canvas_pixels(viewer.picture, width, height, scale, COLOUR_WHITE);
-    draw_view(canvas_target(viewer.picture), viewer.glyphs, viewer.document, top, width, height);
+    draw_view_from_column(canvas_target(viewer.picture), viewer.glyphs, viewer.document, top, left,
+                          width, height);
     return pixels_of(viewer.picture);
+}
+
+// The widest line's cells, found in slices: web_widest looks at most max_lines lines from line
+// on (0 begins again) and returns the line to go on from, or -1 at the document's end.
+EMSCRIPTEN_KEEPALIVE int web_widest(int line, int max_lines) {
+    static const LineNode* node;
+    static int32_t at;
+    if (line == 0 || at != line) {
+        node = line_at(&viewer.document, line);
+        at = line;
+    }
+    if (line == 0) viewer.widest = 0;
+    for (int32_t n = 0; node && n < max_lines; ++n, ++at, node = node->next)
+        viewer.widest =
+            std::max(viewer.widest, line_cells(reinterpret_cast<const unsigned char*>(node->text),
+                                               std::strlen(node->text)));
+    return node ? at : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_widest_cells() {
+    return viewer.widest;
 }
 
 // The share of the file read, in whole per cent, as the band shows it.
@@ -265,6 +346,143 @@ EMSCRIPTEN_KEEPALIVE int web_find_next(int top) {
     return find_next_top(&viewer.document, top, viewer.needle.data(), viewer.needle.size());
 }
 
+// Room for the find's text of length bytes, which the page writes in UTF-8.
+EMSCRIPTEN_KEEPALIVE char* web_find_text(int length) {
+    viewer.find_text.assign(static_cast<size_t>(length), '\0');
+    return &viewer.find_text[0];
+}
+
+// Takes the text written at web_find_text for the finds that follow; false when no document
+// can hold it (a character the fonts have not, or nothing).
+EMSCRIPTEN_KEEPALIVE int web_find_prepare(int match_case) {
+    set_document_find(&viewer.find, viewer.find_text.data(), viewer.find_text.size(),
+                      match_case != 0);
+    viewer.walk_node = nullptr;
+    return viewer.find.can_match;
+}
+
+// Looks for the first match after character after of line (after -1: from the line's start)
+// over at most max_lines lines. 1: found, at web_found; 0: not yet, go on from
+// web_walk_line(); -1: the document's end was reached.
+EMSCRIPTEN_KEEPALIVE int web_find_forward(int line, int after, int max_lines) {
+    FindWalk walk{walk_to(line), line};
+    if (!walk.node) return -1;
+    viewer.matches.clear();
+    line_matches(&viewer.find, walk.node, line, false, &viewer.matches);
+    for (const DocumentMatch& match : viewer.matches) {
+        if (static_cast<int64_t>(match.start) <= after) continue;
+        hold_found(match);
+        return 1;
+    }
+    walk = FindWalk{walk.node->next, line + 1};
+    bool stopped = !walk_matches(
+        &viewer.find, &walk, max_lines - 1,
+        [](void*, const std::vector<DocumentMatch>& matches) {
+            hold_found(matches.front());
+            return false;
+        },
+        nullptr);
+    walk_stopped(walk.node, walk.line);
+    return stopped ? 1 : walk.node ? 0 : -1;
+}
+
+// The last match in lines first ... last, on line last only those starting before character
+// before (before -1: none of line last). 1: found, at web_found; 0: none there.
+EMSCRIPTEN_KEEPALIVE int web_find_last(int first, int last, int before) {
+    FindWalk walk{walk_to(first), first};
+    struct Latest {
+        bool any;
+        DocumentMatch match;
+    } latest{false, {}};
+    walk_matches(
+        &viewer.find, &walk, last - first,
+        [](void* context, const std::vector<DocumentMatch>& matches) {
+            *static_cast<Latest*>(context) = Latest{true, matches.back()};
+            return true;
+        },
+        &latest);
+    if (walk.node && walk.line == last) {
+        viewer.matches.clear();
+        line_matches(&viewer.find, walk.node, last, false, &viewer.matches);
+        for (const DocumentMatch& match : viewer.matches)
+            if (static_cast<int64_t>(match.start) < before) latest = Latest{true, match};
+    }
+    if (latest.any) hold_found(latest.match);
+    return latest.any;
+}
+
+// The match found last: line, start, end, column, end column.
+EMSCRIPTEN_KEEPALIVE const int32_t* web_found() {
+    static int32_t numbers[5];
+    const DocumentMatch& m = viewer.found;
+    const int32_t values[5] = {m.line, static_cast<int32_t>(m.start), static_cast<int32_t>(m.end),
+                               m.column, m.end_column};
+    std::memcpy(numbers, values, sizeof numbers);
+    return numbers;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_walk_line() {
+    return viewer.walk_line;
+}
+
+// Counts the matches of at most max_lines lines from line on, and of them those before
+// character mark_start of line mark_line; web_count_start begins a count. Returns the line to
+// go on from, or -1 at the document's end; the counts are web_counted's.
+EMSCRIPTEN_KEEPALIVE void web_count_start() {
+    viewer.counted = 0;
+    viewer.before = 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_count(int line, int max_lines, int mark_line, int mark_start) {
+    FindWalk walk{walk_to(line), line};
+    viewer.mark = DocumentMatch{mark_line, static_cast<uint32_t>(mark_start), 0, 0, 0};
+    walk_matches(
+        &viewer.find, &walk, max_lines,
+        [](void*, const std::vector<DocumentMatch>& matches) {
+            viewer.counted += static_cast<int32_t>(matches.size());
+            for (const DocumentMatch& match : matches)
+                if (match.line < viewer.mark.line ||
+                    (match.line == viewer.mark.line && match.start < viewer.mark.start))
+                    ++viewer.before;
+            return true;
+        },
+        nullptr);
+    walk_stopped(walk.node, walk.line);
+    return walk.node ? walk.line : -1;
+}
+
+// The count so far: [all, before the mark].
+EMSCRIPTEN_KEEPALIVE const int32_t* web_counted() {
+    static int32_t numbers[2];
+    numbers[0] = viewer.counted;
+    numbers[1] = viewer.before;
+    return numbers;
+}
+
+// The matches of lines top ... top + count - 1, to be marked over the view: line, column and
+// end column of each; web_view_match_count of them.
+EMSCRIPTEN_KEEPALIVE const int32_t* web_view_matches(int top, int count) {
+    static std::vector<int32_t> numbers;
+    numbers.clear();
+    const LineNode* node = line_at(&viewer.document, top);
+    for (int32_t line = top; node && line < top + count; ++line, node = node->next) {
+        viewer.matches.clear();
+        line_matches(&viewer.find, node, line, true, &viewer.matches);
+        for (const DocumentMatch& match : viewer.matches) {
+            numbers.push_back(match.line);
+            numbers.push_back(static_cast<int32_t>(match.start));
+            numbers.push_back(match.column);
+            numbers.push_back(match.end_column);
+        }
+    }
+    viewer.counted = static_cast<int32_t>(numbers.size() / 4);
+    return numbers.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_view_match_count() {
+    return viewer.counted;
+}
+
 // The UTF-8 text from column first_column of line first_line to before column end_column of
 // line last_line (end_column below 0: to that line's end), lines joined by line feeds. Its
 // length is web_text_length's.
@@ -288,11 +506,15 @@ EMSCRIPTEN_KEEPALIVE int web_text_length() {
 // The print layout on paper number paper of the virtual printer at its resolution, the margins
 // in hundredths of a millimetre, at the screen scale the window would have. Returns the page
 // count; the layout's numbers are at web_print_layout_numbers.
-EMSCRIPTEN_KEEPALIVE int web_print_layout(int paper, int left, int top, int right, int bottom) {
-    if (paper < 0 || static_cast<size_t>(paper) >= PAPER_COUNT) paper = 0;
-    viewer.printer = paper_printer(PAPERS[paper].size, BROWSER_PRINT_DPI);
-    viewer.layout = compute_print_layout(viewer.printer, PageMargins{left, top, right, bottom},
-                                         SCREEN_PPMM, SCREEN_PPMM);
+EMSCRIPTEN_KEEPALIVE int web_print_layout(int paper, int left, int top, int right, int bottom,
+                                          int landscape, int fit_width) {
+    const PageMargins margins{left, top, right, bottom};
+    viewer.layout = browser_layout(paper, margins, landscape != 0, &viewer.printer);
+    // Fitted to the widest line, the page bitmap is wider and goes on the same area, smaller.
+    if (fit_width && viewer.layout.printable &&
+        !fit_layout_to_width(&viewer.layout,
+                             measure_lines(&viewer.document, viewer.layout.width).widest))
+        viewer.layout = PrintLayout{};
     viewer.page_total =
         viewer.layout.printable ? page_count(web_line_count(), viewer.layout.lines_per_page) : 0;
     return viewer.page_total;
@@ -300,6 +522,25 @@ EMSCRIPTEN_KEEPALIVE int web_print_layout(int paper, int left, int top, int righ
 
 // D's x, y, width and height in printer pixels, W and H of the page bitmap, the printer's
 // HORZRES and VERTRES, and the lines a page holds.
+// What the page setup says of the lines on the printed page (not fitted): how many are cut
+// at its edge, the widest line's cells, the cells a page holds, and whether the other way
+// round the paper the widest would fit (1) or not (0).
+EMSCRIPTEN_KEEPALIVE const int32_t* web_print_cut(int paper, int left, int top, int right,
+                                                  int bottom, int landscape) {
+    static int32_t numbers[4];
+    const PageMargins margins{left, top, right, bottom};
+    PrinterMetrics printer;
+    const PrintLayout printed = browser_layout(paper, margins, landscape != 0, &printer);
+    const LineWidths widths = measure_lines(&viewer.document, printed.width);
+    const PrintLayout turned = browser_layout(paper, margins, landscape == 0, &printer);
+    const bool turning_keeps =
+        turned.printable && int64_t{widths.widest} * CELL_WIDTH <= turned.width;
+    const int32_t values[4] = {printed.printable ? widths.cut : 0, widths.widest,
+                               printed.width / CELL_WIDTH, turning_keeps};
+    std::memcpy(numbers, values, sizeof numbers);
+    return numbers;
+}
+
 EMSCRIPTEN_KEEPALIVE const int32_t* web_print_layout_numbers() {
     static int32_t numbers[9];
     const PrintLayout& layout = viewer.layout;

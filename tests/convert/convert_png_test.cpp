@@ -46,14 +46,14 @@ std::string convert_here(const std::string& document, const std::string& output,
     EXPECT_EQ(load_converter_fonts(&fonts, "").kind, NOT_FAILED);
     LineList lines{nullptr};
     ConvertSource source{document.c_str(), &lines, &fonts, "doc"};
-    OutputFiles outputs{output, true, false, {}, nullptr};
+    OutputFiles outputs{output, true, {}, nullptr};
     set_png_thread_limit(threads);
     FormatResult result = convert_png(source, default_convert_options(), &outputs);
     set_png_thread_limit(0);
     std::string error;
     if (result.loaded != LOAD_COMPLETE || result.failure.kind != NOT_FAILED)
         error = "failed: " + result.failure.text;
-    Failure finished = finish_outputs(&outputs, error.empty());
+    Failure finished = finish_outputs(&outputs, error.empty(), false);
     if (error.empty() && finished.kind != NOT_FAILED) error = "failed: " + finished.text;
     free_lines(&lines);
     free_fonts(&fonts);

@@ -15,6 +15,9 @@ export const SITE = process.env.PISAREL_WEB_SITE || path.join(TOP, 'build/web/si
 export const VIEW_PICTURE =
   process.env.PISAREL_VIEW_PICTURE || path.join(TOP, 'build/native/tools/view_picture');
 export const FONTS = path.join(TOP, 'FONTS');
+// The search core's command, whose matches the page's find is held to.
+export const SEARCH =
+  process.env.PISAREL_SEARCH || path.join(TOP, 'build/native/src/search_command/pisarel-search');
 export const CONVERT =
   process.env.PISAREL_CONVERT || path.join(TOP, 'build/native/src/convert/pisarel-convert');
 

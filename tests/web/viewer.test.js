@@ -81,6 +81,16 @@ const FILES = {
   'nolf.psr': Buffer.from('a line without its line feed'),
   'nul.psr': Buffer.alloc(65536),
   'large.txt': numbered(2500000, 'a line of a large document,'),
+  // Lines up to 200 columns wide, each column's last digit, one with markup and a tab.
+  'wide.psr': Buffer.concat([
+    ...Array.from({ length: 60 }, (_, k) =>
+      Buffer.from(`${'0123456789'.repeat(20).slice(0, k === 40 ? 200 : 50 + ((k * 37) % 150))}\n`),
+    ),
+    Buffer.from([0xff, 0x31]),
+    Buffer.from('bold\t'),
+    Buffer.from([0xff, 0x30]),
+    Buffer.from(`${'w'.repeat(180)}\n`),
+  ]),
   // Full blocks, ink in every row of every line's cells.
   'blocks.txt': Buffer.from('\xdb'.repeat(10).concat('\n').repeat(300), 'latin1'),
 };
@@ -135,11 +145,12 @@ async function open_doc(page, name) {
 
 async function keys(page, names) {
   for (const name of names) {
-    const [modifier, key] =
-      name.includes('+') && name.length > 1 && !name.endsWith('+') ? name.split('+') : [null, name];
-    if (modifier) await page.keyboard.down(modifier);
+    // "Control+Shift+KeyP": the modifiers held while the last is pressed.
+    const parts = name.length > 1 && !name.endsWith('+') ? name.split('+') : [name];
+    const key = parts.pop();
+    for (const modifier of parts) await page.keyboard.down(modifier);
     await page.keyboard.press(key);
-    if (modifier) await page.keyboard.up(modifier);
+    for (const modifier of parts.reverse()) await page.keyboard.up(modifier);
   }
   await h.settle(page);
 }
@@ -345,6 +356,278 @@ test('a finger dragged over the view moves the document with it, a line per 19 p
   await close_checked(page);
 });
 
+test('the view pans sideways in whole columns, to every edge, by keys, wheel, stroke and finger', async () => {
+  const page = await viewer({ width: 640, height: 400, touch: true });
+  await open_doc(page, 'wide.psr');
+  await page.waitForFunction(() => window.pisarel.widest === 200);
+  // 80 columns show of the 200 of the widest line: the view pans up to column 120.
+  const left = async () => page.evaluate(() => window.pisarel.left);
+  const stroke = async (deltaX, options = {}) => {
+    await page.evaluate(
+      (dx, o) =>
+        document.getElementById('viewport').dispatchEvent(
+          new WheelEvent('wheel', {
+            deltaX: o.shift ? 0 : dx,
+            deltaY: o.shift ? dx : 0,
+            shiftKey: Boolean(o.shift),
+            deltaMode: o.lines ? 1 : 0,
+            bubbles: true,
+            cancelable: true,
+          }),
+        ),
+      deltaX,
+      options,
+    );
+    await h.settle(page);
+  };
+  const drag = async dx => {
+    await page.touchscreen.touchStart(300, 200);
+    for (let x = 300; Math.abs(x - 300) < Math.abs(dx); x += Math.sign(dx) * 10)
+      await page.touchscreen.touchMove(x, 200);
+    await page.touchscreen.touchMove(300 + dx, 200);
+    await page.touchscreen.touchEnd();
+    await h.settle(page);
+  };
+  const bar = async fraction => {
+    await page.$eval(
+      '#hscroll',
+      (el, f) => {
+        el.scrollLeft = f * (el.scrollWidth - el.clientWidth);
+      },
+      fraction,
+    );
+    await page.waitForFunction(() => !window.pisarel.paint_asked);
+    await h.settle(page);
+  };
+  const cases = [
+    { move: () => keys(page, ['ArrowRight']), left: 1 },
+    { move: () => keys(page, ['ArrowLeft', 'ArrowLeft']), left: 0 }, // the left edge
+    { move: () => keys(page, Array(130).fill('ArrowRight')), left: 120 }, // the right edge
+    { move: () => keys(page, ['ArrowLeft']), left: 119 },
+    { move: () => stroke(-120, { lines: true }), left: 115 }, // a notch: four columns
+    { move: () => stroke(-3), left: 115 }, // a touchpad's pixels, gathered
+    { move: () => stroke(-6), left: 114 },
+    { move: () => stroke(8 * 5, { shift: true }), left: 118 }, // Shift and the wheel, a pixel left over
+    { move: () => drag(8 * 3 + 2), left: 115 }, // the finger moves the text with it
+    { move: () => bar(0), left: 0 },
+    { move: () => bar(1), left: 120 },
+    { move: () => keys(page, ['End']), left: 120, top: 61 }, // the bottom edge
+    { move: () => keys(page, ['Home', ...Array(70).fill('ArrowLeft')]), left: 50, top: 0 },
+  ];
+  for (const [k, c] of cases.entries()) {
+    await c.move();
+    assert.equal(await left(), c.left, `step ${k}`);
+    const state = await h.view_state(page);
+    if (c.top !== undefined) assert.equal(state.top, c.top, `step ${k}`);
+  }
+  // Panned, the lines move and the status and the rule stay: the native picture at that column.
+  for (const at of [0, 37, 120]) {
+    await page.evaluate(a => {
+      window.pisarel.left = a;
+    }, at);
+    await keys(page, ['ArrowDown']);
+    const state = await h.view_state(page);
+    const expected = h.scaled(
+      await h.native_picture(path.join(docs, 'wide.psr'), [
+        'view',
+        state.width,
+        state.height,
+        state.top,
+        at,
+      ]),
+      state.scale,
+    );
+    assert.equal(h.first_difference(await h.canvas_pixels(page), expected), null, `column ${at}`);
+  }
+  // No line wider than the view: no scroll bar, no pan.
+  await open_doc(page, 'hundred.txt');
+  await keys(page, ['ArrowRight']);
+  assert.equal(await left(), 0);
+  assert.equal(await page.$eval('#hscroll', b => b.hidden), true);
+  await close_checked(page);
+});
+
+// The bar's commands, each reachable on the bar or in its menu at every size.
+const COMMANDS = [
+  'open',
+  'reload',
+  'find-open',
+  'goto-open',
+  'save',
+  'print',
+  'page-setup',
+  'zoom-out',
+  'zoom-in',
+];
+
+test('every command is reachable and the view takes the rest, from a phone to a 3840 px screen', async () => {
+  const sizes = [
+    { width: 360, height: 640, ratio: 3, touch: true }, // a phone
+    { width: 414, height: 896, ratio: 2, touch: true },
+    { width: 600, height: 900, ratio: 1 },
+    { width: 768, height: 1024, ratio: 2 },
+    { width: 1280, height: 800, ratio: 1 },
+    { width: 1920, height: 1080, ratio: 1.5 },
+    { width: 3840, height: 2160, ratio: 1 }, // a very wide screen: the picture as it is
+  ];
+  for (const size of sizes) {
+    const label = `${size.width}x${size.height} at ${size.ratio}`;
+    const page = await viewer({ touch: Boolean(size.touch) });
+    await page.setViewport({
+      width: size.width,
+      height: size.height,
+      deviceScaleFactor: size.ratio,
+      hasTouch: Boolean(size.touch),
+    });
+    await open_doc(page, 'sample.psr');
+    await page.waitForFunction(() => window.pisarel.widest > 0);
+    await h.settle(page);
+    // The view: everything below the bar but its two scroll bars.
+    const layout = await page.evaluate(() => {
+      const box = id => document.getElementById(id).getBoundingClientRect().toJSON();
+      return {
+        view: box('viewport'),
+        bar: box('bar'),
+        scrollbar: box('scrollbar'),
+        hscroll: box('hscroll'),
+        width: innerWidth,
+        height: innerHeight,
+      };
+    });
+    assert.equal(layout.view.top, layout.bar.bottom, label);
+    assert.equal(layout.view.left, 0, label);
+    assert.equal(layout.view.right, layout.scrollbar.left, label);
+    assert.equal(layout.scrollbar.right, layout.width, label);
+    assert.equal(layout.view.bottom, layout.hscroll.top, label);
+    assert.equal(layout.hscroll.bottom, layout.height, label);
+    await assert_view_is_native(page, 'sample.psr', label);
+    // Each command shows on the bar, or once the menu is opened, whole and not covered.
+    const shown = async id =>
+      page.evaluate(command => {
+        const button = document.getElementById(command);
+        const box = button.getBoundingClientRect();
+        if (box.width === 0 || box.left < 0 || box.right > innerWidth || box.top < 0) return false;
+        const hit = document.elementFromPoint(
+          (box.left + box.right) / 2,
+          (box.top + box.bottom) / 2,
+        );
+        return hit === button || button.contains(hit);
+      }, id);
+    const in_menu = [];
+    for (const id of COMMANDS) {
+      if (await shown(id)) continue;
+      await page.click('#menu');
+      assert.ok(await shown(id), `${label}: ${id} in the menu`);
+      in_menu.push(id);
+      await keys(page, ['Escape']);
+    }
+    if (size.width >= 1280) assert.deepEqual(in_menu, [], `${label}: all on the bar`);
+    if (size.width <= 414) assert.ok(in_menu.length > 0, `${label}: a menu`);
+    // Every column of the widest line comes into view.
+    const state = await h.view_state(page);
+    const widest = await page.evaluate(() => window.pisarel.widest);
+    const columns = Math.floor(state.width / 8);
+    await keys(page, Array(Math.max(0, widest - columns) + 2).fill('ArrowRight'));
+    assert.equal(
+      await page.evaluate(() => window.pisarel.left),
+      Math.max(0, widest - columns),
+      label,
+    );
+    await close_checked(page);
+  }
+});
+
+test('where one is, go to a line, and the keys go back to the view after every command', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  await chooser.accept([path.join(docs, 'hundred.txt')]);
+  await page.waitForFunction(() => window.pisarel.lines === 100);
+  await h.settle(page);
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  const position = () => page.$eval('#position', p => p.value);
+  // The chooser closed: Space and Enter go to the view, not to the open button again.
+  assert.equal(await focused(), 'viewport');
+  const again = page.waitForFileChooser({ timeout: 500 }).then(
+    () => true,
+    () => false,
+  );
+  await keys(page, ['Space', 'Enter']);
+  assert.equal(await again, false, 'no chooser');
+  assert.equal(await position(), 'строка 1 из 100');
+  assert.equal(await page.$eval('#name', n => n.textContent), 'hundred.txt');
+  await keys(page, ['PageDown']);
+  assert.equal(await position(), 'строка 21 из 100');
+  // Ctrl+G: the line as people count it, at the top; the picture's status says its index.
+  const cases = [
+    { typed: '57', top: 56, position: 'строка 57 из 100' },
+    { typed: '1', top: 0, position: 'строка 1 из 100' },
+    { typed: '100', top: 99, position: 'строка 100 из 100' },
+    { typed: '5000', top: 99, position: 'строка 100 из 100' },
+  ];
+  for (const c of cases) {
+    await keys(page, ['Control+KeyG']);
+    assert.equal(await focused(), 'goto-line');
+    await page.keyboard.type(c.typed);
+    await keys(page, ['Enter']);
+    assert.equal((await h.view_state(page)).top, c.top, c.typed);
+    assert.equal(await position(), c.position, c.typed);
+    assert.equal(await focused(), 'viewport', c.typed);
+  }
+  await assert_view_is_native(page, 'hundred.txt', 'after going to line 100');
+  await keys(page, ['End']);
+  assert.equal(await position(), 'конец, строк: 100');
+  // Esc leaves a dialog unchanged, and the keys are the view's again.
+  await keys(page, ['Home', 'Control+KeyG']);
+  await page.keyboard.type('30');
+  await keys(page, ['Escape']);
+  assert.equal((await h.view_state(page)).top, 0);
+  assert.equal(await focused(), 'viewport');
+  await keys(page, ['Control+Shift+KeyP']);
+  assert.equal(await page.$eval('#setup', d => d.open), true);
+  await keys(page, ['Escape']);
+  assert.equal(await focused(), 'viewport');
+  // A button pressed with the mouse gives the keys back to the view too.
+  await page.click('#reload');
+  await h.settle(page);
+  assert.equal(await focused(), 'viewport');
+  // And from the menu (at this width the zoom is there).
+  await page.click('#menu');
+  await page.click('#zoom-in');
+  await h.settle(page);
+  assert.equal(await focused(), 'viewport');
+  assert.equal(await page.$eval('#bar', b => b.classList.contains('open')), false);
+  await keys(page, ['Control+Digit0']);
+  // Every command has a name to be read out and a key; Tab goes through the bar to the view.
+  const named = await page.$$eval('#bar button', list =>
+    list.map(b => [
+      b.id,
+      (b.getAttribute('aria-label') || b.textContent).trim(),
+      b.getAttribute('aria-keyshortcuts') || '',
+    ]),
+  );
+  for (const [id, name, key] of named) {
+    assert.ok(name.length > 0, `${id} has a name`);
+    assert.ok(key.length > 0, `${id} has a key`);
+  }
+  await page.evaluate(() => document.activeElement.blur());
+  const order = [];
+  for (let k = 0; k < 14; k++) {
+    await page.keyboard.press('Tab');
+    order.push(await focused());
+  }
+  // The bar's own buttons in their order, the menu's button, then the view.
+  const expected = await page.evaluate(() => [
+    ...[...document.querySelectorAll('#commands button')].map(b => b.id),
+    ...(document.getElementById('menu').hidden ? [] : ['menu']),
+    'viewport',
+  ]);
+  const reached = order.filter(Boolean);
+  assert.deepEqual(reached.slice(0, expected.length), expected);
+  assert.ok(order.includes('viewport'), order.join(' '));
+  assert.ok(!order.includes('line-up') && !order.includes('line-down'), order.join(' '));
+  await close_checked(page);
+});
+
 test('the scroll bar reaches every line of a million-line document', async () => {
   const page = await viewer({ width: 640, height: 400 });
   await open_doc(page, 'million.txt');
@@ -387,44 +670,216 @@ test('the scroll bar reaches every line of a million-line document', async () =>
   await close_checked(page);
 });
 
-test('find: Ctrl+F, the text in CP866 from the line below the top, the match on top', async () => {
+test('find: case-blind unless asked, markup-blind, from the top line, round the ends, counted', async () => {
   const page = await viewer({ width: 640, height: 400 });
   await open_doc(page, 'find.txt');
   const cases = [
-    { from: 0, text: 'искомое', top: 3 }, // lower case: not line 1's "искомым"
-    { from: 0, text: 'иском', top: 1 },
-    { from: 1, text: 'иском', top: 3 }, // the top line itself is not searched
-    { from: 3, text: 'иском', top: null }, // the last match already on top
-    { from: 0, text: 'Строка', top: 1 },
-    { from: 0, text: 'строка', top: null }, // case-sensitive... line 0 is the top
-    { from: 0, text: 'abc', top: 5 },
-    { from: 0, text: 'слово', top: 1 }, // not the one a font change cuts in two
-    { from: 4, text: 'слово', top: null },
-    { from: 0, text: 'конец', top: 7 },
-    { from: 0, text: '€', top: null }, // no CP866 byte: in no document
+    {
+      text: 'строка',
+      top: 0,
+      steps: [
+        ['Enter', 0, 7, '1 из 2'],
+        ['Enter', 1, 0, '2 из 2'],
+        ['Enter', 0, 7, '1 из 2 · продолжен с начала'],
+      ],
+    },
+    {
+      text: 'Строка',
+      match_case: true,
+      top: 0,
+      steps: [
+        ['Enter', 1, 0, '1 из 1'],
+        ['Enter', 1, 0, '1 из 1 · продолжен с начала'],
+      ],
+    },
+    // Line 6 is "сл" and "ово" in two fonts: one word to a reader.
+    {
+      text: 'слово',
+      top: 0,
+      steps: [
+        ['Enter', 1, 17, '1 из 3'],
+        ['Enter', 3, 8, '2 из 3'],
+        ['Enter', 6, 0, '3 из 3', 6],
+      ],
+    },
+    {
+      text: 'СЛОВО',
+      top: 2,
+      steps: [
+        ['Shift+Enter', 1, 17, '1 из 3', 1],
+        ['Shift+Enter', 6, 0, '3 из 3 · продолжен с конца', 6],
+        ['Enter', 1, 17, '1 из 3 · продолжен с начала', 1],
+      ],
+    },
+    { text: 'иском', top: 3, steps: [['Enter', 3, 0, '2 из 2']] }, // the top line's own
+    {
+      text: 'ABC',
+      top: 0,
+      steps: [
+        ['Enter', 4, 0, '1 из 2', 4], // under the status: brought to the top
+        ['Shift+Enter', 5, 0, '2 из 2 · продолжен с конца', 4],
+      ],
+    },
+    { text: 'abc', match_case: true, top: 0, steps: [['Enter', 5, 0, '1 из 1', 5]] },
+    { text: '€', top: 0, steps: [['Enter', null, null, 'Не найдено']] }, // no CP866 byte
+    { text: 'ъъъ', top: 0, steps: [['Enter', null, null, 'Не найдено']] },
   ];
   await keys(page, ['Control+KeyF']);
   assert.equal(await page.$eval('#find', f => f.hidden), false);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'find-text');
+  // Five lines show, four above the status: a match below them brings its line to the top.
+  await h.set_view_size(page, 640, 100);
   for (const c of cases) {
     await page.evaluate(() => document.getElementById('find-text').blur());
-    await keys(page, ['Home', ...Array(c.from).fill('ArrowDown')]);
+    await keys(page, ['Home', ...Array(c.top).fill('ArrowDown')]);
+    await page.$eval(
+      '#find-case',
+      (box, on) => {
+        if (box.checked !== on) box.click();
+      },
+      Boolean(c.match_case),
+    );
     await page.$eval(
       '#find-text',
       (input, text) => {
         input.value = text;
+        input.dispatchEvent(new Event('input'));
         input.focus();
       },
       c.text,
     );
-    await keys(page, ['Enter']);
-    const state = await h.view_state(page);
-    const status = await page.$eval('#find-status', s => s.value);
-    assert.equal(state.top, c.top === null ? c.from : c.top, `${c.text} from ${c.from}`);
-    assert.equal(status, c.top === null ? 'Не найдено' : '', `${c.text} from ${c.from}`);
+    for (const [key, line, column, status, top = c.top] of c.steps) {
+      await keys(page, [key]);
+      await page.waitForFunction(() => {
+        const find = window.pisarel.find;
+        return !find.searching && (find.count || !find.current);
+      });
+      const shown = await page.evaluate(() => {
+        const find = window.pisarel.find;
+        return {
+          current: find.current && [find.current.line, find.current.column],
+          status: document.getElementById('find-status').value,
+          top: window.pisarel.top,
+        };
+      });
+      const label = `${c.text} ${key} from ${c.top}`;
+      assert.deepEqual(shown.current, line === null ? null : [line, column], label);
+      assert.equal(shown.status, status, label);
+      assert.equal(shown.top, top, label);
+    }
   }
+  // Every match on the screen is marked over the canvas, the current one apart.
+  await keys(page, ['Home']);
+  await page.$eval('#find-text', input => {
+    input.value = 'о';
+    input.dispatchEvent(new Event('input'));
+    input.focus();
+  });
+  await keys(page, ['Enter']);
+  await h.settle(page);
+  const marks = await page.$$eval('#matches div', list => list.map(m => m.className));
+  // "первая строка", "Строка с искомым словом" (4), "ещё одна", "искомое слово снова" (5), ...
+  assert.equal(marks.length, 1 + 4 + 1 + 5);
+  assert.equal(marks.filter(m => m === 'match current').length, 1);
+  await assert_view_is_native(page, 'find.txt', 'with the matches marked');
   await keys(page, ['Escape']);
   assert.equal(await page.$eval('#find', f => f.hidden), true);
+  assert.equal(await page.$$eval('#matches div', list => list.length), 0);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'viewport');
+  await close_checked(page);
+});
+
+// Lines of words in both cases with font changes inside them, doubled escapes and tabs: what
+// the page's find walks in slices, held to the search core's command on the same file.
+function find_core_lines() {
+  const words = ['договор', 'ДОГОВОР', 'Договор', 'поставка', 'abc', 'ABC', 'Ёлка', 'ёлка', 'x'];
+  let state = 3301;
+  const next = limit => {
+    state = (state * 1103515245 + 12345) >>> 0;
+    return (state >>> 8) % limit;
+  };
+  const lines = [];
+  for (let k = 0; k < 6000; k++) {
+    const parts = [];
+    for (let w = next(6); w > 0; w--) {
+      let word = h.cp866(words[next(words.length)]);
+      if (next(4) === 0) {
+        const cut = 1 + next(word.length - 1 || 1);
+        word = Buffer.concat([
+          word.subarray(0, cut),
+          Buffer.from([0xff, 0x31]),
+          word.subarray(cut),
+          Buffer.from([0xff, 0x30]),
+        ]);
+      }
+      parts.push(
+        word,
+        Buffer.from(next(5) === 0 ? '\t' : next(9) === 0 ? '\xff\xff' : ' ', 'latin1'),
+      );
+    }
+    lines.push(Buffer.concat(parts));
+  }
+  return Buffer.concat(lines.flatMap(line => [line, Buffer.from('\n')]));
+}
+
+test("the page's find gives the search core's matches, line and cell, over a whole document", async () => {
+  const file = path.join(docs, 'find-core.psr');
+  await writeFile(file, find_core_lines());
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'find-core.psr');
+  const cases = [
+    { text: 'договор', match_case: false, args: ['-i'] },
+    { text: 'Договор', match_case: true, args: ['-s'] },
+    { text: 'ёлка', match_case: false, args: ['-i'] },
+    { text: 'c a', match_case: false, args: ['-i'] },
+    { text: 'вка\tx', match_case: false, args: ['-i'] },
+    { text: 'ABC', match_case: true, args: ['-s'] },
+  ];
+  for (const c of cases) {
+    let core = '';
+    try {
+      core = execFileSync(h.SEARCH, ['--json', '-F', ...c.args, c.text, file], {
+        encoding: 'utf8',
+      });
+    } catch (error) {
+      if (error.status !== 1) throw error; // 1: no match
+    }
+    const expected = core
+      .split('\n')
+      .filter(Boolean)
+      .map(line => {
+        const match = JSON.parse(line);
+        return [match.view_line, match.column - 1];
+      });
+    const shown = await page.evaluate(
+      async (text, match_case) => {
+        const face = await import('./face.js');
+        const app = window.pisarel;
+        face.find_prepare(app.face, text, match_case);
+        const all = [];
+        let at = { line: 0, start: -1 };
+        for (;;) {
+          const result = face.find_forward(app.face, at.line, at.start, 700);
+          if (result === -1) break;
+          if (result === 0) {
+            at = { line: face.walk_line(app.face), start: -1 };
+            continue;
+          }
+          at = face.found(app.face);
+          all.push([at.line, at.column]);
+        }
+        face.count_start(app.face);
+        for (let line = 0; line >= 0;)
+          line = face.count(app.face, line, 500, { line: 0, start: 0 });
+        return { all, counted: face.counted(app.face)[0] };
+      },
+      c.text,
+      c.match_case,
+    );
+    assert.ok(expected.length > 0 || c.text === 'ABC', `${c.text}: the core finds some`);
+    assert.deepEqual(shown.all, expected, c.text);
+    assert.equal(shown.counted, expected.length, `${c.text}: counted`);
+  }
   await close_checked(page);
 });
 
@@ -702,6 +1157,119 @@ test('a large load shows its progress after half a second, and Esc keeps the lin
   await close_checked(early);
 });
 
+// Files dropped on the page one after another, in one turn of the page.
+async function drop_files(page, files) {
+  await page.evaluate(
+    list => {
+      for (const [name, bytes] of list) {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([Uint8Array.from(bytes)], name));
+        document
+          .getElementById('viewport')
+          .dispatchEvent(
+            new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }),
+          );
+      }
+    },
+    files.map(([name, bytes]) => [name, [...bytes]]),
+  );
+}
+
+test('one load at a time: of opens close together only the latest is shown, whole', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  const latest = numbered(60, 'latest');
+  const cases = [
+    {
+      label: 'two drops during a large load',
+      during: 'slow/large.txt',
+      drops: [
+        ['first.txt', numbered(3000, 'first')],
+        ['latest.txt', latest],
+      ],
+    },
+    {
+      label: 'three drops in one turn',
+      during: null,
+      drops: [
+        ['a.txt', numbered(5000, 'a')],
+        ['b.txt', numbered(7000, 'b')],
+        ['latest.txt', latest],
+      ],
+    },
+    {
+      label: 'a drop and then #src',
+      during: null,
+      drops: [['a.txt', numbered(5000, 'a')]],
+      then: 'hundred.txt',
+    },
+  ];
+  for (const c of cases) {
+    await open_doc(page, 'empty.psr');
+    if (c.during) {
+      await page.evaluate(hash => {
+        location.hash = hash;
+      }, `#src=${c.during}`);
+      await page.waitForFunction(() => window.pisarel.loading && window.pisarel.loading.read > 0);
+    }
+    await drop_files(page, c.drops);
+    if (c.then)
+      await page.evaluate(hash => {
+        location.hash = hash;
+      }, `#src=docs/${c.then}`);
+    const name = c.then || 'latest.txt';
+    await page.waitForFunction(
+      n =>
+        !window.pisarel.loading &&
+        window.pisarel.load_result === 0 &&
+        document.getElementById('name').textContent === n,
+      {},
+      name,
+    );
+    await h.settle(page);
+    const bytes = c.then ? FILES[c.then] : latest;
+    const expected = bytes.toString('latin1').split('\n').slice(0, -1);
+    const shown = await page.evaluate(async () => {
+      const face = await import('./face.js');
+      const app = window.pisarel;
+      return {
+        lines: app.lines,
+        title: document.title,
+        text: app.lines ? face.text_of(app.face, 0, 0, app.lines - 1, -1).split('\n') : [],
+      };
+    });
+    assert.equal(shown.lines, expected.length, c.label);
+    assert.deepEqual(shown.text, expected, c.label);
+    assert.match(shown.title, new RegExp(`^${name.replace('.', '\\.')} `), c.label);
+    await page.evaluate(() => {
+      location.hash = '';
+    });
+  }
+  await close_checked(page);
+});
+
+test('the first screen of a large document shows while the rest loads', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await page.evaluate(() => {
+    location.hash = '#src=slow/large.txt';
+  });
+  await page.waitForFunction(() => window.pisarel.loading && window.pisarel.loading.shown);
+  const pixels = await h.canvas_pixels(page);
+  const still_loading = await page.evaluate(() => window.pisarel.loading !== null);
+  assert.ok(still_loading, 'drawn before the end');
+  // The lines are the window's; the bottom band holds the status or the load's progress.
+  const expected = await h.native_picture(path.join(docs, 'large.txt'), ['view', 640, 400, 0]);
+  const rows = 400 - 19;
+  const lines_of = picture => ({
+    width: picture.width,
+    height: rows,
+    grey: picture.grey.subarray(0, rows * picture.width),
+  });
+  assert.equal(h.first_difference(lines_of(pixels), lines_of(expected)), null);
+  await page.keyboard.press('Escape');
+  await h.settle(page);
+  await close_checked(page);
+});
+
 // The band as the software raster draws it.
 async function band_picture(share) {
   const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-band-'));
@@ -722,7 +1290,7 @@ test("printing gives the window's pages with their footers, as a PDF", async () 
   for (const c of cases) {
     if (c.paper) {
       // the page setup dialog: paper and margins
-      await page.click('#page-setup');
+      await keys(page, ['Control+Shift+KeyP']); // the page setup's key
       await page.select('#paper', c.paper);
       for (const side of ['left', 'top', 'right', 'bottom'])
         await page.$eval(
@@ -777,9 +1345,103 @@ test("printing gives the window's pages with their footers, as a PDF", async () 
         k,
       ]);
       assert.equal(h.first_difference(actual, expected), null, `${c.paper || 'a4'} page ${k}`);
+      // The text under the picture: the saved PDF gives the page's lines.
+      const text = execFileSync('pdftotext', ['-f', String(k), '-l', String(k), pdf, '-'])
+        .toString()
+        .split('\n')
+        .map(line => line.trim())
+        .filter(Boolean);
+      const first = (k - 1) * lines_per_page;
+      const expected_text = Array.from(
+        { length: Math.min(100, first + lines_per_page) - first },
+        (_, n) => `line ${first + n}`,
+      );
+      assert.deepEqual(text, expected_text, `${c.paper || 'a4'} page ${k}: its text`);
     }
     await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
     assert.equal(await page.$$eval('#print-pages canvas', list => list.length), 0);
+    await rm(folder, { recursive: true });
+  }
+  await close_checked(page);
+});
+
+test('the page setup says which lines the page cuts, and landscape or fit-width keeps them', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'wide.psr');
+  // The cells of wide.psr's lines, as the print model counts them (no spaces at their ends).
+  const widths = [
+    ...Array.from({ length: 60 }, (_, k) => (k === 40 ? 200 : 50 + ((k * 37) % 150))),
+    8 + 180,
+  ];
+  // The cells a printed page holds, upright and turned: its bitmap's width over a cell's.
+  const columns = await page.evaluate(async () => {
+    const face = await import('./face.js');
+    const app = window.pisarel;
+    const width = landscape =>
+      face.print_layout(app.face, app.setup.paper, app.setup.margins, { landscape }).width;
+    return { upright: Math.floor(width(false) / 8), turned: Math.floor(width(true) / 8) };
+  });
+  const cases = [
+    { landscape: false, fit_width: false, columns: columns.upright },
+    { landscape: true, fit_width: false, columns: columns.turned },
+    { landscape: false, fit_width: true, columns: columns.upright },
+  ];
+  for (const c of cases) {
+    await keys(page, ['Control+Shift+KeyP']);
+    for (const id of ['landscape', 'fit-width']) {
+      await page.$eval(
+        `#${id}`,
+        (box, on) => {
+          if (box.checked !== on) box.click();
+        },
+        id === 'landscape' ? c.landscape : c.fit_width,
+      );
+    }
+    const note = await page.$eval('#setup-cut', n => (n.hidden ? '' : n.textContent));
+    const cut = widths.filter(w => w > c.columns).length;
+    const label = JSON.stringify(c);
+    if (c.fit_width) assert.match(note, /ни одна не обрезается/, label);
+    else
+      assert.ok(
+        note.startsWith(
+          `Строк шире страницы: ${cut} (самая длинная — 200 зн., на странице помещается ${c.columns})`,
+        ),
+        `${label}: ${note}`,
+      );
+    if (!c.landscape && !c.fit_width)
+      assert.equal(/Альбомная ориентация или/.test(note), columns.turned >= 200, label);
+    await page.click('#setup button[value="ok"]');
+    await h.settle(page);
+    // The printed pages: turned, or widened to the widest line, each the native page.
+    await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+    const layout = await page.evaluate(() => {
+      const canvases = [...document.querySelectorAll('#print-pages canvas')];
+      return { pages: canvases.length, width: canvases[0].width, height: canvases[0].height };
+    });
+    const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-pdf-'));
+    const pdf = path.join(folder, 'print.pdf');
+    await page.pdf({ path: pdf, preferCSSPageSize: true });
+    const info = execFileSync('pdfinfo', [pdf]).toString();
+    assert.match(
+      info,
+      c.landscape
+        ? /Page size:\s+841\.\d+ x 59[45]\.\d+ pts/
+        : /Page size:\s+59[45]\.\d+ x 841\.\d+ pts/,
+      label,
+    );
+    if (c.fit_width) assert.equal(layout.width, 200 * 8, label);
+    execFileSync('pdfimages', ['-f', '1', '-l', '1', '-png', pdf, path.join(folder, 'image')]);
+    const actual = await h.read_png_grey(path.join(folder, 'image-000.png'));
+    const lines_per_page = Math.floor(layout.height / 19) - 1;
+    const expected = await h.native_picture(path.join(docs, 'wide.psr'), [
+      'page',
+      layout.width,
+      layout.height,
+      lines_per_page,
+      1,
+    ]);
+    assert.equal(h.first_difference(actual, expected), null, `${label} page 1`);
+    await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));
     await rm(folder, { recursive: true });
   }
   await close_checked(page);
@@ -791,7 +1453,10 @@ test("the browser's Letter pages are the converter's", async () => {
   assert.deepEqual(
     await page.evaluate(() => ({
       papers: [...document.querySelectorAll('#paper option')].map(o => [o.value, o.text]),
-      margins: [...document.querySelectorAll('#setup input')].map(i => [i.min, i.value]),
+      margins: [...document.querySelectorAll('#setup input[type=number]')].map(i => [
+        i.min,
+        i.value,
+      ]),
       legend: document.querySelector('#setup legend').textContent,
     })),
     {
@@ -804,7 +1469,7 @@ test("the browser's Letter pages are the converter's", async () => {
     },
   );
   await open_doc(page, 'hundred.txt');
-  await page.click('#page-setup');
+  await keys(page, ['Control+Shift+KeyP']); // the page setup's key
   await page.select('#paper', 'letter');
   await page.click('#setup button[value="ok"]');
   await page.waitForFunction(() => window.pisarel.setup.paper === 'letter');

@@ -1,0 +1,127 @@
+// The browser's find over the document's lines. The lines of a storage block lie one after
+// another with a NUL after each, so a stretch of them is scanned as one string the way the
+// search core scans a file: the vector key scan finds the text's rarest bytes in the raw bytes,
+// which in a line without markup are its visible text, and every line with markup is reached
+// by its escape byte; only the lines so reached are tried whole.
+#include "web/document_find.h"
+
+#include "render/line_markup.h"
+
+#include <cstring>
+
+void set_document_find(DocumentFind* find, const char* utf8, size_t length, bool match_case) {
+    release_search(&find->searcher);
+    SearchOptions options;
+    options.case_mode = match_case ? CASE_SENSITIVE : CASE_BLIND;
+    options.fixed_strings = true;
+    std::string error;
+    find->can_match =
+        length > 0 &&
+        prepare_search({std::string(utf8, length)}, options, nullptr, &find->searcher, &error) &&
+        !find->searcher.patterns[0].never;
+    if (find->can_match) {
+        const SearchPattern& pattern = find->searcher.patterns[0];
+        find->key = prepare_key_scan(pattern.key, pattern.key_fold);
+    }
+}
+
+namespace {
+
+// The visible characters of the line, and their cells when with_cells.
+void line_text(DocumentFind* find, const unsigned char* bytes, size_t length, bool markup,
+               bool with_cells, const char** chars, size_t* count) {
+    if (with_cells) {
+        visible_text(bytes, length, &find->text);
+        *chars = find->text.chars.data();
+        *count = find->text.chars.size();
+    } else if (markup) {
+        find->chars.clear();
+        append_visible_chars(bytes, length, &find->chars);
+        *chars = find->chars.data();
+        *count = find->chars.size();
+    } else {
+        *chars = reinterpret_cast<const char*>(bytes);
+        *count = length;
+    }
+}
+
+void matches_of(DocumentFind* find, const unsigned char* bytes, size_t length, int32_t line,
+                bool with_cells, std::vector<DocumentMatch>* out) {
+    const bool markup = has_markup(bytes, length);
+    // A visible character is always a byte of its line: without the rarest byte of the text
+    // the line holds no match however its markup falls.
+    if (markup && !holds_rarest_key_byte(find->key, bytes, length)) return;
+    const char* chars;
+    size_t count;
+    line_text(find, bytes, length, markup, with_cells, &chars, &count);
+    if (!find_line_matches(find->searcher, chars, count, &find->scratch, &find->found)) return;
+    for (const LineMatch& match : find->found) {
+        DocumentMatch found{line, match.start, match.end, 0, 0};
+        if (with_cells) {
+            found.column = find->text.columns[match.start];
+            found.end_column = find->text.columns[match.end];
+        }
+        out->push_back(found);
+    }
+}
+
+} // namespace
+
+void line_matches(DocumentFind* find, const LineNode* node, int32_t line, bool with_cells,
+                  std::vector<DocumentMatch>* out) {
+    if (!find->can_match) return;
+    matches_of(find, reinterpret_cast<const unsigned char*>(node->text), std::strlen(node->text),
+               line, with_cells, out);
+}
+
+bool walk_matches(DocumentFind* find, FindWalk* walk, int32_t max_lines, VisitMatches visit,
+                  void* context) {
+    std::vector<DocumentMatch> matches;
+    while (walk->node && max_lines > 0) {
+        // A stretch of lines that lie one after another.
+        std::vector<const char*>& ends = find->ends;
+        ends.clear();
+        const LineNode* node = walk->node;
+        const char* begin = node->text;
+        do {
+            ends.push_back(node->text + std::strlen(node->text));
+            node = node->next;
+        } while (node && static_cast<int32_t>(ends.size()) < max_lines &&
+                 node->text == ends.back() + 1);
+        const unsigned char* end = reinterpret_cast<const unsigned char*>(ends.back());
+        const unsigned char* pos = reinterpret_cast<const unsigned char*>(begin);
+        const unsigned char* next_key = nullptr;
+        const unsigned char* next_escape = nullptr;
+        size_t k = 0; // the line of the stretch at pos
+        const LineNode* at = walk->node;
+        while (find->can_match && pos < end) {
+            if (!next_key || next_key < pos) next_key = find_key(find->key, pos, end);
+            if (!next_escape || next_escape < pos) {
+                const void* e = std::memchr(pos, MARKUP_ESCAPE, static_cast<size_t>(end - pos));
+                next_escape = e ? static_cast<const unsigned char*>(e) : end;
+            }
+            const unsigned char* nearest = next_key < next_escape ? next_key : next_escape;
+            if (nearest >= end) break;
+            while (reinterpret_cast<const unsigned char*>(ends[k]) < nearest) {
+                ++k;
+                at = at->next;
+            }
+            const unsigned char* line_begin = reinterpret_cast<const unsigned char*>(at->text);
+            matches.clear();
+            matches_of(
+                find, line_begin,
+                static_cast<size_t>(reinterpret_cast<const unsigned char*>(ends[k]) - line_begin),
+                walk->line + static_cast<int32_t>(k), false, &matches);
+            pos = reinterpret_cast<const unsigned char*>(ends[k]) + 1;
+            if (!matches.empty() && !visit(context, matches)) {
+                walk->line += static_cast<int32_t>(k) + 1;
+                walk->node = at->next;
+                return false;
+            }
+        }
+        walk->line += static_cast<int32_t>(ends.size());
+        walk->node = node;
+        max_lines -= static_cast<int32_t>(ends.size());
+    }
+    return true;
+}
