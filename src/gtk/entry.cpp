@@ -101,6 +101,7 @@ int run_gtk_viewer(int argc, char** argv) {
         g_main_context_iteration(nullptr, TRUE);
 
     if (viewer.load.thread.joinable()) viewer.load.thread.join();
+    flush_recent();
     free_lines(&viewer.document);
     release_glyph_surfaces(&viewer.glyphs);
     free_fonts(&viewer.fonts);

@@ -109,6 +109,8 @@ void reload_document(GtkViewer& viewer);
 void on_open_command(GtkViewer& viewer);
 void attach_drop(GtkViewer& viewer);
 void stop_load(GtkViewer& viewer);
+// Before the program ends: the documents opened are in the recent list's file.
+void flush_recent();
 // The band's share while loading, or -1 when the band is not shown.
 int32_t band_share(const GtkViewer& viewer);
 
