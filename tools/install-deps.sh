@@ -12,7 +12,7 @@ packages=(
     console-setup-linux unifont
     pkg-config libqpdf-dev libcli11-dev libpng-dev qpdf ghostscript cups-filters parallel procps
     nsis zip dpkg-dev lintian desktop-file-utils shared-mime-info hicolor-icon-theme xdg-utils
-    libfile-mimeinfo-perl ripgrep
+    libfile-mimeinfo-perl ripgrep libpcre2-dev
     libxapian-dev xapian-tools xapian-omega hunspell-ru
     emscripten chromium
 )

@@ -29,12 +29,13 @@ read -r -a font_notes <<<"$PISAREL_FONT_NOTES"
 program=build/windows/src/viewer
 python3 tools/check_imports.py i686-w64-mingw32-objdump "$program/PisarelViewer.exe" >/dev/null
 
-echo "== package: build the native viewer and the converter (native preset)"
+echo "== package: build the native viewer, the converter and the search (native preset)"
 cmake --preset native >/dev/null
 cmake --build --preset native --target pisarel-viewer pisarel-convert pisarel-convert-pdf \
-    -j "$(nproc)"
+    pisarel-search -j "$(nproc)"
 viewer=build/native/src/gtk/pisarel-viewer
 convert=build/native/src/convert/pisarel-convert
+search=build/native/src/search_command/pisarel-search
 
 # Text from the packaging sources with the version filled in.
 fill() {
@@ -98,13 +99,18 @@ install -m 0644 "$(dirname "$convert")/pisarel-convert-pdf.so" "$lib/"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded \
     "$lib/pisarel-convert-pdf.so"
 fill src/convert/pisarel-convert.1 | gzip -9n >"$man/pisarel-convert.1.gz"
+install -m 0755 "$search" "$root/usr/bin/pisarel-search"
+strip --remove-section=.comment --remove-section=.note --strip-unneeded \
+    "$root/usr/bin/pisarel-search"
+fill src/search_command/pisarel-search.1 | gzip -9n >"$man/pisarel-search.1.gz"
 # The programs' libraries (GTK 4's for the viewer), as dpkg-shlibdeps finds them for a package
 # build.
 mkdir -p "$stage/shlibs/debian"
 printf 'Source: pisarel-viewer\n\nPackage: pisarel-viewer\nArchitecture: any\n' \
     >"$stage/shlibs/debian/control"
 depends=$(cd "$stage/shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/pisarel-viewer" \
-    -e "$root/usr/bin/pisarel-convert" -e "$lib/pisarel-convert-pdf.so" 2>/dev/null |
+    -e "$root/usr/bin/pisarel-convert" -e "$lib/pisarel-convert-pdf.so" \
+    -e "$root/usr/bin/pisarel-search" 2>/dev/null |
     sed -n 's/^shlibs:Depends=//p')
 size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
 fill packaging/debian/control | sed -e "s/@INSTALLED_SIZE@/$size/" -e "s/@DEPENDS@/$depends/" \

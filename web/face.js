@@ -38,7 +38,17 @@ export async function start_face() {
   }
   const decoder = new TextDecoder();
   const model = JSON.parse(c_string(m, decoder, m._web_model()));
-  return { m, threads, model, to_cp866, decoder, encoder: new TextEncoder(), images: new Map() };
+  const build = c_string(m, decoder, m._web_build_id());
+  return {
+    m,
+    threads,
+    model,
+    build,
+    to_cp866,
+    decoder,
+    encoder: new TextEncoder(),
+    images: new Map(),
+  };
 }
 
 const address = pointer => pointer >>> 0; // above 2 GB a pointer arrives as a negative number
@@ -49,9 +59,11 @@ function c_string(m, decoder, pointer) {
   return decoder.decode(m.HEAPU8.slice(at, end));
 }
 
-// A picture in the module's memory as ImageData. Shared memory cannot back an ImageData, so
-// the threaded module's pictures are copied into one kept for each size.
+// A picture in the module's memory as ImageData, or null when the module had no memory for it.
+// Shared memory cannot back an ImageData, so the threaded module's pictures are copied into one
+// kept for each size.
 function image_at(face, pointer, width, height) {
+  if (!pointer) return null;
   const bytes = new Uint8ClampedArray(face.m.HEAPU8.buffer, address(pointer), width * height * 4);
   if (!face.threads) return new ImageData(bytes, width, height);
   const key = `${width}x${height}`;
@@ -101,13 +113,15 @@ function ready_workers(face) {
   return pool.every(worker => worker.loaded) ? pool.length : 0;
 }
 
-// The load, fed slice by slice (see open.js).
-export function load_start(face, size) {
+// The load, fed slice by slice (see open.js). With keep the open document stays shown until
+// load_keep says whether the lines read take its place (a reload that failed keeps it).
+export function load_start(face, size, keep = false) {
   face.load_helpers = ready_workers(face);
   face.m._web_set_load_helpers(face.load_helpers);
-  return face.m._web_load_start(size) !== 0;
+  return face.m._web_load_start(size, keep ? 1 : 0) !== 0;
 }
 export const load_finish = (face, stopped) => face.m._web_load_finish(stopped ? 1 : 0);
+export const load_keep = (face, use_new) => face.m._web_load_keep(use_new ? 1 : 0);
 
 // Writes as much of bytes as the loader takes now; returns the count, or -1 once it wants no
 // more.
@@ -137,9 +151,10 @@ export function to_cp866(face, text) {
 }
 
 // The top line a find-next from top moves the view to: the first line below it holding the
-// bytes; -1 when there is none.
+// bytes; -1 when there is none (also when the module has no memory for the text).
 export function find_next(face, bytes, top) {
   const room = address(face.m._web_needle(bytes.length));
+  if (!room) return -1;
   face.m.HEAPU8.set(bytes, room);
   return face.m._web_find_next(top);
 }
@@ -223,9 +238,15 @@ export const thumb_drag_top = (face, top, lines, at, travel) =>
   face.m._web_thumb_drag_top(top, lines, at, travel);
 
 // The text of the cells from (first_line, first_column) to before end_column of last_line,
-// end_column -1 for the whole of that line.
+// end_column -1 for the whole of that line. Null when the module cannot make it: then
+// face.text_failure is TEXT_TOO_LARGE (past TEXT_LIMIT_MB of UTF-8) or TEXT_NO_MEMORY.
+export const TEXT_TOO_LARGE = 1,
+  TEXT_NO_MEMORY = 2,
+  TEXT_LIMIT_MB = 64;
 export function text_of(face, first_line, first_column, last_line, end_column) {
   const at = address(face.m._web_text(first_line, first_column, last_line, end_column));
+  face.text_failure = face.m._web_text_failure();
+  if (!at) return null;
   const length = face.m._web_text_length();
   const bytes = face.m.HEAPU8.subarray(at, at + length);
   return face.decoder.decode(face.threads ? bytes.slice() : bytes); // not from shared memory

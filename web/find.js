@@ -123,11 +123,13 @@ function show_status(app) {
   const { find_status } = app.elements;
   const find = app.find;
   if (!find.current) {
-    find_status.value = find.searching
-      ? TEXTS.find_searching
-      : find.searched
-        ? TEXTS.not_found
-        : '';
+    find_status.value = find.waiting
+      ? TEXTS.find_after_load
+      : find.searching
+        ? TEXTS.find_searching
+        : find.searched
+          ? TEXTS.not_found
+          : '';
     return;
   }
   const place = find.count ? TEXTS.find_count(find.count.index, find.count.total) : '';
@@ -141,8 +143,10 @@ export async function find_step(app, direction) {
   if (app.loading) {
     // The find waits for the document to be read: what is not read yet cannot be found.
     app.find.searching = true;
+    app.find.waiting = true;
     show_status(app);
     await app.loading.done;
+    app.find.waiting = false;
   }
   let find = app.find;
   const text = find_text.value;

@@ -5,9 +5,10 @@ import { attach_keys, attach_wheel, attach_touch } from './input.js';
 import { attach_pan } from './pan.js';
 import { attach_layout, toggle_menu, set_menu } from './layout.js';
 import { attach_goto, open_goto } from './goto.js';
-import { attach_open, open_from_address, reload } from './open.js';
+import { attach_open, open_from_address, reload, choose_file } from './open.js';
 import { attach_find, open_find, close_find, find_step } from './find.js';
-import { attach_selection, select_all, save_as_text } from './selection.js';
+import { attach_selection, select_all } from './selection.js';
+import { save_as_text } from './save.js';
 import { attach_print, default_setup, print, run_page_setup } from './print.js';
 
 const ELEMENTS = [
@@ -62,10 +63,14 @@ const ELEMENTS = [
   'print-pages',
 ];
 
-async function start() {
+// Starts the viewer with the module of the page's own build (see update.js, which calls this).
+export async function start(same_build) {
   const elements = {};
   for (const id of ELEMENTS) elements[id.replaceAll('-', '_')] = document.getElementById(id);
-  const face = await start_face();
+  // A module that does not start at all is taken for one of another build: its glue and its
+  // code did not match.
+  const face = await start_face().catch(() => null);
+  same_build(face ? face.build : null);
   const app = {
     face,
     elements,
@@ -94,7 +99,7 @@ async function start() {
   };
   app.context.imageSmoothingEnabled = false;
   const commands = {
-    open: () => elements.file.click(),
+    open: () => choose_file(app),
     reload: () => reload(app),
     find: () => open_find(app),
     print: () => print(app),
@@ -139,10 +144,4 @@ async function start() {
   window.pisarel = app; // for the tests and the benchmark, which read the page's own figures
   paint(app);
   open_from_address(app);
-  // Where the worker cannot be had (a page opened from a file, a browser that refuses it) the
-  // viewer works the same, only not offline.
-  if ('serviceWorker' in navigator && location.protocol !== 'file:')
-    navigator.serviceWorker.register('sw.js').catch(() => {});
 }
-
-start();

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -123,6 +124,15 @@ int usage_error(const std::string& message) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM,
                  message.c_str(), PROGRAM);
     return EXIT_USAGE;
+}
+
+int closed_standard_descriptor(int descriptor) {
+    static const char* const NAMES[] = {"standard input", "standard output"};
+    static const char* const REDIRECTIONS[] = {"</dev/null", ">/dev/null"};
+    // With standard error closed there is nowhere to say it: the exit status does.
+    if (descriptor == STDERR_FILENO) return EXIT_USAGE;
+    return usage_error(std::string(NAMES[descriptor]) + " is closed (" + REDIRECTIONS[descriptor] +
+                       " gives it nothing)");
 }
 
 bool parse_command_line(int argc, char** argv, ConvertRequest* request, int* status) {

@@ -11,3 +11,7 @@ bool parse_command_line(int argc, char** argv, ConvertRequest* request, int* sta
 
 // Reports a mistake in how the program was called; returns the exit status for it.
 int usage_error(const std::string& message);
+
+// Refuses to run with the standard descriptor (0, 1 or 2) closed, saying so where standard
+// error is open; returns the exit status for it.
+int closed_standard_descriptor(int descriptor);

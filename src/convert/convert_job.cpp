@@ -19,12 +19,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace fs = std::filesystem;
+
 namespace {
 
 // The UTF-8 of a file name, every byte that is not part of valid UTF-8 read as CP866 would
 // be: names written on DOS often are.
 std::string title_of(const std::string& input) {
-    std::string name = std::filesystem::path(input).filename().string();
+    std::string name = fs::path(input).filename().string();
     std::string title;
     for (size_t i = 0; i < name.size();) {
         auto byte = [&](size_t k) { return static_cast<unsigned char>(name[k]); };
@@ -70,6 +72,9 @@ std::string check_existing_output(const ConvertRun& run, const ConvertJob& job, 
     *skip = false;
     if (job.output == "-") return "";
     std::string first = first_output_path(job, *run.request.format);
+    // Checked before the existing file, which would be looked up through the link.
+    std::string link = linked_folder(job.output_root, fs::path(first).parent_path().string());
+    if (!link.empty()) return linked_folder_message(link);
     std::string error;
     if (!path_taken(first)) return "";
     if (!replaceable(first, &error)) return error;
@@ -84,7 +89,7 @@ std::string check_existing_output(const ConvertRun& run, const ConvertJob& job, 
 JobResult write_outputs(const ConvertRun& run, const ConvertJob& job, const std::string& path) {
     const OutputFormat& format = *run.request.format;
     LineList document{nullptr};
-    OutputFiles outputs{job.output, format.file_per_page, {}, nullptr};
+    OutputFiles outputs{job.output, format.file_per_page, {}, nullptr, job.output_root};
     ConvertSource source{path.c_str(), &document, &run.fonts, title_of(job.input)};
     FormatResult converted = format.convert(source, run.request.options, &outputs);
     JobResult result{failure_message(job.input, converted), false,

@@ -249,14 +249,19 @@ Folders reached by symbolic links are not entered.)",
     {"--skip-existing", "", "", "",
      "leave existing outputs as they are, counted as skipped (resumes a batch)",
      R"(Leave an output that exists as it is and count its input as skipped, not failed: a stopped
-batch run again goes on where it stopped (exit 0 when nothing failed).)",
+batch run again goes on where it stopped (exit 0 when nothing failed).
+The pages of a png output take their names all or none, the first page last, so a document
+counts as done by its first page only when its pages are whole.)",
      OPTION_FLAG, 0, 0, "--force", take_flag<&ConvertRequest::skip_existing>},
     {"--files-from", "", "FILE", "",
      "also convert the files named in FILE, one a line; - is standard input",
      R"(Also convert the files named in FILE, one a line (empty lines are ignored, a CR before the
 line feed is dropped);
 .B \-
-reads the list from standard input.)",
+reads the list from standard input.
+A list holding a NUL byte is refused (read it with
+.BR \-0 ),
+as is a name longer than 4096 bytes (PATH_MAX).)",
      OPTION_TEXT, 0, 0, "", take_text<&ConvertRequest::files_from>},
     {"--null", "-0", "", "", "the --files-from names end with NUL bytes (find -print0)",
      R"(The names in the list end with a NUL byte, as

@@ -4,7 +4,11 @@
 #include "convert/convert_fonts.h"
 #include "convert/progress.h"
 
-std::string plan_run(ConvertRun* run) {
+#include <new>
+
+namespace {
+
+std::string plan_inputs(ConvertRun* run) {
     std::string error = read_input_list(&run->request);
     if (error.empty()) error = check_standard_input(run->request);
     if (error.empty()) error = plan_outputs(run->request, &run->outputs);
@@ -14,6 +18,24 @@ std::string plan_run(ConvertRun* run) {
     if (fonts.kind != NOT_FAILED) return fonts.text;
     run->jobs = find_jobs(run->request, run->outputs);
     return "";
+}
+
+} // namespace
+
+std::string plan_run(ConvertRun* run) {
+    // A list of inputs without end (yes | pisarel-convert --files-from -) runs out of memory
+    // here, before any job began: a usage error, not an abort.
+    try {
+        return plan_inputs(run);
+    } catch (const std::bad_alloc&) {
+        size_t inputs = run->request.inputs.size();
+        run->request.inputs.clear();
+        run->request.inputs.shrink_to_fit();
+        run->jobs.clear();
+        run->jobs.shrink_to_fit();
+        return std::string(OUT_OF_MEMORY) + " for the list of inputs (" + std::to_string(inputs) +
+               " names)";
+    }
 }
 
 bool writes_standard_output(const ConvertRun& run) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -59,7 +60,8 @@ void walk_folder(const std::string& folder, const OutputPlan& plan, std::vector<
             }
             if (entry.is_directory(type_code) || !is_document_type(path)) continue;
             uint64_t bytes = entry.is_regular_file(type_code) ? entry.file_size(type_code) : 0;
-            found.push_back({path.string(), walked_output(plan, folder, path), "", bytes});
+            found.push_back(
+                {path.string(), walked_output(plan, folder, path), "", bytes, plan.root.string()});
         }
         // A folder that fails while it is read is reported too; what it gave is kept.
         if (code) found.push_back(failed_job(current.string(), code.message()));
@@ -84,7 +86,9 @@ void add_input(const ConvertRequest& request, const std::string& input, const Ou
     struct stat info;
     uint64_t bytes =
         input != "-" && stat(input.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    jobs.push_back({input, output, error, bytes});
+    // Only --base makes folders of the input's path under the output folder.
+    std::string root = request.base.empty() ? "" : plan.root.string();
+    jobs.push_back({input, output, error, bytes, root});
 }
 
 } // namespace
@@ -109,7 +113,26 @@ std::string read_input_list(ConvertRequest* request) {
     const int end_of_name = request->null_separated ? '\0' : '\n';
     std::string name;
     for (int c; (c = std::getc(list)) != EOF;) {
+        // No name holds a NUL: a list that has one was written for -0, and read by lines it
+        // would name only what comes before the first (find -print0's first file).
+        if (c == '\0' && !request->null_separated) {
+            if (!from_stdin) std::fclose(list);
+            return "--files-from " + quoted_name(request->files_from) +
+                   ": a name holds a NUL byte (a list of names that end with NUL, as find "
+                   "-print0 writes, is read with -0)";
+        }
         if (c != end_of_name) {
+            // No file has a longer name; a list whose name never ends (tr -d '\n' < file, yes
+            // with a NUL list read by -0) is refused here before it fills the memory.
+            if (name.size() == PATH_MAX) {
+                if (!from_stdin) std::fclose(list);
+                return "--files-from " + quoted_name(request->files_from) +
+                       ": a name longer "
+                       "than " +
+                       std::to_string(PATH_MAX) +
+                       " bytes (is it a list of names, "
+                       "one a line, or with -0 each ended by NUL?)";
+            }
             name += static_cast<char>(c);
             continue;
         }

@@ -17,6 +17,9 @@ struct ConvertJob {
     std::string output; // the output file; for png the name the page numbers go into
     std::string error;  // set when the job cannot run at all
     uint64_t bytes;
+    // The output folder the output's path was made under (a walk's, --base's), below which
+    // no folder on the way may be a symbolic link; "" for a path the user named.
+    std::string output_root = "";
 };
 
 // Whether the path has one of the document types (DOCUMENT_EXTENSIONS), in any letter case.

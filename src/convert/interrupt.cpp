@@ -19,6 +19,11 @@ volatile sig_atomic_t progress_line_open = 0;
 
 void on_interrupt(int signal_number) {
     int saved = errno;
+    // Outputs taking their names are taken back first; the stop comes once they are.
+    if (defer_stop(signal_number)) {
+        errno = saved;
+        return;
+    }
     remove_recorded_temporaries();
     for (int i = 0; i < MOST_WORKERS; ++i)
         if (workers[i] > 0) kill(static_cast<pid_t>(workers[i]), SIGTERM);
@@ -39,6 +44,8 @@ void install(int signal_number) {
     if (sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) return;
     action = {};
     action.sa_handler = on_interrupt;
+    // A stop put off returns to the naming, whose calls then go on.
+    action.sa_flags = SA_RESTART;
     sigfillset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
 }

@@ -6,6 +6,8 @@
 #include "convert/interrupt.h"
 #include "convert/progress.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -16,6 +18,11 @@ int main(int argc, char** argv) {
     // limits keep that memory in the process (and leave large page pictures to mmap).
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // A descriptor 0, 1 or 2 closed at the start would be the first a file opened takes: a
+    // spool or an output would then be read as standard input or written as messages.
+    for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard)
+        if (fcntl(standard, F_GETFD) < 0 && errno == EBADF)
+            return closed_standard_descriptor(standard);
     ConvertRun run{};
     int status = EXIT_CONVERTED;
     if (!parse_command_line(argc, argv, &run.request, &status)) return status;

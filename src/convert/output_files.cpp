@@ -213,8 +213,12 @@ bool name_spooled_parts(const OutputFiles& outputs, bool force, bool keep_replac
         named->reserve(named->size() + spool.parts.size());
         std::vector<unsigned char> buffer;
         std::string error;
-        for (size_t i = 0; i < spool.parts.size(); ++i) {
-            int32_t index = static_cast<int32_t>(i);
+        // The first file is named last: where it is, the others are (--skip-existing counts a
+        // set of pages done by it), also after a run killed while it named them.
+        const size_t count = spool.parts.size();
+        for (size_t k = 1; k <= count; ++k) {
+            int32_t index = static_cast<int32_t>(k % count);
+            if (stop_deferred()) return false;
             if (!name_spooled_part(spool, index, output_path(outputs, index), force, keep_replaced,
                                    &buffer, named, &error)) {
                 *failure = failed_at_path(error);
@@ -251,6 +255,74 @@ bool make_folders(const std::string& folder, std::string* error) {
     fs::create_directories(folder, code);
     if (code) *error = quoted_name(folder) + ": " + code.message();
     return !code;
+}
+
+namespace {
+
+// The folders on the way from root down to folder, or none when folder is not below root.
+fs::path folders_below(const std::string& root, const std::string& folder) {
+    if (root.empty()) return {};
+    fs::path below = fs::path(folder).lexically_relative(root);
+    if (below.empty() || *below.begin() == "..") return {};
+    return below;
+}
+
+} // namespace
+
+std::string linked_folder_message(const std::string& link) {
+    return quoted_name(link) +
+           ": a symbolic link; no output is written through a link below the output folder";
+}
+
+std::string linked_folder(const std::string& root, const std::string& folder) {
+    fs::path reached(root);
+    for (const fs::path& name : folders_below(root, folder)) {
+        if (name.empty() || name == ".") continue;
+        reached /= name;
+        struct stat info;
+        if (lstat(reached.c_str(), &info) != 0) return "";
+        if (S_ISLNK(info.st_mode)) return reached.string();
+    }
+    return "";
+}
+
+bool make_output_folders(const std::string& root, const std::string& folder, std::string* error) {
+    fs::path below = folders_below(root, folder);
+    if (below.empty()) return make_folders(folder, error);
+    if (!make_folders(root, error)) return false;
+    int at = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) {
+        *error = system_message(root);
+        return false;
+    }
+    fs::path reached(root);
+    bool made = true;
+    for (const fs::path& name : below) {
+        if (name.empty() || name == ".") continue;
+        reached /= name;
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = openat(at, name.c_str(), flags);
+        if (next < 0 && errno == ENOENT &&
+            (mkdirat(at, name.c_str(), 0777) == 0 || errno == EEXIST))
+            next = openat(at, name.c_str(), flags);
+        if (next < 0) {
+            struct stat info;
+            int failure = errno;
+            if (fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode)) {
+                *error = linked_folder_message(reached.string());
+            } else {
+                errno = failure;
+                *error = system_message(reached.string());
+            }
+            made = false;
+            break;
+        }
+        close(at);
+        at = next;
+    }
+    close(at);
+    return made;
 }
 
 std::string exists_message(const std::string& path) {
@@ -300,7 +372,8 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
     // appears meanwhile is refused when the output is named.
     if (!replaceable(part.final_path, error)) return nullptr;
     fs::path final_path(part.final_path);
-    if (!make_folders(final_path.parent_path().string(), error)) return nullptr;
+    if (!make_output_folders(outputs->root, final_path.parent_path().string(), error))
+        return nullptr;
     // Beside the final file, so that taking the final name stays within one file system.
     std::string folder = final_path.parent_path().empty() ? "." : final_path.parent_path().string();
     int unnamed = open_unnamed(folder);
@@ -342,7 +415,7 @@ FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error) {
 
 OutputSpool* open_spool(OutputFiles* outputs, int32_t count, std::string* error) {
     std::string folder = fs::path(output_path(*outputs, 0)).parent_path().string();
-    if (!make_folders(folder, error)) return nullptr;
+    if (!make_output_folders(outputs->root, folder, error)) return nullptr;
     outputs->spool.reset(new OutputSpool);
     OutputSpool* spool = outputs->spool.get();
     spool->descriptor = -1;
@@ -394,6 +467,7 @@ Failure finish_outputs(OutputFiles* outputs, bool succeeded, bool force) {
     const bool keep_replaced = count > 1;
     std::vector<NamedPart> named;
     Failure failure;
+    begin_naming();
     try {
         named.reserve(outputs->parts.size());
     } catch (const std::bad_alloc&) {
@@ -402,6 +476,7 @@ Failure finish_outputs(OutputFiles* outputs, bool succeeded, bool force) {
     }
     for (OutputPart& part : outputs->parts) {
         bool own_file = part.unnamed || !part.temporary.empty(); // not standard output
+        if (stop_deferred()) succeeded = false;
         if (own_file && succeeded &&
             !place_part(part.unnamed ? fileno(part.file) : -1, part.temporary, part.record,
                         part.final_path, force, keep_replaced, &named, &error)) {
@@ -424,5 +499,6 @@ Failure finish_outputs(OutputFiles* outputs, bool succeeded, bool force) {
         outputs->spool.reset();
     }
     settle_named(named, succeeded);
+    end_naming();
     return failure;
 }

@@ -47,6 +47,9 @@ struct OutputFiles {
     bool file_per_page;
     std::vector<OutputPart> parts;      // opened one by one, each written as it is opened
     std::unique_ptr<OutputSpool> spool; // or the parts spooled, null for none
+    // The output folder the files' folders are made under, none of them through a symbolic
+    // link (make_output_folders); "" when the output's path is the user's own.
+    std::string root = "";
 };
 
 // name-0001.png for page index 0 of the output name.png.
@@ -74,6 +77,17 @@ std::string unnamed_link_source(int descriptor);
 // Makes folder and the folders above it where they are missing; false with the reason in
 // *error.
 bool make_folders(const std::string& folder, std::string* error);
+
+// The same for folder below the output folder root, whose folders on the way are each opened
+// without following a link and made where missing: an output is never written through a
+// symbolic link below the output folder (out/sub -> ../elsewhere), and the link is named in
+// *error. root "" is make_folders.
+bool make_output_folders(const std::string& root, const std::string& folder, std::string* error);
+
+// The first folder on the way from root down to folder that is a symbolic link, or "" (none,
+// or folder is not below root); and the message that refuses an output through it.
+std::string linked_folder(const std::string& root, const std::string& folder);
+std::string linked_folder_message(const std::string& link);
 
 // Whether something, a dangling link included, is at path.
 bool path_taken(const std::string& path);

@@ -16,6 +16,7 @@ struct LetterTables {
     unsigned char fold[4][256]; // by case_blind * 2 + yo_is_ye
     bool word[256];
     int16_t byte_of_bmp[0x10000]; // the byte of each character below U+10000, or -1
+    Utf8Form utf8[256];
 };
 
 const LetterTables& letter_tables() {
@@ -26,6 +27,7 @@ const LetterTables& letter_tables() {
         for (int b = 0; b < 256; ++b) {
             uint32_t c = CP866_UNICODE[b];
             if (t.byte_of_bmp[c] < 0) t.byte_of_bmp[c] = static_cast<int16_t>(b);
+            t.utf8[b].length = static_cast<unsigned char>(utf8_encode(c, t.utf8[b].bytes));
         }
         // NUL is the table's U+0000 and no line's character.
         t.byte_of_bmp[0] = -1;
@@ -89,6 +91,10 @@ bool decode_utf8(const std::string& text, std::u32string* out) {
         k += n;
     }
     return true;
+}
+
+const Utf8Form* cp866_utf8_forms() {
+    return letter_tables().utf8;
 }
 
 int cp866_byte(uint32_t c) {

@@ -19,6 +19,13 @@ bool is_upper_letter(uint32_t c);
 // The code points of UTF-8 text; false when it is not UTF-8.
 bool decode_utf8(const std::string& text, std::u32string* out);
 
+// The UTF-8 form of each byte's character through the fonts' table, 1 to 3 bytes.
+struct Utf8Form {
+    unsigned char bytes[3];
+    unsigned char length;
+};
+const Utf8Form* cp866_utf8_forms();
+
 // The CP866 byte of a character the fonts draw, or -1.
 int cp866_byte(uint32_t c);
 

@@ -2,10 +2,10 @@
 // regular expression library on the text in UTF-8.
 #include "search/line_match.h"
 
-#include "render/cp866_unicode.h"
 #include "search/cp866_letters.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -39,24 +39,32 @@ void find_literal(const SearchPattern& pattern, bool whole_words, const unsigned
 void find_regex(const Searcher& searcher, const SearchPattern& pattern, const unsigned char* chars,
                 size_t count, MatchScratch* scratch, std::vector<LineMatch>* out) {
     std::string& subject = scratch->subject;
-    if (scratch->starts.empty()) {
+    std::vector<uint32_t>& starts = scratch->starts;
+    if (starts.empty()) {
         // The subject once a line, for all its expressions.
-        subject.clear();
-        scratch->char_at.clear();
-        unsigned char form[3];
+        const Utf8Form* forms = cp866_utf8_forms();
+        subject.resize(count * 3);
+        starts.resize(count + 1);
+        char* at = &subject[0];
+        char* const first = at;
         for (size_t k = 0; k < count; ++k) {
-            scratch->starts.push_back(static_cast<uint32_t>(subject.size()));
-            size_t n = utf8_encode(CP866_UNICODE[searcher.subject_fold[chars[k]]], form);
-            subject.append(reinterpret_cast<const char*>(form), n);
-            scratch->char_at.insert(scratch->char_at.end(), n, static_cast<uint32_t>(k));
+            const Utf8Form& form = forms[searcher.subject_fold[chars[k]]];
+            starts[k] = static_cast<uint32_t>(at - first);
+            std::memcpy(at, form.bytes, 3);
+            at += form.length;
         }
-        scratch->starts.push_back(static_cast<uint32_t>(subject.size()));
-        scratch->char_at.push_back(static_cast<uint32_t>(count));
+        starts[count] = static_cast<uint32_t>(at - first);
+        subject.resize(static_cast<size_t>(at - first));
     }
     scratch->ranges.clear();
     searcher.engine->find_all(pattern.code, subject.data(), subject.size(), &scratch->ranges);
+    // The character whose form holds a byte: the last start at or before it.
+    auto char_of = [&](size_t byte) {
+        return static_cast<uint32_t>(std::upper_bound(starts.begin(), starts.end(), byte) -
+                                     starts.begin() - 1);
+    };
     for (const ByteRange& range : scratch->ranges)
-        out->push_back(LineMatch{scratch->char_at[range.start], scratch->char_at[range.end]});
+        out->push_back(LineMatch{char_of(range.start), char_of(range.end)});
 }
 
 } // namespace

@@ -15,9 +15,8 @@ struct LineMatch {
 
 // What the comparisons of one thread reuse from line to line.
 struct MatchScratch {
-    std::string subject;
-    std::vector<uint32_t> starts;
-    std::vector<uint32_t> char_at; // the character each byte of subject belongs to
+    std::string subject;          // the line in UTF-8, for expressions
+    std::vector<uint32_t> starts; // where each character's form starts in it, and its end
     std::vector<ByteRange> ranges;
     std::vector<LineMatch> found;
 };

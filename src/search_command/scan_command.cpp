@@ -69,7 +69,7 @@ void declare_options(CLI::App& app, ScanRequest* request, ScanTexts* texts) {
                    "also search the files named in FILE, one a line; - is standard input")
         ->type_name("FILE");
     app.add_flag("-0,--null", request->null_names,
-                 "names end with NUL bytes: those of --files-from, and those printed");
+                 "names end with NUL bytes: those of --files-from, and the paths -l and -c print");
     app.add_option("-j,--jobs", request->threads,
                    "files searched at the same time (default: the CPUs it may run on)")
         ->check(CLI::Range(1, 1024));

@@ -3,8 +3,9 @@
 // visible characters one for one.
 #include "search_command/scan_output.h"
 
-#include "render/cp866_unicode.h"
 #include "search/cp866_letters.h"
+
+#include <cstring>
 
 namespace {
 
@@ -13,10 +14,17 @@ const char* const NUMBER_COLOR = "\033[32m";
 const char* const MATCH_COLOR = "\033[1;31m";
 const char* const NO_COLOR = "\033[0m";
 
-void append_utf8_char(unsigned char byte, std::string* out) {
-    unsigned char form[3];
-    size_t n = utf8_encode(CP866_UNICODE[byte], form);
-    out->append(reinterpret_cast<const char*>(form), n);
+void append_utf8_chars(const std::string& chars, size_t from, size_t to, std::string* out) {
+    const Utf8Form* forms = cp866_utf8_forms();
+    size_t at = out->size();
+    out->resize(at + (to - from) * 3);
+    char* p = &(*out)[at];
+    for (size_t k = from; k < to; ++k) {
+        const Utf8Form& form = forms[static_cast<unsigned char>(chars[k])];
+        std::memcpy(p, form.bytes, 3);
+        p += form.length;
+    }
+    out->resize(static_cast<size_t>(p - out->data()));
 }
 
 void append_path(const OutputStyle& style, const std::string& path, std::string* out) {
@@ -33,9 +41,7 @@ void append_number(const OutputStyle& style, int64_t number, std::string* out) {
 
 std::string text_utf8(const std::string& chars) {
     std::string text;
-    text.reserve(chars.size() * 2);
-    for (char c : chars)
-        append_utf8_char(static_cast<unsigned char>(c), &text);
+    append_utf8_chars(chars, 0, chars.size(), &text);
     return text;
 }
 
@@ -68,14 +74,13 @@ void write_matched_line(const OutputStyle& style, const std::string& path, const
     const VisibleText& text = *line.text;
     const std::vector<LineMatch>& matches = *line.matches;
     append_path(style, path, out);
-    out->push_back(style.null_names ? '\0' : ':');
+    out->push_back(':');
     append_number(style, line.line.number, out);
     out->push_back(':');
     append_number(style, text.columns[matches[0].start] + 1, out);
     out->append(": ");
     auto append_chars = [&](size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k)
-            append_utf8_char(static_cast<unsigned char>(text.chars[k]), out);
+        append_utf8_chars(text.chars, from, to, out);
     };
     size_t at = 0;
     if (style.color) {

@@ -11,7 +11,7 @@ struct OutputStyle {
     ScanOutput output;
     bool json;
     bool color;      // the terminal's colours for the path, the numbers and the matches
-    bool null_names; // a NUL after each path in place of its ":" or line end
+    bool null_names; // a NUL after the paths -l and -c print, in place of ":" or line end
 };
 
 // A line with matches: path:line:column: text (the column the first match's cell, from 1), or

@@ -99,9 +99,9 @@ void scan_one_file(const ScanRun& run, const ScanFile& file, FileResult* result,
     result->error = read_whole_file(file.path, bytes);
     if (!result->error.empty()) return;
     FileVisit visit{&run, &file.path, result, 0};
-    bool numbered = run.style.output == OUTPUT_LINES || run.style.output == OUTPUT_JSON;
-    scan_file_bytes(*run.searcher, bytes->data(), bytes->size(), numbered, scratch, visit_line,
-                    &visit);
+    bool lines = run.style.output == OUTPUT_LINES || run.style.output == OUTPUT_JSON;
+    scan_file_bytes(*run.searcher, bytes->data(), bytes->size(), ScanNeeds{lines, lines}, scratch,
+                    visit_line, &visit);
     result->matched = visit.lines > 0;
     if (result->matched && (run.style.output == OUTPUT_COUNT || run.style.output == OUTPUT_FILES))
         write_file_summary(run.style, file.path, visit.lines, &result->out);
@@ -109,7 +109,8 @@ void scan_one_file(const ScanRun& run, const ScanFile& file, FileResult* result,
 
 void scan_thread(ScanRun* run) {
     std::vector<unsigned char> bytes;
-    ScanScratch scratch = make_scan_scratch();
+    ScanScratch scratch;
+    prepare_scan_scratch(*run->searcher, &scratch);
     const size_t count = run->files->size();
     for (;;) {
         size_t k = run->next.fetch_add(1);

@@ -247,6 +247,59 @@ TEST_F(PngPages, AnInterruptedConversionLeavesNoPage) {
     }
 }
 
+// Stopped with Ctrl+C or SIGTERM while its pages take their names, a conversion takes back the
+// names it gave and puts back what --force replaced: the folder holds the old pages or all the
+// new ones, never a mix and never a hidden file, and --skip-existing then counts the document
+// done only when its pages are whole (the pages named so far used to stay, and be skipped).
+TEST_F(PngPages, AStopWhileThePagesAreNamedLeavesAllOrNone) {
+    std::string old_lines;
+    for (int i = 0; i < 51 * 700; ++i)
+        old_lines += "an old page\r\n";
+    write_file(folder / "old.psr", old_lines);
+    write_file(folder / "long.psr", numbered_lines(51 * 1500));
+    ASSERT_EQ(convert("--to png old.psr -o old/long.png").status, 0);
+    ASSERT_EQ(convert("--to png long.psr -o whole/long.png").status, 0);
+    const auto old_pages = folder_contents(folder / "old");
+    const auto whole = folder_contents(folder / "whole");
+    const std::map<std::string, std::string> none;
+    struct Case {
+        const char* signal;
+        bool force;       // over the old pages
+        const char* mark; // in the folder once the naming began
+        const char* status;
+    } cases[] = {
+        {"INT", false, "^long", "130"},
+        {"TERM", true, "^[.]long", "143"},
+    };
+    for (const char* kind : FILE_KINDS) {
+        for (const Case& c : cases) {
+            fs::remove_all(folder / "out");
+            fs::create_directories(folder / "out");
+            if (c.force)
+                for (const auto& page : old_pages)
+                    write_file(folder / ("out/" + page.first), page.second);
+            CommandResult result = run_command(
+                "cd '" + folder.path + "' && { " + kind + "env --default-signal=INT " +
+                converter() + " --to png" + (c.force ? " --force" : "") +
+                " long.psr -o out/long.png 2>/dev/null & pid=$!; for i in $(seq 5000); do ls -A "
+                "out | grep -q '" +
+                c.mark + "' && break; sleep 0.001; done; kill -" + c.signal +
+                " $pid; wait $pid; echo $?; }");
+            std::string status = result.out.substr(0, result.out.find('\n'));
+            EXPECT_TRUE(status == c.status || status == "0") << kind << c.signal << result.out;
+            auto left = folder_contents(folder / "out");
+            EXPECT_TRUE(left == whole || left == (c.force ? old_pages : none))
+                << kind << c.signal << ": " << left.size() << " files, a page set of "
+                << whole.size()
+                << (c.force ? " over one of " + std::to_string(old_pages.size()) : std::string());
+            if (c.force) continue;
+            CommandResult again = convert("--to png --skip-existing long.psr -o out/long.png");
+            EXPECT_EQ(again.status, 0) << kind << again.err;
+            EXPECT_TRUE(folder_contents(folder / "out") == whole) << kind << again.err;
+        }
+    }
+}
+
 // A page too large for the memory there is fails its file, "out of memory", with the other
 // files of the batch converted and reported, one at a time or by workers.
 TEST_F(PngPages, AHugePageFailsItsFileAndTheBatchGoesOn) {

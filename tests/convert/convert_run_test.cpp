@@ -18,17 +18,6 @@ namespace {
 
 class Run : public ConverterFolder {};
 
-// Every regular file under root with its bytes, by its path relative to root.
-std::vector<std::pair<std::string, std::string>> tree(const fs::path& root) {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files.push_back(
-                {entry.path().lexically_relative(root).string(), read_file(entry.path().string())});
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // The converter's lines but its summary, sorted: what went wrong, whatever the order of runs.
 std::vector<std::string> error_lines(const std::string& err) {
     std::vector<std::string> lines;
@@ -121,7 +110,7 @@ TEST_F(Run, FilesFromAndBaseGiveTheWalksOutputs) {
         CommandResult result =
             run_command("cd '" + folder.path + "' && C=" + converter() + " && " + c.command);
         EXPECT_EQ(result.status, 0) << c.command << "\n" << result.err;
-        EXPECT_EQ(tree(folder / "listed"), tree(folder / "walked")) << c.command;
+        EXPECT_EQ(files_under(folder / "listed"), files_under(folder / "walked")) << c.command;
     }
     CommandResult outside = convert("--to txt --base in/sub in/a.psr in/sub/c.Psr -o listed2");
     EXPECT_EQ(outside.status, 1);
@@ -152,7 +141,7 @@ TEST_F(Run, AnArchiveSplitByGnuParallelGivesTheOutputsOfOneRun) {
         "\\) -print0 | parallel --will-cite -0 -X -j 4 --joblog joblog " +
         converter() + " --to txt -j 1 --base archive -o split");
     EXPECT_EQ(split.status, 1) << split.err; // the shard with the folder failed
-    EXPECT_EQ(tree(folder / "split"), tree(folder / "one"));
+    EXPECT_EQ(files_under(folder / "split"), files_under(folder / "one"));
     EXPECT_EQ(error_lines(split.err), error_lines(one.err));
     std::string joblog = read_file(folder / "joblog");
     EXPECT_EQ(std::count(joblog.begin(), joblog.end(), '\n'), 5) << joblog; // a header, 4 runs
@@ -163,7 +152,7 @@ TEST_F(Run, AnArchiveSplitByGnuParallelGivesTheOutputsOfOneRun) {
         "' && find archive \\( -type f -o -type p \\) \\( -iname '*.psr' -o -iname '*.txt' "
         "\\) > list && for i in 0 1 2 3; do awk -v n=4 -v i=$i 'NR % n == i' list | " +
         converter() + " --to txt --files-from - --base archive -o array; done");
-    EXPECT_EQ(tree(folder / "array"), tree(folder / "one"));
+    EXPECT_EQ(files_under(folder / "array"), files_under(folder / "one"));
     EXPECT_EQ(error_lines(array.err), error_lines(one.err));
 }
 

@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,17 @@ CommandResult run_command(const std::string& command) {
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.err = read_file(err_path);
     return result;
+}
+
+std::vector<std::pair<std::string, std::string>> files_under(const std::string& root) {
+    std::vector<std::pair<std::string, std::string>> files;
+    if (!std::filesystem::exists(root)) return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files.push_back(
+                {entry.path().lexically_relative(root).string(), read_file(entry.path().string())});
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 std::string converter() {

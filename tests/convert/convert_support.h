@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CommandResult {
@@ -23,6 +24,10 @@ struct CommandResult {
 
 // Runs a shell command line; standard input is empty.
 CommandResult run_command(const std::string& command);
+
+// Every regular file under root, by its path relative to root, with its bytes; none when root
+// is missing.
+std::vector<std::pair<std::string, std::string>> files_under(const std::string& root);
 
 // The converter built beside the tests (PISAREL_CONVERT), quoted for the shell.
 std::string converter();

@@ -38,6 +38,8 @@ def expected_files():
         files["usr/bin/pisarel-convert"] = "-rwxr-xr-x"
         files["usr/share/man/man1/pisarel-convert.1.gz"] = "-rw-r--r--"
         files["usr/lib/pisarel-viewer/pisarel-convert-pdf.so"] = "-rw-r--r--"
+        files["usr/bin/pisarel-search"] = "-rwxr-xr-x"
+        files["usr/share/man/man1/pisarel-search.1.gz"] = "-rw-r--r--"
     return files
 
 
@@ -162,10 +164,11 @@ class PackageFile(unittest.TestCase):
             ("FONTS/font4.fnt", "OFL-1.1"),
             ("FONTS/font5.fnt", "OFL-1.1"),
             ("src/convert/main.cpp", "Expat and BSD-3-clause"),
+            ("src/search_command/main.cpp", "Expat and BSD-3-clause"),
         ]:
             self.assertEqual(files_licence(paragraphs, path), licence, path)
         for part in ("mingw-w64 runtime", "winpthreads", "libstdc++", "CLI11", "qpdf", "libpng",
-                     "zlib"):
+                     "zlib", "PCRE2"):
             self.assertIn(part, comment)
         self.assertIn("GPL-3+ with GCC-exception-3.1", texts)
 
@@ -227,6 +230,15 @@ class InstalledPackage(unittest.TestCase):
                               self.document("sample.psr")], capture_output=True, check=True)
         self.assertTrue(pdf.stdout.startswith(b"%PDF-"), pdf.stderr)
         run(["man", "-w", "pisarel-convert"])
+
+    @unittest.skipUnless(WITH_CONVERTER, "no search in this tree")
+    def test_search_runs(self):
+        # The sample's words as a reader sees them, found through its markup.
+        found = subprocess.run(["pisarel-search", "-c", "писарель", self.document("sample.psr")],
+                               capture_output=True, text=True)
+        self.assertEqual(found.returncode, 0, found.stderr)
+        self.assertRegex(found.stdout, r"sample\.psr:[1-9]")
+        run(["man", "-w", "pisarel-search"])
 
     def test_options(self):
         self.assertEqual(run(["pisarel-viewer", "--version"]), "pisarel-viewer %s\n" % VERSION)

@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <sys/wait.h>
 
 namespace {
@@ -118,6 +121,13 @@ TEST_F(SearchCommand, JsonOfASplitWord) {
                        "\"text\":\"\\tдоговорам\",\"start\":1,\"end\":10}\n");
 }
 
+// Names that are not UTF-8, and quotes, are JSON all the same.
+TEST_F(SearchCommand, JsonNames) {
+    write_file(folder / "q\"b\xFF.txt", cp866("договор\n"));
+    SearchRun run = search_in(folder, "--json -l договор 'q\"b\xFF.txt'");
+    EXPECT_EQ(run.out, "{\"path\":\"q\\\"b\uFFFD.txt\"}\n");
+}
+
 TEST_F(SearchCommand, ErrorsPerFile) {
     // A missing file is named on standard error; the others are searched all the same.
     SearchRun run = search_in(folder, "договор missing.psr sub/B.TXT");
@@ -170,6 +180,64 @@ TEST_F(SearchCommand, OrderedOverThreads) {
     SearchRun run = search_in(folder, "-j 8 договор many");
     EXPECT_EQ(run.out, wanted);
     EXPECT_EQ(run.status, 0);
+}
+
+// The options a command's --help lists, each as its names ("-j", "--jobs").
+std::set<std::string> help_options(const std::string& help) {
+    std::set<std::string> names;
+    std::istringstream lines(help.substr(help.find("\nOptions:\n") + 1));
+    static const std::regex name("(^|,)(--?[A-Za-z0-9][A-Za-z0-9-]*)");
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 3, "  -") != 0) continue;
+        std::string first = line.substr(2, line.find(' ', 2) - 2);
+        for (std::sregex_iterator it(first.begin(), first.end(), name), end; it != end; ++it)
+            names.insert((*it)[2]);
+    }
+    return names;
+}
+
+// The options the man page's section (or subsection) heading names, each as its names: those
+// of the tag line after each .TP.
+std::set<std::string> man_options(const std::string& page, const std::string& heading) {
+    std::set<std::string> names;
+    size_t start = page.find("\n" + heading + "\n");
+    if (start == std::string::npos) return names;
+    size_t end = page.find("\n.S", start + 1);
+    std::istringstream lines(page.substr(start, end - start));
+    static const std::regex name("(^|[ \"])(--?[A-Za-z0-9][A-Za-z0-9-]*)");
+    bool tag = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (tag)
+            for (size_t at; (at = line.find("\\-")) != std::string::npos;)
+                line.erase(at, 1);
+        if (tag)
+            for (std::sregex_iterator it(line.begin(), line.end(), name), end; it != end; ++it)
+                names.insert((*it)[2]);
+        tag = line == ".TP";
+    }
+    return names;
+}
+
+// The man page has an entry for every option each command's help lists, and none for options
+// the command does not take.
+TEST(ManPage, ListsTheOptionsOfEachCommand) {
+    std::string page = read_file(source_path("src/search_command/pisarel-search.1"));
+    TempFolder folder;
+    struct Case {
+        const char* command;
+        const char* heading;
+    } cases[] = {
+        {"--help", ".SH OPTIONS"},
+        {"index --help", ".SS Options of index"},
+        {"query --help", ".SS Options of query"},
+    };
+    for (const Case& c : cases) {
+        SearchRun run = search_in(folder, c.command);
+        ASSERT_EQ(run.status, 0) << c.command << run.err;
+        std::set<std::string> options = help_options(run.out);
+        EXPECT_EQ(options.count("--help"), 1u) << run.out;
+        EXPECT_EQ(man_options(page, c.heading), options) << c.command;
+    }
 }
 
 } // namespace

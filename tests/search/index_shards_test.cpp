@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <netinet/in.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -52,21 +53,50 @@ TEST_F(TwoShards, AreSearchedAsOne) {
         1u);
 }
 
-// The README's recipe: one shard a folder of the archive, built by GNU parallel, searched as one;
-// they find what one index of the whole archive finds.
+// The commands of the README's code block that holds line, as a shell runs them, with
+// pisarel-search the program under test.
+std::string readme_commands(const std::string& line) {
+    std::string readme = read_file(source_path("README.md"));
+    size_t at = readme.find("\n    " + line);
+    if (at == std::string::npos) return "";
+    size_t start = readme.rfind("\n\n", at) + 2;
+    size_t end = readme.find("\n\n", at);
+    std::string commands;
+    std::istringstream block(readme.substr(start, end - start));
+    for (std::string text; std::getline(block, text);)
+        commands += text.substr(std::min<size_t>(4, text.size())) + "\n";
+    for (size_t found; (found = commands.find("pisarel-search ")) != std::string::npos;)
+        commands.replace(found, 14, "\"$search\"");
+    while (!commands.empty() && commands.back() == '\n')
+        commands.pop_back();
+    return commands;
+}
+
+// The lines of a query's plain output that are paths (the archive's are absolute), sorted.
+std::set<std::string> listed_paths(const std::string& out) {
+    std::set<std::string> paths;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] == '/') paths.insert(line);
+    return paths;
+}
+
+// The README's recipe, as it stands there: one shard a folder of the archive, built by GNU
+// parallel, searched as one; they find what one index of the whole archive finds.
 TEST_F(TwoShards, BuiltByParallelFindWhatOneIndexFinds) {
     std::filesystem::create_directories(folder / "archive");
     std::filesystem::rename(folder / "east", folder / "archive/east");
     std::filesystem::rename(folder / "west", folder / "archive/west");
-    SearchRun run = run_shell(folder.path,
-                              "find archive -mindepth 1 -maxdepth 1 -type d |"
-                              " parallel -j 2 \"$search\" index {} --db shards/{/} -q &&"
-                              " \"$search\" query $(printf -- '--db %s ' shards/*) --json договор");
-    ASSERT_EQ(run.status, 0) << run.err;
+    std::string recipe = readme_commands("find archive -mindepth 1 -maxdepth 1 -type d |");
+    ASSERT_NE(recipe.find("parallel"), std::string::npos) << recipe;
+    SearchRun run = run_shell(folder.path, "set -e\n" + recipe);
+    ASSERT_EQ(run.status, 0) << recipe << run.err;
     ASSERT_EQ(run_search(folder.path, "index archive --db whole.db -q").status, 0);
-    SearchRun whole = run_search(folder.path, "query --db whole.db --json договор");
-    EXPECT_EQ(found_files(run.out), found_files(whole.out));
-    EXPECT_EQ(found_files(run.out).size(), 2u);
+    SearchRun whole = run_search(folder.path, "query --db whole.db договор");
+    EXPECT_EQ(listed_paths(run.out), listed_paths(whole.out));
+    EXPECT_EQ(listed_paths(run.out),
+              std::set<std::string>({folder / "archive/east/a.psr", folder / "archive/west/c.psr"}))
+        << run.out;
 }
 
 // A free port on the loopback, as the system hands one out.

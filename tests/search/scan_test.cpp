@@ -73,10 +73,11 @@ std::vector<Hit> scan_hits(const std::string& file, const std::vector<std::strin
     Searcher searcher;
     std::string error;
     EXPECT_TRUE(prepare_search(patterns, options, &PCRE2_ENGINE, &searcher, &error)) << error;
-    ScanScratch scratch = make_scan_scratch();
+    ScanScratch scratch;
+    prepare_scan_scratch(searcher, &scratch);
     std::vector<Hit> hits;
     scan_file_bytes(searcher, reinterpret_cast<const unsigned char*>(file.data()), file.size(),
-                    true, &scratch, collect, &hits);
+                    ScanNeeds{true, true}, &scratch, collect, &hits);
     release_search(&searcher);
     return hits;
 }
@@ -191,10 +192,12 @@ TEST_F(ScanAgainstModel, TheVisitStopsTheScan) {
     Searcher searcher;
     std::string error;
     ASSERT_TRUE(prepare_search({"договор"}, SearchOptions(), nullptr, &searcher, &error));
-    ScanScratch scratch = make_scan_scratch();
+    ScanScratch scratch;
+    prepare_scan_scratch(searcher, &scratch);
     int visits = 0;
     scan_file_bytes(
-        searcher, reinterpret_cast<const unsigned char*>(file.data()), file.size(), false, &scratch,
+        searcher, reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+        ScanNeeds{false, false}, &scratch,
         [](void* context, const MatchedLine&) {
             ++*static_cast<int*>(context);
             return false;

@@ -156,17 +156,7 @@ async function keys(page, names) {
 }
 
 async function assert_view_is_native(page, document_name, label) {
-  const state = await h.view_state(page);
-  const expected = h.scaled(
-    await h.native_picture(path.join(docs, document_name), [
-      'view',
-      state.width,
-      state.height,
-      state.top,
-    ]),
-    state.scale,
-  );
-  const difference = h.first_difference(await h.canvas_pixels(page), expected);
+  const difference = await h.view_difference(page, path.join(docs, document_name));
   assert.equal(difference, null, `${label}: ${difference}`);
 }
 
@@ -538,7 +528,9 @@ test('every command is reachable and the view takes the rest, from a phone to a 
 });
 
 test('where one is, go to a line, and the keys go back to the view after every command', async () => {
-  const page = await viewer({ width: 640, height: 400 });
+  // The plain chooser, whose closing the test sees (the file picker is the browser's own).
+  const init = () => delete window.showOpenFilePicker;
+  const page = await viewer({ width: 640, height: 400, init });
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
   await chooser.accept([path.join(docs, 'hundred.txt')]);
   await page.waitForFunction(() => window.pisarel.lines === 100);
@@ -1010,7 +1002,10 @@ test('save as text writes the document as UTF-8, a line feed after each line', a
 });
 
 test('opening: the button, a dropped file, #src of this site only, and reload', async () => {
-  const page = await viewer({ width: 640, height: 400 });
+  // The button's plain chooser, as in a browser without a file picker (the picker is tested
+  // with the reloads, hostile.test.js).
+  const init = () => delete window.showOpenFilePicker;
+  const page = await viewer({ width: 640, height: 400, init });
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
   await chooser.accept([path.join(docs, 'sample.psr')]);
   await page.waitForFunction(() => window.pisarel.lines === 62);

@@ -6,6 +6,12 @@
 
 namespace {
 
+// What RegexCode stands for.
+struct Compiled {
+    pcre2_code* code;
+    bool jit; // compiled to machine code, matched without the interpreter's checks
+};
+
 struct MatchData {
     pcre2_match_data* data = nullptr;
     ~MatchData() { pcre2_match_data_free(data); }
@@ -27,8 +33,9 @@ RegexCode* compile(const std::string& pattern, bool caseless, bool whole_words,
         *error = reinterpret_cast<const char*>(message);
         return nullptr;
     }
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE); // without a JIT the interpreter runs it
-    return reinterpret_cast<RegexCode*>(code);
+    // Without a JIT (or memory for its code) the interpreter runs it.
+    bool jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+    return reinterpret_cast<RegexCode*>(new Compiled{code, jit});
 }
 
 // The length of the UTF-8 character that starts with lead.
@@ -38,14 +45,17 @@ size_t utf8_length(unsigned char lead) {
 
 void find_all(const RegexCode* regex, const char* subject, size_t length,
               std::vector<ByteRange>* out) {
-    const pcre2_code* code = reinterpret_cast<const pcre2_code*>(regex);
+    const Compiled* compiled = reinterpret_cast<const Compiled*>(regex);
     // Match data of each thread's own, made once.
     thread_local MatchData match;
     if (!match.data) match.data = pcre2_match_data_create(1, nullptr);
     PCRE2_SPTR text = reinterpret_cast<PCRE2_SPTR>(subject);
     size_t start = 0;
     while (start <= length) {
-        int got = pcre2_match(code, text, length, start, PCRE2_NO_UTF_CHECK, match.data, nullptr);
+        int got = compiled->jit
+                      ? pcre2_jit_match(compiled->code, text, length, start, 0, match.data, nullptr)
+                      : pcre2_match(compiled->code, text, length, start, PCRE2_NO_UTF_CHECK,
+                                    match.data, nullptr);
         if (got < 0) return;
         PCRE2_SIZE* at = pcre2_get_ovector_pointer(match.data);
         // \K in a lookbehind can set the start after the end.
@@ -60,8 +70,10 @@ void find_all(const RegexCode* regex, const char* subject, size_t length,
     }
 }
 
-void release(RegexCode* code) {
-    pcre2_code_free(reinterpret_cast<pcre2_code*>(code));
+void release(RegexCode* regex) {
+    Compiled* compiled = reinterpret_cast<Compiled*>(regex);
+    pcre2_code_free(compiled->code);
+    delete compiled;
 }
 
 } // namespace
