@@ -26,6 +26,7 @@ struct ConvertOptions {
     int32_t png_scale; // every page pixel an N x N square
     bool crlf;         // txt: CR LF line ends
     bool expand_tabs;  // txt: the spaces the view shows instead of tabs
+    bool whole_lines;  // the file's own lines rather than the viewer's (LineReading)
 };
 
 // Where a format's files go (convert/output_files.h).
@@ -83,6 +84,8 @@ struct FormatResult {
     LoadResult loaded;
     Failure failure;
     CutLines cut;
+    DroppedLines dropped = {}; // what the viewer's reading of the file leaves out
+    bool no_lines = false;     // a paged format's document had none: one blank page was written
 };
 
 // Loads the document and writes it through outputs, as its lines come or once it is whole.

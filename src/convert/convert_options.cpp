@@ -292,6 +292,13 @@ or a container's CPU set narrow them).)",
     {"--expand-tabs", "", "", "", "txt: spaces to the next 8-column stop for tabs",
      R"(txt: write the spaces the view shows for a tab, to the next multiple of 8 columns.)",
      OPTION_FLAG, 0, 0, "", take_option_flag<&ConvertOptions::expand_tabs>},
+    {"--whole-lines", "", "", "",
+     "the file's own lines, none left out (default: the viewer's lines)",
+     R"(Convert the file's own lines, none left out: the last line even without its line feed, a
+line longer than 510 bytes whole, and a line holding a NUL byte with the NUL drawn blank.
+Without it the lines are those the viewer shows, which leave these out (a long line keeps only
+its last 511-byte piece), and each file that loses lines so is said on standard error.)",
+     OPTION_FLAG, 0, 0, "", take_option_flag<&ConvertOptions::whole_lines>},
     {"--paper", "", "a4|letter|WIDTHxHEIGHTmm", PAPERS[0].name,
      "{paged}: a4, letter or WIDTHxHEIGHTmm",
      R"(pdf, png: the paper (default {default}, 210 \(mu 297 mm).)", OPTION_TEXT, 0, 0, "",

@@ -132,7 +132,7 @@ bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs
 }
 
 bool write_text_while_loading(FILE* out, LineList* document, const char* path, bool crlf,
-                              bool expand_tabs, LoadResult* loaded) {
+                              bool expand_tabs, LoadResult* loaded, LineReading* reading) {
     if (std::fflush(out) != 0) return false;
     LoadingText loading{};
     loading.document = document;
@@ -140,7 +140,7 @@ bool write_text_while_loading(FILE* out, LineList* document, const char* path, b
     loading.pipeline.crlf = crlf;
     loading.pipeline.expand_tabs = expand_tabs;
     int32_t kept_before = keep_released_blocks(KEPT_BLOCKS);
-    *loaded = load_document(document, path, hand_over_lines, &loading);
+    *loaded = load_document(document, path, hand_over_lines, &loading, reading);
     keep_released_blocks(kept_before);
     if (loading.helpers.empty()) {
         // Read in one go: written as a loaded document.
@@ -172,14 +172,16 @@ FormatResult convert_txt(const ConvertSource& source, const ConvertOptions& opti
         return result;
     }
     errno = 0;
+    LineReading reading{options.whole_lines, {}};
     try {
         if (!write_text_while_loading(out, source.document, source.path, options.crlf,
-                                      options.expand_tabs, &result.loaded))
+                                      options.expand_tabs, &result.loaded, &reading))
             result.failure =
                 errno == ENOMEM ? failed_for_memory() : failed(std::strerror(errno ? errno : EIO));
     } catch (const std::bad_alloc&) {
         // Only from the conversion on this thread: the threads' storage failures stop them.
         result.failure = failed_for_memory();
     }
+    if (!options.whole_lines) result.dropped = reading.dropped; // nothing was left out
     return result;
 }
