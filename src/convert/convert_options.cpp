@@ -228,11 +228,12 @@ const ConvertOption CONVERT_OPTIONS[] = {
 .B \-r
 a folder, or
 .B \-
-for standard input (txt and pdf; the only input of the run; what a pipe brings is first
-copied to a file in
+for standard input (txt and pdf; the only input of the run; txt reads a pipe as it comes,
+for pdf what a pipe brings is first copied to a file in
 .B $TMPDIR
 or
-.IR /tmp ).)",
+.IR /tmp ,
+at most 4 GiB).)",
      OPTION_INPUTS, 0, 0, "", take_input},
     {"--output", "-o", "OUTPUT", "",
      "output file (one input) or folder; - is standard output ({stdout})",
