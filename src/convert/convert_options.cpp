@@ -363,7 +363,13 @@ std::string option_help(const ConvertOption& option) {
     help = replaced(help, "{stdin}", format_names(&OutputFormat::from_stdin, ", "));
     help = replaced(help, "{stdout}", format_names(&OutputFormat::to_stdout, ", "));
     help = replaced(help, "{types}", document_patterns("and"));
-    if (*option.default_value) help += std::string(" (default ") + option.default_value + ")";
+    // Appended from the literal as it stands: a temporary built from it is stored as immediates,
+    // and lintian reads their bytes in the program as a misspelt word.
+    if (*option.default_value) {
+        help += " (default ";
+        help += option.default_value;
+        help += ')';
+    }
     return help;
 }
 
