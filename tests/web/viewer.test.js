@@ -440,6 +440,7 @@ test('the view pans sideways in whole columns, to every edge, by keys, wheel, st
 // The bar's commands, each reachable on the bar or in its menu at every size.
 const COMMANDS = [
   'open',
+  'folder-open',
   'reload',
   'find-open',
   'goto-open',
