@@ -516,11 +516,15 @@ test('printing makes its pages in slices with the band and Esc, and refuses more
   });
   const printed = () => page.evaluate(() => window.printed);
   const pages = () => page.$$eval('#print-pages canvas', list => list.length);
-  // Each page made slower here, so that making them runs past the band's delay on any machine.
+  // Each page made slower here, so that making them runs past the band's delay on any machine,
+  // and the band's share noted as each is made.
   await page.evaluate(() => {
     const module = window.pisarel.face.m;
+    module._web_draw_print_page(0); // its first call puts the module's own function in its place
     const draw = module._web_draw_print_page;
+    window.shares = new Set();
     module._web_draw_print_page = page => {
+      window.shares.add(window.pisarel.loading.share);
       for (const until = performance.now() + 5; performance.now() < until;);
       return draw(page);
     };
@@ -534,15 +538,10 @@ test('printing makes its pages in slices with the band and Esc, and refuses more
   assert.equal(await pages(), 0);
   assert.match(await message(page), /Печать остановлена/);
   // Made to the end, with the band's progress once it has run half a second: printed whole.
+  await page.evaluate(() => window.shares.clear());
   await control_p(page);
-  const shares = await page.evaluate(async () => {
-    const seen = new Set();
-    while (window.pisarel.printing) {
-      if (window.pisarel.loading) seen.add(window.pisarel.loading.share);
-      await new Promise(resolve => setTimeout(resolve, 5));
-    }
-    return [...seen];
-  });
+  await page.waitForFunction(() => !window.pisarel.printing);
+  const shares = await page.evaluate(() => [...window.shares]);
   assert.deepEqual(await printed(), [layout.pages]);
   assert.equal(await pages(), 0, 'the pages go once printed');
   assert.equal(await message(page), '');
