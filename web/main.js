@@ -11,6 +11,7 @@ import { attach_find, open_find, close_find, find_step } from './find.js';
 import { attach_selection, select_all } from './selection.js';
 import { save_as_text } from './save.js';
 import { attach_print, default_setup, print, run_page_setup } from './print.js';
+import { attach_folder, choose_folder } from './folder.js';
 
 const ELEMENTS = [
   'open',
@@ -119,6 +120,7 @@ export async function start(same_build) {
       app.whole_lines = !app.whole_lines;
       reload(app);
     },
+    open_folder: () => choose_folder(app),
     menu: () => toggle_menu(app),
     find_next: () => find_step(app, 1),
     find_previous: () => find_step(app, -1),
@@ -146,6 +148,7 @@ export async function start(same_build) {
   attach_selection(app);
   attach_print(app);
   attach_goto(app);
+  attach_folder(app);
   attach_layout(app);
   elements.find_open.addEventListener('click', commands.find);
   elements.save.addEventListener('click', commands.save);

@@ -30,6 +30,8 @@ const SITE = [
   'goto.js',
   'text_layer.js',
   'find.js',
+  'folder.js',
+  'folder_files.js',
   'selection.js',
   'save.js',
   'print.js',

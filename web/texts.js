@@ -29,6 +29,22 @@ export const TEXTS = {
     (turning_keeps
       ? 'Альбомная ориентация или «По ширине строк» сохранят их целиком.'
       : '«По ширине строк» сохранит их целиком.'),
+  // The search of a folder.
+  folder_reading: count => `Чтение папки… документов: ${count}`,
+  folder_unreadable: 'Папка не читается.',
+  folder_no_documents: 'В папке нет документов (*.psr, *.txt).',
+  folder_documents: count => `Документов: ${count}`,
+  folder_file_line: line => `строка файла ${line}`,
+  folder_searching: ({ done, lines }, total) =>
+    `Поиск: ${done} из ${total} · найдено строк: ${lines}`,
+  folder_found: ({ lines, documents_found, unreadable }, total, shown) =>
+    (lines
+      ? `Найдено строк: ${lines} в документах: ${documents_found} из ${total}`
+      : `Не найдено (документов: ${total})`) +
+    (shown < lines ? ` · показаны первые ${shown}` : '') +
+    (unreadable ? ` · не прочитано: ${unreadable}` : ''),
+  folder_stopped: ({ done, lines }, total) =>
+    `Остановлено: просмотрено ${done} из ${total} · найдено строк: ${lines}`,
   cut_fitted: ({ widest }) =>
     `Страница уменьшается по самой длинной строке (${widest} зн.): ни одна не обрезается.`,
   documents: 'Документы',

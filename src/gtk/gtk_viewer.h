@@ -91,6 +91,10 @@ void attach_view(GtkViewer& viewer);
 void set_top(GtkViewer& viewer, int64_t top);
 void sync_scroll_bar(GtkViewer& viewer);
 void redraw_view(GtkViewer& viewer);
+// Paints the view, width x height of the widget's pixels at widget_scale device pixels each,
+// onto cr: the picture of the top line at the zoom, or while a document loads the last picture
+// with the band.
+void paint_view(GtkViewer& viewer, cairo_t* cr, int width, int height, int widget_scale);
 // The picture's size in its own pixels: the widget's logical size over the zoom.
 int32_t picture_width(const GtkViewer& viewer);
 int32_t picture_height(const GtkViewer& viewer);
@@ -105,6 +109,8 @@ void reload_document(GtkViewer& viewer);
 void on_open_command(GtkViewer& viewer);
 void attach_drop(GtkViewer& viewer);
 void stop_load(GtkViewer& viewer);
+// Before the program ends: the documents opened are in the recent list's file.
+void flush_recent();
 // The band's share while loading, or -1 when the band is not shown.
 int32_t band_share(const GtkViewer& viewer);
 

@@ -48,11 +48,31 @@ bool on_load_progress(void* context, uint64_t bytes_read, uint64_t file_size) {
     return !load.stop.load(std::memory_order_relaxed);
 }
 
+// Documents given to the recent list and not yet in its file: the manager writes the file a
+// quarter of a second after a change, when it says "changed".
+int recent_unwritten = 0;
+
+void on_recent_changed(GtkRecentManager*, gpointer) {
+    recent_unwritten = 0;
+}
+
+// Added once the window has had its turn to paint the document: the recent list's file is
+// read and written on the way.
+gboolean add_recent(gpointer uri) {
+    static bool watching = false;
+    GtkRecentManager* manager = gtk_recent_manager_get_default();
+    if (!watching) g_signal_connect(manager, "changed", G_CALLBACK(on_recent_changed), nullptr);
+    watching = true;
+    gtk_recent_manager_add_item(manager, static_cast<gchar*>(uri));
+    g_free(uri);
+    return G_SOURCE_REMOVE;
+}
+
 void remember_recent(const std::string& path) {
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (!uri) return;
-    gtk_recent_manager_add_item(gtk_recent_manager_get_default(), uri);
-    g_free(uri);
+    ++recent_unwritten;
+    g_idle_add_full(G_PRIORITY_LOW, add_recent, uri, nullptr);
 }
 
 void finish_load(GtkViewer& viewer) {
@@ -81,14 +101,17 @@ void finish_load(GtkViewer& viewer) {
     remember_recent(viewer.file_name);
 }
 
+// Called on the main loop by the loader's thread as it ends.
+gboolean on_load_done(gpointer) {
+    GtkViewer& viewer = gtk_viewer();
+    if (viewer.loading && viewer.load.done.load()) finish_load(viewer);
+    return G_SOURCE_REMOVE;
+}
+
 gboolean on_load_tick(gpointer) {
     GtkViewer& viewer = gtk_viewer();
     LoadState& load = viewer.load;
-    if (load.done.load()) {
-        load.timer = 0;
-        finish_load(viewer);
-        return G_SOURCE_REMOVE;
-    }
+    if (load.done.load()) return G_SOURCE_CONTINUE; // finish_load comes next and ends the timer
     if (g_get_monotonic_time() - load.start_us >= gint64{viewer.progress_delay_ms} * 1000) {
         int32_t share =
             static_cast<int32_t>(load_share(load.bytes_read.load(std::memory_order_relaxed),
@@ -117,7 +140,7 @@ void start_load(GtkViewer& viewer) {
         viewer.load.result =
             load_document(&viewer.document, path.c_str(), on_load_progress, &viewer.load);
         viewer.load.done = true;
-        g_main_context_wakeup(nullptr);
+        g_idle_add(on_load_done, nullptr);
     });
     load.timer = g_timeout_add(CHECK_INTERVAL_MS, on_load_tick, nullptr);
 }
@@ -221,6 +244,15 @@ void attach_drop(GtkViewer& viewer) {
 
 void stop_load(GtkViewer& viewer) {
     if (viewer.loading) viewer.load.stop = true;
+}
+
+void flush_recent() {
+    // A window closed right after its document opened: the entry still reaches the file. The
+    // manager's own look at the file (its type) can fail, so the wait has an end.
+    const gint64 end = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+    while (recent_unwritten > 0 && g_get_monotonic_time() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10000);
+    }
 }
 
 int32_t band_share(const GtkViewer& viewer) {

@@ -181,6 +181,8 @@ void update_title(GtkViewer& viewer) {
 }
 
 void show_message(GtkViewer& viewer, const std::string& text) {
+    // The same line again changes nothing (and lays nothing out again).
+    if (text == gtk_label_get_text(GTK_LABEL(viewer.message))) return;
     gtk_label_set_text(GTK_LABEL(viewer.message), text.c_str());
     gtk_widget_set_visible(viewer.message, !text.empty());
 }
