@@ -5,7 +5,7 @@
 // page answers throughout. One load runs at a time: a new open stops the running one, and of
 // several opens close together only the latest proceeds.
 import * as face from './face.js';
-import { paint, draw_now, visible_lines } from './view.js';
+import { paint, draw_now, visible_lines, after_frame } from './view.js';
 import { TEXTS } from './texts.js';
 import { measure_widest } from './pan.js';
 
@@ -156,8 +156,14 @@ async function feed(app, reader, loading) {
         loading.read += taken;
       }
       const now = performance.now();
-      if (!loading.shown && app.top < NEAR_TOP && first_screen_in(app))
+      if (!loading.shown && app.top < NEAR_TOP && first_screen_in(app)) {
         show_first_screen(app, loading);
+        // The first screen is shown before the loader goes on; the reader reads meanwhile.
+        await after_frame();
+        turn = performance.now();
+        if (loading.stop) return false;
+        continue;
+      }
       if (now - turn < TURN_MS) continue;
       if (!loading.shown && first_screen_in(app)) show_first_screen(app, loading);
       if (now - started >= app.face.model.progress_delay_ms) {

@@ -11,7 +11,10 @@ export const TEXTS = {
   other_site: path =>
     `Документ «${path}» не с этого сайта: открываются только документы этого сайта.`,
   out_of_memory: lines => `Не хватило памяти: загружено строк — ${lines}.`,
-  many_pages: pages => `В документе ${pages} стр. Печатать всё?`,
+  too_many_pages: (pages, limit) =>
+    `В документе ${pages} стр., а браузер печатает не больше ${limit} стр. такого размера: весь документ печатает программа для Windows или pisarel-convert --to pdf.`,
+  no_memory_for_print: 'Не хватает памяти для печати: ничего не напечатано.',
+  print_stopped: 'Печать остановлена: ничего не напечатано.',
   zoom: scale => `×${scale}`,
   loading: 'загрузка…',
   // The chrome's place in the document, from 1; the top line past the last: the end.

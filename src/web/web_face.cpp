@@ -82,7 +82,9 @@ struct WebViewer {
     int32_t counted;    // matches counted so far
     int32_t before;     // of them, those before the mark
     DocumentMatch mark; // of the count under way
-    int32_t widest;     // the widest line's cells, as far as web_widest has looked
+    // The matches web_view_matches gave: apart from the count, which a repaint comes between.
+    int32_t view_match_total;
+    int32_t widest; // the widest line's cells, as far as web_widest has looked
     const LineNode* widest_node;
     int32_t widest_line;
 };
@@ -606,12 +608,12 @@ EMSCRIPTEN_KEEPALIVE const int32_t* web_view_matches(int top, int count) {
             numbers.push_back(match.end_column);
         }
     }
-    viewer.counted = static_cast<int32_t>(numbers.size() / 4);
+    viewer.view_match_total = static_cast<int32_t>(numbers.size() / 4);
     return numbers.data();
 }
 
 EMSCRIPTEN_KEEPALIVE int web_view_match_count() {
-    return viewer.counted;
+    return viewer.view_match_total;
 }
 
 // The UTF-8 text from column first_column of line first_line to before column end_column of

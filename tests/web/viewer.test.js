@@ -1243,6 +1243,41 @@ test('one load at a time: of opens close together only the latest is shown, whol
   await close_checked(page);
 });
 
+// The count of a large document goes on in slices, the view drawn between them (the match
+// found is brought into view, and its marks are looked for on the screen).
+test('a count over a large document is whole, though the view is drawn while it counts', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'large.txt');
+  const cases = [
+    { text: 'DOCUMENT, 2499990', line: 2499990, status: '1 из 1' },
+    { text: ', 249999', line: 249999, status: '1 из 11' }, // 249999, 2499990 ... 2499999
+  ];
+  await keys(page, ['Control+KeyF']);
+  for (const c of cases) {
+    await page.evaluate(() => document.getElementById('find-text').blur());
+    await keys(page, ['Home']);
+    await page.$eval(
+      '#find-text',
+      (input, text) => {
+        input.value = text;
+        input.dispatchEvent(new Event('input'));
+        input.focus();
+      },
+      c.text,
+    );
+    await keys(page, ['Enter']);
+    await page.waitForFunction(() => window.pisarel.find.count, { timeout: 60000 });
+    await h.settle(page);
+    const shown = await page.evaluate(() => [
+      window.pisarel.find.current.line,
+      window.pisarel.top,
+      document.getElementById('find-status').value,
+    ]);
+    assert.deepEqual(shown, [c.line, c.line, c.status], c.text);
+  }
+  await close_checked(page);
+});
+
 test('the first screen of a large document shows while the rest loads', async () => {
   const page = await viewer({ width: 640, height: 400 });
   await page.evaluate(() => {
