@@ -26,6 +26,7 @@ const SITE = [
   'file_reader.js',
   'pan.js',
   'layout.js',
+  'notice.js',
   'goto.js',
   'text_layer.js',
   'find.js',
