@@ -32,6 +32,7 @@ const SITE = [
   'find.js',
   'folder.js',
   'folder_files.js',
+  'folder_reader.js',
   'selection.js',
   'save.js',
   'print.js',
