@@ -3,7 +3,8 @@
 #   pisarel-viewer-VERSION-setup.exe     the Windows installer (NSIS)
 #   pisarel-viewer-VERSION-portable.zip  the program, FONTS/, the licence, the third-party
 #                                        notices and a read-me
-#   pisarel-viewer_VERSION_amd64.deb     the Debian package (Wine launcher, desktop entry, ...)
+#   pisarel-viewer_VERSION_amd64.deb     the Debian package (the native viewer on GTK 4, the
+#                                        converter, the desktop entry, ...)
 #   pisarel-viewer-VERSION-web.zip       the viewer in a browser: a static site (web preset)
 # VERSION is the CMake project's version.
 #
@@ -28,9 +29,11 @@ read -r -a font_notes <<<"$PISAREL_FONT_NOTES"
 program=build/windows/src/viewer
 python3 tools/check_imports.py i686-w64-mingw32-objdump "$program/PisarelViewer.exe" >/dev/null
 
-echo "== package: build the converter and the search (native preset)"
+echo "== package: build the native viewer, the converter and the search (native preset)"
 cmake --preset native >/dev/null
-cmake --build --preset native --target pisarel-convert pisarel-convert-pdf pisarel-search -j "$(nproc)"
+cmake --build --preset native --target pisarel-viewer pisarel-convert pisarel-convert-pdf \
+    pisarel-search -j "$(nproc)"
+viewer=build/native/src/gtk/pisarel-viewer
 convert=build/native/src/convert/pisarel-convert
 search=build/native/src/search_command/pisarel-search
 
@@ -42,12 +45,6 @@ fill() {
 windows_text() {
     printf '\357\273\277'
     fill "$1" | sed 's/$/\r/'
-}
-
-# The launcher with the Wine settings the test and run commands use.
-launcher() {
-    fill packaging/debian/pisarel-viewer | sed -e '/^# @WINE_SETTINGS@/{r tools/wine-settings.sh' \
-        -e 'd}'
 }
 
 echo "== package: portable zip"
@@ -73,13 +70,12 @@ root="$stage/deb"
 lib="$root/usr/lib/pisarel-viewer"
 doc="$root/usr/share/doc/pisarel-viewer"
 man="$root/usr/share/man/man1"
-mkdir -p "$root/DEBIAN" "$root/usr/bin" "$lib/FONTS" "$doc" "$man" \
+mkdir -p "$root/DEBIAN" "$root/usr/bin" "$lib" "$doc" "$man" \
     "$root/usr/share/applications" "$root/usr/share/mime/packages"
-launcher >"$root/usr/bin/pisarel-viewer"
-chmod 0755 "$root/usr/bin/pisarel-viewer"
-# Wine runs the exe as a file; it is no Linux executable.
-install -m 0644 "$program/PisarelViewer.exe" "$lib/"
-install -m 0644 "${font_files[@]/#/FONTS/}" "$lib/FONTS/"
+# The native viewer carries its fonts, as the converter does.
+install -m 0755 "$viewer" "$root/usr/bin/pisarel-viewer"
+strip --remove-section=.comment --remove-section=.note --strip-unneeded \
+    "$root/usr/bin/pisarel-viewer"
 fill packaging/debian/pisarel-viewer.1 | gzip -9n >"$man/pisarel-viewer.1.gz"
 install -m 0644 packaging/debian/pisarel-viewer.desktop "$root/usr/share/applications/"
 install -m 0644 packaging/debian/pisarel-viewer.xml "$root/usr/share/mime/packages/"
@@ -95,7 +91,6 @@ maintainer=$(sed -n 's/^Maintainer: //p' packaging/debian/control)
 printf 'pisarel-viewer (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- %s  %s\n' \
     "$version" "$version" "$maintainer" "$date" | gzip -9n >"$doc/changelog.gz"
 
-depends="wine, wine32, locales"
 install -m 0755 "$convert" "$root/usr/bin/pisarel-convert"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded \
     "$root/usr/bin/pisarel-convert"
@@ -108,15 +103,15 @@ install -m 0755 "$search" "$root/usr/bin/pisarel-search"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded \
     "$root/usr/bin/pisarel-search"
 fill src/search_command/pisarel-search.1 | gzip -9n >"$man/pisarel-search.1.gz"
-# The converter's and the search's libraries, as dpkg-shlibdeps finds them for a package
+# The programs' libraries (GTK 4's for the viewer), as dpkg-shlibdeps finds them for a package
 # build.
 mkdir -p "$stage/shlibs/debian"
 printf 'Source: pisarel-viewer\n\nPackage: pisarel-viewer\nArchitecture: any\n' \
     >"$stage/shlibs/debian/control"
-shlibs=$(cd "$stage/shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/pisarel-convert" \
-    -e "$lib/pisarel-convert-pdf.so" -e "$root/usr/bin/pisarel-search" 2>/dev/null |
+depends=$(cd "$stage/shlibs" && dpkg-shlibdeps -O -e "$root/usr/bin/pisarel-viewer" \
+    -e "$root/usr/bin/pisarel-convert" -e "$lib/pisarel-convert-pdf.so" \
+    -e "$root/usr/bin/pisarel-search" 2>/dev/null |
     sed -n 's/^shlibs:Depends=//p')
-depends="$depends, $shlibs"
 size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
 fill packaging/debian/control | sed -e "s/@INSTALLED_SIZE@/$size/" -e "s/@DEPENDS@/$depends/" \
     >"$root/DEBIAN/control"

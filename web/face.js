@@ -38,7 +38,17 @@ export async function start_face() {
   }
   const decoder = new TextDecoder();
   const model = JSON.parse(c_string(m, decoder, m._web_model()));
-  return { m, threads, model, to_cp866, decoder, encoder: new TextEncoder(), images: new Map() };
+  const build = c_string(m, decoder, m._web_build_id());
+  return {
+    m,
+    threads,
+    model,
+    build,
+    to_cp866,
+    decoder,
+    encoder: new TextEncoder(),
+    images: new Map(),
+  };
 }
 
 const address = pointer => pointer >>> 0; // above 2 GB a pointer arrives as a negative number
@@ -49,9 +59,11 @@ function c_string(m, decoder, pointer) {
   return decoder.decode(m.HEAPU8.slice(at, end));
 }
 
-// A picture in the module's memory as ImageData. Shared memory cannot back an ImageData, so
-// the threaded module's pictures are copied into one kept for each size.
+// A picture in the module's memory as ImageData, or null when the module had no memory for it.
+// Shared memory cannot back an ImageData, so the threaded module's pictures are copied into one
+// kept for each size.
 function image_at(face, pointer, width, height) {
+  if (!pointer) return null;
   const bytes = new Uint8ClampedArray(face.m.HEAPU8.buffer, address(pointer), width * height * 4);
   if (!face.threads) return new ImageData(bytes, width, height);
   const key = `${width}x${height}`;
@@ -101,13 +113,31 @@ function ready_workers(face) {
   return pool.every(worker => worker.loaded) ? pool.length : 0;
 }
 
-// The load, fed slice by slice (see open.js).
-export function load_start(face, size) {
+// The load, fed slice by slice (see open.js). With keep the open document stays shown until
+// load_keep says whether the lines read take its place (a reload that failed keeps it).
+// whole_lines reads the file's own lines rather than the viewer's.
+export function load_start(face, size, keep = false, whole_lines = false) {
   face.load_helpers = ready_workers(face);
   face.m._web_set_load_helpers(face.load_helpers);
-  return face.m._web_load_start(size) !== 0;
+  return face.m._web_load_start(size, keep ? 1 : 0, whole_lines ? 1 : 0) !== 0;
 }
 export const load_finish = (face, stopped) => face.m._web_load_finish(stopped ? 1 : 0);
+export const load_keep = (face, use_new) => face.m._web_load_keep(use_new ? 1 : 0);
+
+// What the last load found of its file: the lines the viewer's reading leaves out, by cause,
+// and whether its first bytes look like a text document or like UTF-8.
+export function load_report(face) {
+  const n = new Int32Array(face.m.HEAPU8.buffer, address(face.m._web_load_report()), 5);
+  return {
+    unterminated: n[0],
+    long_lines: n[1],
+    nul_lines: n[2],
+    not_shown: n[0] + n[1] + n[2],
+    control_percent: n[3],
+    not_text: (n[4] & 1) !== 0,
+    utf8: (n[4] & 2) !== 0,
+  };
+}
 
 // Writes as much of bytes as the loader takes now; returns the count, or -1 once it wants no
 // more.
@@ -137,9 +167,10 @@ export function to_cp866(face, text) {
 }
 
 // The top line a find-next from top moves the view to: the first line below it holding the
-// bytes; -1 when there is none.
+// bytes; -1 when there is none (also when the module has no memory for the text).
 export function find_next(face, bytes, top) {
   const room = address(face.m._web_needle(bytes.length));
+  if (!room) return -1;
   face.m.HEAPU8.set(bytes, room);
   return face.m._web_find_next(top);
 }
@@ -147,10 +178,15 @@ export function find_next(face, bytes, top) {
 // The page's own find (see find.js): the text to find, in UTF-8; false when no document can
 // hold it.
 export function find_prepare(face, text, match_case) {
-  const bytes = face.encoder.encode(text);
-  const room = address(face.m._web_find_text(bytes.length));
-  face.m.HEAPU8.set(bytes, room);
+  put_text(face, face.m._web_find_text, text);
   return face.m._web_find_prepare(match_case ? 1 : 0) !== 0;
+}
+
+// Text in UTF-8 at the room the module's call gives for its length.
+function put_text(face, room_for, text) {
+  const bytes = face.encoder.encode(text);
+  const room = address(room_for(bytes.length)); // first: the call may grow the memory
+  face.m.HEAPU8.set(bytes, room);
 }
 
 // The first match after character after of line (-1: from its start) within max_lines lines:
@@ -223,9 +259,15 @@ export const thumb_drag_top = (face, top, lines, at, travel) =>
   face.m._web_thumb_drag_top(top, lines, at, travel);
 
 // The text of the cells from (first_line, first_column) to before end_column of last_line,
-// end_column -1 for the whole of that line.
+// end_column -1 for the whole of that line. Null when the module cannot make it: then
+// face.text_failure is TEXT_TOO_LARGE (past TEXT_LIMIT_MB of UTF-8) or TEXT_NO_MEMORY.
+export const TEXT_TOO_LARGE = 1,
+  TEXT_NO_MEMORY = 2,
+  TEXT_LIMIT_MB = 64;
 export function text_of(face, first_line, first_column, last_line, end_column) {
   const at = address(face.m._web_text(first_line, first_column, last_line, end_column));
+  face.text_failure = face.m._web_text_failure();
+  if (!at) return null;
   const length = face.m._web_text_length();
   const bytes = face.m.HEAPU8.subarray(at, at + length);
   return face.decoder.decode(face.threads ? bytes.slice() : bytes); // not from shared memory
@@ -290,3 +332,45 @@ export function draw_print_page(face, layout, page) {
 
 export const load_share = (face, bytes_read, file_size) =>
   face.m._web_load_share(bytes_read, file_size);
+
+// The search of a folder's documents (see folder.js), by the find's rules: the text to find;
+// false when no document can hold it.
+export function folder_prepare(face, text, match_case) {
+  put_text(face, face.m._web_folder_text, text);
+  return face.m._web_folder_prepare(match_case ? 1 : 0) !== 0;
+}
+
+// A file's bytes go in piece by piece after folder_file_start, each scanned up to its last line
+// feed (last: the file's end). Returns the lines with a match kept of the piece, at most room:
+// { line (the file's, from 1), view_line, text, matches: [{ start, end, column, end_column }] },
+// with start and end indices into text; and every line and match it found, kept or not, and
+// whether the file's text has ended (the rest need not be read).
+export const folder_file_start = face => face.m._web_folder_file_start();
+
+export function folder_scan(face, bytes, last, room) {
+  const into = address(face.m._web_folder_room(bytes.length));
+  face.m.HEAPU8.set(bytes, into);
+  const kept = face.m._web_folder_scan(bytes.length, last ? 1 : 0, room);
+  const heap = face.m.HEAPU8;
+  const counts = new Int32Array(heap.buffer, address(face.m._web_folder_counts()), 2);
+  const result = { lines: [], found: counts[0], matches: counts[1] };
+  result.ended = face.m._web_folder_ended() !== 0;
+  if (!kept) return result;
+  const n = new Int32Array(
+    heap.buffer,
+    address(face.m._web_folder_numbers()),
+    face.m._web_folder_number_count(),
+  );
+  const texts = address(face.m._web_folder_texts());
+  for (let at = 0, k = 0; k < kept; k++) {
+    const [line, view_line, start, length, count] = n.subarray(at, at + 5);
+    at += 5;
+    const bytes = heap.subarray(texts + start, texts + start + length);
+    const matches = [];
+    for (let m = 0; m < count; m++, at += 4)
+      matches.push({ start: n[at], end: n[at + 1], column: n[at + 2], end_column: n[at + 3] });
+    const text = face.decoder.decode(face.threads ? bytes.slice() : bytes);
+    result.lines.push({ line, view_line, text, matches });
+  }
+  return result;
+}

@@ -123,11 +123,13 @@ function show_status(app) {
   const { find_status } = app.elements;
   const find = app.find;
   if (!find.current) {
-    find_status.value = find.searching
-      ? TEXTS.find_searching
-      : find.searched
-        ? TEXTS.not_found
-        : '';
+    find_status.value = find.waiting
+      ? TEXTS.find_after_load
+      : find.searching
+        ? TEXTS.find_searching
+        : find.searched
+          ? TEXTS.not_found
+          : '';
     return;
   }
   const place = find.count ? TEXTS.find_count(find.count.index, find.count.total) : '';
@@ -141,8 +143,10 @@ export async function find_step(app, direction) {
   if (app.loading) {
     // The find waits for the document to be read: what is not read yet cannot be found.
     app.find.searching = true;
+    app.find.waiting = true;
     show_status(app);
     await app.loading.done;
+    app.find.waiting = false;
   }
   let find = app.find;
   const text = find_text.value;
@@ -257,4 +261,24 @@ export function attach_find(app) {
   find_previous.addEventListener('click', () => find_step(app, -1));
   find_close.addEventListener('click', () => close_find(app));
   app.after_paint.push(mark_matches);
+}
+
+// A match found elsewhere (the search of a folder) shown as the find's current one, in the
+// document just opened: the find box holds its text, its matches are marked and counted, and
+// Enter goes on from it.
+export function show_found(app, text, match_case, match) {
+  const { find: box, find_text, find_case } = app.elements;
+  find_text.value = text;
+  find_case.checked = match_case;
+  const find = (app.find = { ...fresh_find(), text, match_case, walk: app.find.walk + 1 });
+  find.document = app.documents;
+  find.ready = face.find_prepare(app.face, text, match_case);
+  find.steps = 0;
+  find.searched = true;
+  find.current = match;
+  box.hidden = false;
+  show_match(app, match);
+  show_status(app);
+  paint(app);
+  count_matches(app);
 }

@@ -5,10 +5,13 @@ import { attach_keys, attach_wheel, attach_touch } from './input.js';
 import { attach_pan } from './pan.js';
 import { attach_layout, toggle_menu, set_menu } from './layout.js';
 import { attach_goto, open_goto } from './goto.js';
-import { attach_open, open_from_address, reload } from './open.js';
+import { attach_open, open_from_address, reload, choose_file, show_welcome } from './open.js';
+import { attach_notice } from './notice.js';
 import { attach_find, open_find, close_find, find_step } from './find.js';
-import { attach_selection, select_all, save_as_text } from './selection.js';
+import { attach_selection, select_all } from './selection.js';
+import { save_as_text } from './save.js';
 import { attach_print, default_setup, print, run_page_setup } from './print.js';
+import { attach_folder, choose_folder } from './folder.js';
 
 const ELEMENTS = [
   'open',
@@ -37,6 +40,10 @@ const ELEMENTS = [
   'commands',
   'more',
   'position',
+  'notice',
+  'notice-text',
+  'whole-lines',
+  'welcome',
   'goto',
   'goto-open',
   'goto-line',
@@ -62,10 +69,14 @@ const ELEMENTS = [
   'print-pages',
 ];
 
-async function start() {
+// Starts the viewer with the module of the page's own build (see update.js, which calls this).
+export async function start(same_build) {
   const elements = {};
   for (const id of ELEMENTS) elements[id.replaceAll('-', '_')] = document.getElementById(id);
-  const face = await start_face();
+  // A module that does not start at all is taken for one of another build: its glue and its
+  // code did not match.
+  const face = await start_face().catch(() => null);
+  same_build(face ? face.build : null);
   const app = {
     face,
     elements,
@@ -77,6 +88,7 @@ async function start() {
     lines: 0,
     documents: 0, // loads begun: what a find was made for
     source: null, // what the open document was read from, for reload
+    whole_lines: false, // the file's own lines shown rather than the viewer's
     loading: null, // while a document loads: { stop, share, done }
     selection: null, // { anchor, focus } cells
     setup: default_setup(face),
@@ -94,7 +106,7 @@ async function start() {
   };
   app.context.imageSmoothingEnabled = false;
   const commands = {
-    open: () => elements.file.click(),
+    open: () => choose_file(app),
     reload: () => reload(app),
     find: () => open_find(app),
     print: () => print(app),
@@ -102,6 +114,13 @@ async function start() {
     select_all: () => select_all(app),
     go_to: () => open_goto(app),
     page_setup: () => run_page_setup(app),
+    // The file's own lines, or the viewer's again: offered while the bar's notice shows.
+    whole_lines: () => {
+      if (app.elements.notice.hidden) return;
+      app.whole_lines = !app.whole_lines;
+      reload(app);
+    },
+    open_folder: () => choose_folder(app),
     menu: () => toggle_menu(app),
     find_next: () => find_step(app, 1),
     find_previous: () => find_step(app, -1),
@@ -124,10 +143,12 @@ async function start() {
   attach_wheel(app);
   attach_touch(app); // before the selection: a finger's press is not a selection's
   attach_open(app);
+  attach_notice(app, commands.whole_lines);
   attach_find(app);
   attach_selection(app);
   attach_print(app);
   attach_goto(app);
+  attach_folder(app);
   attach_layout(app);
   elements.find_open.addEventListener('click', commands.find);
   elements.save.addEventListener('click', commands.save);
@@ -138,11 +159,5 @@ async function start() {
   elements.viewport.focus();
   window.pisarel = app; // for the tests and the benchmark, which read the page's own figures
   paint(app);
-  open_from_address(app);
-  // Where the worker cannot be had (a page opened from a file, a browser that refuses it) the
-  // viewer works the same, only not offline.
-  if ('serviceWorker' in navigator && location.protocol !== 'file:')
-    navigator.serviceWorker.register('sw.js').catch(() => {});
+  if (!open_from_address(app)) show_welcome(app);
 }
-
-start();

@@ -5,11 +5,12 @@
 // page answers throughout. One load runs at a time: a new open stops the running one, and of
 // several opens close together only the latest proceeds.
 import * as face from './face.js';
-import { paint, draw_now, visible_lines } from './view.js';
+import { paint, draw_now, visible_lines, after_frame } from './view.js';
 import { TEXTS } from './texts.js';
+import { show_report } from './notice.js';
 import { measure_widest } from './pan.js';
 
-const TURN_MS = 25; // the longest the loader runs before the page's input is seen
+export const TURN_MS = 25; // the longest the loader runs before the page's input is seen
 // Until the first screen is drawn, each piece asks whether the screen's lines are in, a walk
 // of the list from its head; from a top line this far down only each turn asks.
 const NEAR_TOP = 4096;
@@ -81,6 +82,35 @@ async function fresh_source(source) {
   return source;
 }
 
+// The open command: the browser's file picker where it has one, whose handle lets a reload read
+// the file again as it is then; else the plain chooser. Either way the keys go to the view once
+// it closes.
+export async function choose_file(app) {
+  if (!window.showOpenFilePicker) {
+    app.elements.file.click();
+    app.elements.viewport.focus();
+    return;
+  }
+  let handle;
+  try {
+    [handle] = await window.showOpenFilePicker({
+      id: 'documents',
+      types: [
+        { description: TEXTS.documents, accept: { 'application/octet-stream': ['.psr', '.txt'] } },
+      ],
+    });
+  } catch {
+    return; // the picker closed without a file
+  } finally {
+    app.elements.viewport.focus();
+  }
+  try {
+    await open_source(app, file_source(await handle.getFile(), handle));
+  } catch {
+    say(app, TEXTS.not_opened(handle.name));
+  }
+}
+
 function url_source(url, name) {
   return {
     name,
@@ -127,8 +157,14 @@ async function feed(app, reader, loading) {
         loading.read += taken;
       }
       const now = performance.now();
-      if (!loading.shown && app.top < NEAR_TOP && first_screen_in(app))
+      if (!loading.shown && app.top < NEAR_TOP && first_screen_in(app)) {
         show_first_screen(app, loading);
+        // The first screen is shown before the loader goes on; the reader reads meanwhile.
+        await after_frame();
+        turn = performance.now();
+        if (loading.stop) return false;
+        continue;
+      }
       if (now - turn < TURN_MS) continue;
       if (!loading.shown && first_screen_in(app)) show_first_screen(app, loading);
       if (now - started >= app.face.model.progress_delay_ms) {
@@ -157,12 +193,14 @@ function show_first_screen(app, loading) {
 }
 
 // Loads source in place of the open document. The top line is kept, clamped into the new
-// document, as the window keeps its scroll position.
+// document, as the window keeps its scroll position. With keep (a reload) the open document
+// stays until the new one is read whole: a read that fails or runs out of memory, or a stop,
+// leaves it shown as it was, and the message says so.
 //
 // The load takes its place at once, so opens close together form a chain: each stops the one
 // before it and waits for its end, and a load stopped before it began reads nothing. Only the
 // last of them reads its file; a load stopped by a later open shows nothing of what it read.
-export async function load(app, source) {
+export async function load(app, source, keep = false) {
   let finish;
   const loading = {
     stop: false,
@@ -181,12 +219,15 @@ export async function load(app, source) {
     await previous.done;
   }
   let result = app.face.model.load_stopped,
-    failed = false;
+    failed = false,
+    kept = false;
+  const whole_lines = app.whole_lines;
   if (!loading.stop) {
     app.selection = null;
     say(app, '');
+    app.elements.welcome.hidden = true;
     set_name(app, source.name);
-    app.lines = 0; // the lines of the document being read are counted at its end
+    if (!keep) app.lines = 0; // the lines of the document being read are counted at its end
     app.documents++; // a find of the document before is over
     loading.started = performance.now();
     // The reading starts first: the loader's memory is made ready while the first pieces come.
@@ -197,7 +238,7 @@ export async function load(app, source) {
       failed = true; // the file did not open: the view shows an empty document
     }
     loading.size = source.size; // known once the source is open
-    if (!face.load_start(app.face, source.size)) {
+    if (!face.load_start(app.face, source.size, keep, whole_lines)) {
       result = app.face.model.load_out_of_memory;
       if (reader) reader.cancel().catch(() => {});
     } else {
@@ -208,6 +249,10 @@ export async function load(app, source) {
       }
       result = face.load_finish(app.face, loading.stop);
     }
+    if (keep) {
+      kept = failed || loading.stop || result !== app.face.model.load_complete;
+      face.load_keep(app.face, !kept);
+    }
   }
   if (app.loading === loading) app.loading = null;
   if (!loading.superseded) {
@@ -217,9 +262,16 @@ export async function load(app, source) {
     app.top = Math.min(app.top, app.lines);
     if (loading.started) app.load_ms = performance.now() - loading.started;
     app.load_result = result;
-    if (result === app.face.model.load_out_of_memory) say(app, TEXTS.out_of_memory(app.lines));
+    // What the file holds that the view does not show as it stands, for the lines now shown.
+    const said =
+      loading.started && !kept
+        ? show_report(app, face.load_report(app.face), source.name, whole_lines)
+        : '';
+    if (kept) say(app, reload_failure(app, source, failed, result));
+    else if (result === app.face.model.load_out_of_memory) say(app, TEXTS.out_of_memory(app.lines));
     else if (failed)
       say(app, loading.read ? TEXTS.unreadable(source.name) : TEXTS.not_opened(source.name));
+    else if (said) say(app, said);
     paint(app);
     measure_widest(app); // in slices: the view answers meanwhile
   }
@@ -232,32 +284,61 @@ function set_name(app, name) {
   document.title = `${name} — ${TEXTS.title}`;
 }
 
+// A document opened anew is read as the viewer reads it; a reload keeps the reading chosen.
 export async function open_source(app, source) {
   app.source = source;
+  app.whole_lines = false;
   return load(app, source);
 }
 
+// Why a reload left the document as it was.
+function reload_failure(app, source, failed, result) {
+  const model = app.face.model;
+  if (result === model.load_out_of_memory || result === model.load_not_opened)
+    return TEXTS.reload_no_memory(source.name);
+  if (!failed) return TEXTS.reload_stopped(source.name);
+  // The plain chooser's file cannot be read again once it has changed.
+  return source.handle || source.url
+    ? TEXTS.reload_unreadable(source.name)
+    : TEXTS.reload_refused(source.name);
+}
+
+// Reads the open document again from where it came, showing it until the new one is read.
 export async function reload(app) {
   if (!app.source) return;
   let source;
   try {
     source = await fresh_source(app.source);
   } catch {
-    say(app, TEXTS.not_opened(app.source.name));
+    say(app, TEXTS.reload_unreadable(app.source.name));
     return;
   }
   app.source = source;
-  return load(app, source);
+  return load(app, source, true);
+}
+
+function decoded(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return null; // a % not followed by two hex digits, or bytes that are not UTF-8
+  }
 }
 
 // #src=PATH: a document of this site only; anything else is refused before it is asked for.
+// PATH is a URL's path as it stands in the address (%25 for a %); the document is asked for by
+// it as written, its name shown decoded.
 export function open_from_address(app) {
-  const match = /^#src=(.+)$/.exec(location.hash);
+  const match = /^#src=(.*)$/s.exec(location.hash);
   if (!match) return null;
-  const path = decodeURIComponent(match[1]);
+  const path = decoded(match[1]);
+  if (!path) {
+    say(app, TEXTS.bad_address(match[1]));
+    return null;
+  }
   let url;
   try {
-    url = new URL(path, location.href);
+    url = new URL(match[1], location.href);
   } catch {
     url = null;
   }
@@ -265,18 +346,22 @@ export function open_from_address(app) {
     say(app, TEXTS.other_site(path));
     return null;
   }
-  const name = decodeURIComponent(url.pathname.split('/').pop() || path);
+  const name = decoded(url.pathname.split('/').pop()) || path;
   return open_source(app, url_source(url.href, name));
+}
+
+// The first visit, or a page opened without a document: how to open one, in the view's place.
+export function show_welcome(app) {
+  const welcome = app.elements.welcome;
+  welcome.textContent = TEXTS.welcome;
+  welcome.hidden = Boolean(app.source);
 }
 
 export function attach_open(app) {
   start_reading_worker();
   const input = app.elements.file;
   // The chooser is the browser's own; once it closes the keys go to the view again.
-  app.elements.open.addEventListener('click', () => {
-    input.click();
-    app.elements.viewport.focus();
-  });
+  app.elements.open.addEventListener('click', () => choose_file(app));
   input.addEventListener('cancel', () => app.elements.viewport.focus());
   input.addEventListener('change', () => {
     app.elements.viewport.focus();
@@ -315,7 +400,11 @@ export function attach_open(app) {
     window.launchQueue.setConsumer(async params => {
       if (!params.files || !params.files.length) return;
       const handle = params.files[0];
-      open_source(app, file_source(await handle.getFile(), handle));
+      try {
+        await open_source(app, file_source(await handle.getFile(), handle));
+      } catch {
+        say(app, TEXTS.not_opened(handle.name));
+      }
     });
   }
 }

@@ -1,7 +1,9 @@
 // Selection by cells across lines, copy as Unicode, select all, the visible lines as text for
-// screen readers, and saving the document as UTF-8 text.
-import { text_of } from './face.js';
+// screen readers.
+import { text_of, TEXT_TOO_LARGE, TEXT_LIMIT_MB } from './face.js';
 import { visible_lines } from './view.js';
+import { say } from './open.js';
+import { TEXTS } from './texts.js';
 
 // A cell of the document under a point of the canvas.
 function cell_at(app, event) {
@@ -77,7 +79,7 @@ function show_lines_as_text(app) {
   const key = `${app.top}:${shown}:${app.lines}`;
   if (layer.dataset.shown === key) return;
   layer.dataset.shown = key;
-  const text = shown > 0 ? text_of(app.face, app.top, 0, app.top + shown - 1, -1) : '';
+  const text = shown > 0 ? text_of(app.face, app.top, 0, app.top + shown - 1, -1) || '' : '';
   layer.replaceChildren(
     ...(text ? text.split('\n') : []).map(line => {
       const p = document.createElement('p');
@@ -111,24 +113,18 @@ export function attach_selection(app) {
   document.addEventListener('copy', event => {
     if (event.target instanceof HTMLInputElement || !app.selection) return;
     event.preventDefault();
-    event.clipboardData.setData('text/plain', selected_text(app));
+    const text = selected_text(app);
+    if (text === null) {
+      // nothing goes to the clipboard, and the reader is told why
+      say(
+        app,
+        app.face.text_failure === TEXT_TOO_LARGE
+          ? TEXTS.too_large_to_copy(TEXT_LIMIT_MB)
+          : TEXTS.no_memory_for_copy,
+      );
+      return;
+    }
+    event.clipboardData.setData('text/plain', text);
   });
   app.after_paint.push(show_selection, show_lines_as_text);
-}
-
-// The whole document as UTF-8 text, a line feed after each line, made in parts so no one
-// string holds all of a large document.
-export function save_as_text(app) {
-  if (app.loading || !app.source) return;
-  const PART = 20000;
-  const parts = [];
-  for (let first = 0; first < app.lines; first += PART) {
-    const last = Math.min(app.lines, first + PART) - 1;
-    parts.push(text_of(app.face, first, 0, last, -1), '\n');
-  }
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob(parts, { type: 'text/plain;charset=utf-8' }));
-  link.download = app.source.name.replace(/\.[^.]*$/, '') + '.txt';
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }

@@ -1,15 +1,23 @@
 // The service worker: the site's own files from the network when it answers, else from the
-// copy kept at the last visit, so the viewer opens offline. Documents are never kept.
+// copy of this build kept whole, so the viewer opens offline. Documents are never kept.
+//
+// The site updates as one: the copy is made when this worker installs, every file asked of the
+// server past any HTTP cache and checked to be of this worker's build, and replaces the copy of
+// the build before only when it is whole. A plain server sends no Cache-Control, and the
+// browser would otherwise keep serving an old file it guesses is still fresh beside new ones.
 //
 // It also gives the site's files the two headers that isolate a page from other origins, which
 // a plain static server does not send: an isolated page may share its module's memory with
 // workers, and so loads a large document in about half the time (see face.js). The site loads
 // nothing from elsewhere, so the isolation takes nothing from it.
-const CACHE = 'pisarel-viewer';
+const BUILD = '@PISAREL_BUILD@';
+const CACHE_PREFIX = 'pisarel-viewer';
+const CACHE = `${CACHE_PREFIX}-${BUILD}`;
 const SITE = [
   './',
   'index.html',
   'style.css',
+  'update.js',
   'main.js',
   'face.js',
   'view.js',
@@ -18,10 +26,15 @@ const SITE = [
   'file_reader.js',
   'pan.js',
   'layout.js',
+  'notice.js',
   'goto.js',
   'text_layer.js',
   'find.js',
+  'folder.js',
+  'folder_files.js',
+  'folder_reader.js',
   'selection.js',
+  'save.js',
   'print.js',
   'texts.js',
   'pisarel_face.js',
@@ -32,17 +45,52 @@ const SITE = [
   'manifest.webmanifest',
   'icon.svg',
 ];
+// The files that carry the build's id, and so show which build the server gave.
+const MARKED = ['./', 'index.html', 'update.js', 'pisarel_face.wasm', 'pisarel_face_threads.wasm'];
+
+const from_server = url => fetch(url, { cache: 'no-cache', credentials: 'same-origin' });
+
+function holds(bytes, text) {
+  const needle = new TextEncoder().encode(text);
+  search: for (let at = 0; at + needle.length <= bytes.length; at++) {
+    for (let k = 0; k < needle.length; k++) if (bytes[at + k] !== needle[k]) continue search;
+    return true;
+  }
+  return false;
+}
+
+// Every file of the site from the server, all of this build, or the install fails (the worker
+// before it stays, with its own copy) and the browser tries again at a later visit.
+async function copy_of_site() {
+  const answers = await Promise.all(
+    SITE.map(async name => {
+      const answer = await from_server(name);
+      if (!answer.ok) throw new Error(`${name}: ${answer.status}`);
+      const bytes = new Uint8Array(await answer.clone().arrayBuffer());
+      if (MARKED.includes(name) && !holds(bytes, BUILD))
+        throw new Error(`${name} is of another build`);
+      return [name, answer];
+    }),
+  );
+  await caches.delete(CACHE);
+  const cache = await caches.open(CACHE);
+  await Promise.all(answers.map(([name, answer]) => cache.put(name, answer)));
+}
 
 self.addEventListener('install', event => {
-  event.waitUntil(
-    caches
-      .open(CACHE)
-      .then(cache => cache.addAll(SITE))
-      .then(() => self.skipWaiting()),
-  );
+  event.waitUntil(copy_of_site().then(() => self.skipWaiting()));
 });
 
-self.addEventListener('activate', event => event.waitUntil(self.clients.claim()));
+// The copies of other builds go once this one is in charge.
+self.addEventListener('activate', event =>
+  event.waitUntil(
+    (async () => {
+      for (const name of await caches.keys())
+        if (name.startsWith(CACHE_PREFIX) && name !== CACHE) await caches.delete(name);
+      await self.clients.claim();
+    })(),
+  ),
+);
 
 function is_site_file(url) {
   if (url.origin !== self.location.origin) return false;
@@ -69,13 +117,12 @@ self.addEventListener('fetch', event => {
   if (event.request.method !== 'GET' || !is_site_file(url)) return;
   event.respondWith(
     (async () => {
-      const cache = await caches.open(CACHE);
       try {
-        const answer = await fetch(event.request);
-        if (answer.ok) cache.put(event.request, answer.clone());
-        return isolated(answer);
+        return isolated(await from_server(url.href));
       } catch (error) {
-        const kept = await cache.match(event.request, { ignoreSearch: true });
+        const kept = await caches.match(new URL(url.pathname, url.origin).href, {
+          cacheName: CACHE,
+        });
         if (kept) return isolated(kept);
         throw error;
       }

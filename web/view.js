@@ -3,6 +3,7 @@
 import * as face from './face.js';
 import { draw_view, draw_load_band } from './face.js';
 import { TEXTS } from './texts.js';
+import { say } from './open.js';
 
 const MAX_SCALE = 4;
 
@@ -35,6 +36,15 @@ export function visible_lines(app) {
   return face.visible_lines(app.face, app.view.height);
 }
 
+// Resolves once the next frame has been drawn, so that work queued behind it lets that frame
+// be shown first; a page no one sees draws no frames, and waits a tenth of a second instead.
+export function after_frame() {
+  return new Promise(resolve => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 100);
+  });
+}
+
 // One repaint at the next frame, however many moves come before it.
 export function paint(app) {
   if (app.paint_asked) return;
@@ -56,22 +66,6 @@ function picture_canvas(app, width, height) {
   return small;
 }
 
-// The view's picture on the canvas at the top line.
-function put_view(app) {
-  const { width, height, scale } = app.view;
-  if (scale === 1) {
-    app.context.putImageData(draw_view(app.face, app.top, app.left, width, height, 1), 0, 0);
-    return;
-  }
-  // Drawn once at picture size and enlarged by the canvas, each pixel a square of whole device
-  // pixels (nearest, never smoothed): the picture the module draws and the page puts is a
-  // quarter of the device pixels at scale 2, a ninth at 3.
-  const small = picture_canvas(app, width, height);
-  small.context.putImageData(draw_view(app.face, app.top, app.left, width, height, 1), 0, 0);
-  app.context.imageSmoothingEnabled = false;
-  app.context.drawImage(small.canvas, 0, 0, width * scale, height * scale);
-}
-
 export function draw_now(app) {
   const { width, height, scale } = app.view;
   if (width <= 0 || height <= 0) return;
@@ -83,22 +77,50 @@ export function draw_now(app) {
       app.context.fillStyle = '#ffffff';
       app.context.fillRect(0, 0, app.canvas.width, app.canvas.height);
     }
-  } else {
-    put_view(app);
+  } else if (!picture_drawn(app, draw_view(app.face, app.top, app.left, width, height, 1))) {
+    // No memory for the picture (a load took it all): the view says so and stays white until
+    // a paint has it again, at a smaller size or after another document.
+    app.context.fillStyle = '#ffffff';
+    app.context.fillRect(0, 0, app.canvas.width, app.canvas.height);
   }
   // While a document loads the band stands for the status.
-  if (app.loading && app.loading.share >= 0)
-    app.context.putImageData(
-      draw_load_band(app.face, app.loading.share, width, scale),
-      0,
-      (height - app.face.model.line_height) * scale,
-    );
+  const band =
+    app.loading &&
+    app.loading.share >= 0 &&
+    draw_load_band(app.face, app.loading.share, width, scale);
+  if (band) app.context.putImageData(band, 0, (height - app.face.model.line_height) * scale);
   app.canvas_cleared = false;
   app.frame_ms = performance.now() - started;
   if (!app.first_document_paint_ms && app.source && !app.loading)
     app.first_document_paint_ms = performance.now(); // from the navigation: the page's own clock
   update_scroll_bar(app);
   for (const after of app.after_paint) after(app);
+}
+
+// Puts the view's picture on the canvas; false when there was none.
+function picture_drawn(app, picture) {
+  if (!picture) {
+    app.no_memory_for_view = true;
+    say(app, TEXTS.no_memory_for_view);
+    return false;
+  }
+  if (app.no_memory_for_view) {
+    app.no_memory_for_view = false;
+    say(app, '');
+  }
+  const { width, height, scale } = app.view;
+  if (scale === 1) {
+    app.context.putImageData(picture, 0, 0);
+    return true;
+  }
+  // Drawn once at picture size and enlarged by the canvas, each pixel a square of whole device
+  // pixels (nearest, never smoothed): the picture the module draws and the page puts is a
+  // quarter of the device pixels at scale 2, a ninth at 3.
+  const small = picture_canvas(app, width, height);
+  small.context.putImageData(picture, 0, 0);
+  app.context.imageSmoothingEnabled = false;
+  app.context.drawImage(small.canvas, 0, 0, width * scale, height * scale);
+  return true;
 }
 
 // Sets the top line, clamped to 0 ... line count as the scroll bar clamps it, and repaints

@@ -26,6 +26,8 @@ namespace {
 struct JobReport {
     uint64_t index;
     uint64_t skipped;
+    uint64_t lines_not_shown;
+    uint64_t not_text;
     uint64_t error_length;
     uint64_t warnings_length;
 };
@@ -51,7 +53,12 @@ std::vector<std::string> split_warnings(const std::string& joined) {
         JobResult result = convert_job(run, run.jobs[i]);
         const std::string& error = result.error;
         const std::string warnings = joined_warnings(result);
-        JobReport header{i, result.skipped, error.size(), warnings.size()};
+        JobReport header{i,
+                         result.skipped,
+                         result.lines_not_shown,
+                         result.not_text,
+                         error.size(),
+                         warnings.size()};
         if (write_all(report, &header, sizeof header) != sizeof header ||
             write_all(report, error.data(), error.size()) != error.size() ||
             write_all(report, warnings.data(), warnings.size()) != warnings.size())
@@ -78,7 +85,8 @@ void take_reports(const ConvertRun& run, Progress& progress, Worker& worker) {
                      JobResult{worker.received.substr(sizeof header, header.error_length),
                                header.skipped != 0,
                                split_warnings(worker.received.substr(
-                                   sizeof header + header.error_length, header.warnings_length))});
+                                   sizeof header + header.error_length, header.warnings_length)),
+                               header.lines_not_shown != 0, header.not_text != 0});
         worker.received.erase(0, length);
     }
 }
@@ -103,6 +111,7 @@ std::vector<Worker> start_workers(const ConvertRun& run, std::atomic<size_t>* ne
         if (pid == 0) {
             forget_workers();
             set_progress_line_open(false);
+            report_stop(0, false);
             close(ends[0]);
             for (const Worker& other : workers)
                 close(other.report);

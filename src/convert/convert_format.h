@@ -26,6 +26,7 @@ struct ConvertOptions {
     int32_t png_scale; // every page pixel an N x N square
     bool crlf;         // txt: CR LF line ends
     bool expand_tabs;  // txt: the spaces the view shows instead of tabs
+    bool whole_lines;  // the file's own lines rather than the viewer's (LineReading)
 };
 
 // Where a format's files go (convert/output_files.h).
@@ -34,6 +35,10 @@ struct OutputFiles;
 // The stream for the output's file number index (0 for the one file of txt and pdf, the page
 // index for png), or null with the reason in *error.
 FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error);
+
+// The path of a source that is standard input read as it comes (a pipe), by a format that
+// streams it (OutputFormat::streams_stdin).
+constexpr const char* STREAMED_STANDARD_INPUT = "-";
 
 // One document to convert: the format loads it into *document, which the caller frees.
 struct ConvertSource {
@@ -83,6 +88,8 @@ struct FormatResult {
     LoadResult loaded;
     Failure failure;
     CutLines cut;
+    DroppedLines dropped = {}; // what the viewer's reading of the file leaves out
+    bool no_lines = false;     // a paged format's document had none: one blank page was written
 };
 
 // Loads the document and writes it through outputs, as its lines come or once it is whole.
@@ -100,6 +107,9 @@ struct OutputFormat {
     // share it; or null.
     void (*prepare)();
     ConvertFunction convert;
+    // Whether it reads a pipe on standard input as it comes (STREAMED_STANDARD_INPUT); the
+    // others get a copy of it in a file.
+    bool streams_stdin = false;
 };
 
 // Every format, in the order the help names them.

@@ -88,12 +88,16 @@ std::string check_existing_output(const ConvertRun& run, const ConvertJob& job, 
 // Loads and writes the document at path: converted, or failed with the reason.
 JobResult write_outputs(const ConvertRun& run, const ConvertJob& job, const std::string& path) {
     const OutputFormat& format = *run.request.format;
+    // A pipe read as it comes cannot be looked at first.
+    const TextKind kind =
+        path == STREAMED_STANDARD_INPUT ? judge_text(nullptr, 0) : judge_file(path.c_str());
     LineList document{nullptr};
     OutputFiles outputs{job.output, format.file_per_page, {}, nullptr, job.output_root};
     ConvertSource source{path.c_str(), &document, &run.fonts, title_of(job.input)};
     FormatResult converted = format.convert(source, run.request.options, &outputs);
     JobResult result{failure_message(job.input, converted), false,
-                     warning_messages(job.input, converted)};
+                     warning_messages(job.input, converted, kind),
+                     dropped_total(converted.dropped) > 0, kind.not_text};
     Failure finished = finish_outputs(&outputs, result.error.empty(), run.request.force);
     if (result.error.empty())
         result.error = failure_message(job.input, FormatResult{LOAD_COMPLETE, finished, {}});
@@ -115,6 +119,10 @@ JobResult convert_job(const ConvertRun& run, const ConvertJob& job) {
     if (!error.empty()) return job_failed(error);
     if (skip) return JobResult{"", true, {}};
     if (!reads_standard_input) return write_outputs(run, job, job.input);
+    // A pipe is read as it comes by a format that streams it, and copied into a file for the
+    // others, which need the document whole.
+    if (run.request.format->streams_stdin && !standard_input_is_file())
+        return write_outputs(run, job, STREAMED_STANDARD_INPUT);
 
     TemporaryRecord* spooled = nullptr;
     std::string path = standard_input_path(&spooled, &error);

@@ -15,6 +15,8 @@ struct JobResult {
     std::string error;
     bool skipped;
     std::vector<std::string> warnings;
+    bool lines_not_shown = false; // the viewer's reading of the file left lines out
+    bool not_text = false;        // the file does not look like a text document
 };
 
 // Converts one job.

@@ -228,11 +228,12 @@ const ConvertOption CONVERT_OPTIONS[] = {
 .B \-r
 a folder, or
 .B \-
-for standard input (txt and pdf; the only input of the run; what a pipe brings is first
-copied to a file in
+for standard input (txt and pdf; the only input of the run; txt reads a pipe as it comes,
+for pdf what a pipe brings is first copied to a file in
 .B $TMPDIR
 or
-.IR /tmp ).)",
+.IR /tmp ,
+at most 4 GiB).)",
      OPTION_INPUTS, 0, 0, "", take_input},
     {"--output", "-o", "OUTPUT", "",
      "output file (one input) or folder; - is standard output ({stdout})",
@@ -292,6 +293,13 @@ or a container's CPU set narrow them).)",
     {"--expand-tabs", "", "", "", "txt: spaces to the next 8-column stop for tabs",
      R"(txt: write the spaces the view shows for a tab, to the next multiple of 8 columns.)",
      OPTION_FLAG, 0, 0, "", take_option_flag<&ConvertOptions::expand_tabs>},
+    {"--whole-lines", "", "", "",
+     "the file's own lines, none left out (default: the viewer's lines)",
+     R"(Convert the file's own lines, none left out: the last line even without its line feed, a
+line longer than 510 bytes whole, and a line holding a NUL byte with the NUL drawn blank.
+Without it the lines are those the viewer shows, which leave these out (a long line keeps only
+its last 511-byte piece), and each file that loses lines so is said on standard error.)",
+     OPTION_FLAG, 0, 0, "", take_option_flag<&ConvertOptions::whole_lines>},
     {"--paper", "", "a4|letter|WIDTHxHEIGHTmm", PAPERS[0].name,
      "{paged}: a4, letter or WIDTHxHEIGHTmm",
      R"(pdf, png: the paper (default {default}, 210 \(mu 297 mm).)", OPTION_TEXT, 0, 0, "",
@@ -355,7 +363,13 @@ std::string option_help(const ConvertOption& option) {
     help = replaced(help, "{stdin}", format_names(&OutputFormat::from_stdin, ", "));
     help = replaced(help, "{stdout}", format_names(&OutputFormat::to_stdout, ", "));
     help = replaced(help, "{types}", document_patterns("and"));
-    if (*option.default_value) help += std::string(" (default ") + option.default_value + ")";
+    // Appended from the literal as it stands: a temporary built from it is stored as immediates,
+    // and lintian reads their bytes in the program as a misspelt word.
+    if (*option.default_value) {
+        help += " (default ";
+        help += option.default_value;
+        help += ')';
+    }
     return help;
 }
 

@@ -54,8 +54,12 @@ PrintLayout document_layout(const ConvertOptions& options, const PrintLayout& pr
 
 FormatResult convert_pages(const ConvertSource& source, const ConvertOptions& options,
                            OutputFiles* outputs, PagesFunction write_pages) {
-    FormatResult result{load_document(source.document, source.path), {}, {}};
+    LineReading reading{options.whole_lines, {}};
+    FormatResult result{
+        load_document(source.document, source.path, nullptr, nullptr, &reading), {}, {}};
+    if (!options.whole_lines) result.dropped = reading.dropped; // nothing was left out
     if (result.loaded != LOAD_COMPLETE) return result;
+    result.no_lines = source.document->head == nullptr;
     PrintLayout printed = converter_layout(options);
     if (!printed.printable) {
         result.failure = failed("the margins leave no room on the paper");
@@ -69,7 +73,8 @@ FormatResult convert_pages(const ConvertSource& source, const ConvertOptions& op
         return result;
     }
     if (!options.fit_width) result.cut = cut_lines(options, printed, widths);
-    int32_t total = page_count(widths.lines, layout.lines_per_page);
+    // A document without lines still prints its one page, blank but for the footer.
+    int32_t total = std::max(1, page_count(widths.lines, layout.lines_per_page));
     result.failure = write_pages(source, options, layout, total, outputs);
     return result;
 }

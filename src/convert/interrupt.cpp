@@ -16,6 +16,10 @@ constexpr int MOST_WORKERS = 1024; // what -j takes
 
 volatile sig_atomic_t workers[MOST_WORKERS]; // the pids, 0 for a free place
 volatile sig_atomic_t progress_line_open = 0;
+volatile sig_atomic_t says_stop = 0;
+// Counts a sig_atomic_t holds: a run of more than 2^31 jobs is not made.
+volatile sig_atomic_t run_jobs = 0;
+volatile sig_atomic_t converted_jobs = 0;
 
 void on_interrupt(int signal_number) {
     int saved = errno;
@@ -31,6 +35,15 @@ void on_interrupt(int signal_number) {
         if (workers[i] > 0) waitpid(static_cast<pid_t>(workers[i]), nullptr, 0);
     if (progress_line_open) {
         ssize_t written = write(STDERR_FILENO, CLEAR_LINE, sizeof CLEAR_LINE - 1);
+        (void)written;
+    }
+    if (says_stop && (signal_number == SIGINT || signal_number == SIGTERM)) {
+        char line[STOPPED_ROOM];
+        uint64_t converted = static_cast<uint64_t>(converted_jobs);
+        uint64_t jobs = static_cast<uint64_t>(run_jobs);
+        size_t length =
+            stopped_message(line, sizeof line, converted, jobs > converted ? jobs - converted : 0);
+        ssize_t written = write(STDERR_FILENO, line, length);
         (void)written;
     }
     // Ended by the signal itself: the default action once the handler returns.
@@ -81,4 +94,14 @@ void forget_workers() {
 
 void set_progress_line_open(bool open) {
     progress_line_open = open;
+}
+
+void report_stop(size_t jobs, bool say) {
+    run_jobs = static_cast<sig_atomic_t>(jobs);
+    converted_jobs = 0;
+    says_stop = say;
+}
+
+void note_converted(size_t converted) {
+    converted_jobs = static_cast<sig_atomic_t>(converted);
 }

@@ -26,13 +26,14 @@ std::string megabytes(uint64_t bytes) {
     return text;
 }
 
-// Prints the messages of the jobs that are done, in input order: each one's warnings (unless
-// the run is quiet), then its error, or in a verbose run the output written.
+// Prints the messages of the jobs that are done, in input order: each one's error, or its
+// warnings (unless the run is quiet: they speak of an output that was written) and in a verbose
+// run the output written.
 void report_done(Progress& progress) {
     const ConvertRequest& request = progress.run->request;
     while (progress.reported < progress.done.size() && progress.done[progress.reported]) {
         const JobResult& result = progress.results[progress.reported];
-        if (!request.quiet)
+        if (!request.quiet && result.error.empty())
             for (const std::string& warning : result.warnings) {
                 clear_bar(progress);
                 std::fprintf(stderr, "%s: %s\n", PROGRAM, warning.c_str());
@@ -62,6 +63,7 @@ Progress start_progress(const ConvertRun& run, bool on_terminal) {
         progress.bytes_total += job.bytes;
     progress.on_terminal = on_terminal && !run.request.quiet;
     progress.start = std::chrono::steady_clock::now();
+    report_stop(run.jobs.size(), !run.request.quiet);
     return progress;
 }
 
@@ -106,6 +108,9 @@ void job_done(Progress& progress, size_t index, const JobResult& result) {
     progress.bytes_done += progress.run->jobs[index].bytes;
     if (!result.error.empty()) ++progress.failed;
     if (result.skipped) ++progress.skipped_count;
+    if (result.error.empty() && result.lines_not_shown) ++progress.lines_not_shown;
+    if (result.error.empty() && result.not_text) ++progress.not_text;
+    note_converted(progress.files_done - progress.failed - progress.skipped_count);
     report_done(progress);
 }
 
@@ -115,6 +120,9 @@ int report_run(const Progress& progress) {
     std::string skipped;
     if (progress.skipped_count)
         skipped = ", " + std::to_string(progress.skipped_count) + " skipped";
+    if (progress.lines_not_shown)
+        skipped += ", " + std::to_string(progress.lines_not_shown) + " with lines not shown";
+    if (progress.not_text) skipped += ", " + std::to_string(progress.not_text) + " not like text";
     if (!progress.run->request.quiet)
         std::fprintf(stderr, "%s: %zu of %zu file%s converted to %s%s, %zu failed, %s in %.2f s\n",
                      PROGRAM, converted, total_files, total_files == 1 ? "" : "s",
@@ -159,12 +167,79 @@ std::string cut_lines_message(const std::string& input, const CutLines& cut) {
     return quoted_name(input) + text;
 }
 
+// "1 line is" or "3 lines are"; verbs given as singular and plural.
+std::string lines_are(int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + (count == 1 ? " line " : " lines ") + (count == 1 ? one : many);
+}
+
+// One sentence a cause, as the reading counted them, then what keeps them.
+std::string dropped_lines_message(const std::string& input, const DroppedLines& dropped) {
+    const int64_t total = dropped_total(dropped);
+    std::string text = quoted_name(input) + ": " +
+                       lines_are(total, "of the file is", "of the file are") + " not shown: ";
+    std::vector<std::string> causes;
+    if (dropped.unterminated) causes.push_back("the last line has no line feed");
+    if (dropped.long_lines)
+        causes.push_back(lines_are(dropped.long_lines, "is", "are") +
+                         " longer than 510 bytes (only " +
+                         (dropped.long_lines == 1 ? "its end is" : "their ends are") + " shown)");
+    if (dropped.nul_lines)
+        causes.push_back(lines_are(dropped.nul_lines, "holds", "hold") + " a NUL byte");
+    for (const std::string& cause : causes)
+        text += cause + "; ";
+    return text + "--whole-lines keeps " + (total == 1 ? "it" : "them");
+}
+
 } // namespace
 
-std::vector<std::string> warning_messages(const std::string& input, const FormatResult& result) {
+std::vector<std::string> warning_messages(const std::string& input, const FormatResult& result,
+                                          const TextKind& kind) {
     std::vector<std::string> warnings;
+    if (kind.not_text)
+        warnings.push_back(quoted_name(input) + ": does not look like a text document (" +
+                           std::to_string(kind.control_percent) + " % control bytes)");
+    if (kind.utf8_cyrillic)
+        warnings.push_back(quoted_name(input) + ": looks like UTF-8 text, not CP866");
+    if (result.no_lines) warnings.push_back(quoted_name(input) + ": the document has no lines");
+    if (dropped_total(result.dropped) > 0)
+        warnings.push_back(dropped_lines_message(input, result.dropped));
     if (result.cut.count > 0) warnings.push_back(cut_lines_message(input, result.cut));
     return warnings;
+}
+
+namespace {
+
+// The decimal digits of value at out; returns how many.
+size_t put_number(char* out, uint64_t value) {
+    char digits[20];
+    size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    for (size_t k = 0; k < n; ++k)
+        out[k] = digits[n - 1 - k];
+    return n;
+}
+
+size_t put_text(char* out, const char* text) {
+    size_t n = 0;
+    for (; text[n]; ++n)
+        out[n] = text[n];
+    return n;
+}
+
+} // namespace
+
+size_t stopped_message(char* out, size_t room, uint64_t converted, uint64_t not_converted) {
+    if (room < STOPPED_ROOM) return 0;
+    size_t n = put_text(out, PROGRAM);
+    n += put_text(out + n, ": stopped: ");
+    n += put_number(out + n, converted);
+    n += put_text(out + n, " converted, ");
+    n += put_number(out + n, not_converted);
+    n += put_text(out + n, " not converted\n");
+    return n;
 }
 
 std::string crashed_message(const std::string& input) {

@@ -4,6 +4,7 @@
 
 #include "convert/convert_format.h"
 #include "convert/convert_job.h"
+#include "document/text_kind.h"
 
 #include <chrono>
 #include <cstdint>
@@ -29,7 +30,9 @@ struct Progress {
     uint64_t bytes_total;
     size_t failed;
     size_t skipped_count;
-    bool on_terminal; // the bar is drawn
+    size_t lines_not_shown; // files whose reading left lines out
+    size_t not_text;        // files that do not look like text documents
+    bool on_terminal;       // the bar is drawn
     bool bar_shown;
     std::chrono::steady_clock::time_point start;
 };
@@ -54,9 +57,16 @@ void say_workers(size_t files, size_t at_a_time);
 // names its own path), or "" when it did not.
 std::string failure_message(const std::string& input, const FormatResult& result);
 
-// The warnings of a conversion of input: what its result says of the file whatever its end
-// (the lines cut at the page's right edge).
-std::vector<std::string> warning_messages(const std::string& input, const FormatResult& result);
+// The warnings of a conversion of input: what its first bytes say of it (kind), and what its
+// result says of the file (a document without lines, the lines the reading left out, the lines
+// cut at the page's right edge).
+std::vector<std::string> warning_messages(const std::string& input, const FormatResult& result,
+                                          const TextKind& kind);
+
+// The line a run stopped by SIGINT or SIGTERM ends with, written into out (room bytes, at least
+// STOPPED_ROOM) by the signal handler: only what is async-signal-safe. Returns its length.
+constexpr size_t STOPPED_ROOM = 128;
+size_t stopped_message(char* out, size_t room, uint64_t converted, uint64_t not_converted);
 
 // The message of a job whose worker ended before it reported it.
 std::string crashed_message(const std::string& input);

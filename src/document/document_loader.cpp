@@ -33,6 +33,12 @@ constexpr size_t SLACK = 64;
 // Below this much room a block takes no more reads: the few bytes left are not worth a call.
 // (A block of a test build's small size takes smaller reads.)
 constexpr size_t MIN_READ = LINE_BLOCK_SIZE / 4 < 4096 ? LINE_BLOCK_SIZE / 4 : 4096;
+// A whole line of more bytes goes on in the next line. The bytes a block is given to cut are
+// the line being cut and a read of three quarters of the room above it: with this bound they
+// and the nodes of a window still fit in a fresh block.
+constexpr size_t WHOLE_PIECE = LINE_BLOCK_SIZE / 8;
+// Nodes beyond a window's line feeds a whole reading may add to it: its pieces and the last line.
+constexpr size_t WHOLE_EXTRA_NODES = 8;
 
 int vector_limit = SIMD_AVX2; // a test knob
 
@@ -71,6 +77,12 @@ struct LoadState {
     bool may_hold_nul; // whether the text being cut has a NUL anywhere
     Simd simd;         // what the processor has
     uint64_t unread;   // bytes of the source not yet read, by its size at the start
+    bool whole_lines;  // the file's own lines rather than the DOS reading's
+    // The line being cut has already lost pieces (or, whole, given lines of WHOLE_LINE_PIECE
+    // bytes) in an earlier window, and whether its first bytes were the hidden-line code.
+    bool line_cut;
+    bool line_start_hidden;
+    DroppedLines dropped;
 };
 
 // From this much text to come, a fresh block is expected to fill and all its memory is brought
@@ -313,6 +325,13 @@ void index_window(const LoadState& state, const char* text, size_t size, WindowI
     index->size = size;
 }
 
+// Whether length bytes at text begin with the hidden-line code. (At length 1 the second byte
+// of a chunk is its line feed, never 0xE8.)
+inline bool begins_hidden(const char* text, size_t length) {
+    return length >= 2 && static_cast<unsigned char>(text[0]) == 0xFF &&
+           static_cast<unsigned char>(text[1]) == 0xE8;
+}
+
 // Takes the lines that end at the window's line feeds: each full chunk before a line feed (a
 // piece of a long line) is dropped, the last is a line unless it is hidden or holds a NUL.
 // Works on copies of the block's and the list's fields: the NULs written into the text could
@@ -324,24 +343,38 @@ void cut_window(LoadState& state, char* window, const WindowIndex& index) {
     LineNode* first = block->first - block->count; // the next node's place
     LineNode* node = first;
     const bool may_hold_nul = state.may_hold_nul;
+    bool cut = state.line_cut;
+    bool start_hidden = state.line_start_hidden;
     for (size_t n = 0; n < index.count; ++n) {
         char* lf = window + index.line_feeds[n];
         size_t distance = static_cast<size_t>(lf - pos);
         // A chunk holds 511 bytes: a line feed 511 bytes on is in the next one, unless a CR
         // before it makes the pair one byte of this one.
-        while (distance > CHUNK_LIMIT || (distance == CHUNK_LIMIT && lf[-1] != '\r')) {
-            pos += CHUNK_LIMIT;
-            distance -= CHUNK_LIMIT;
+        if (distance > CHUNK_LIMIT || (distance == CHUNK_LIMIT && lf[-1] != '\r')) {
+            if (!cut) start_hidden = begins_hidden(pos, distance);
+            cut = true;
+            do {
+                pos += CHUNK_LIMIT;
+                distance -= CHUNK_LIMIT;
+            } while (distance > CHUNK_LIMIT || (distance == CHUNK_LIMIT && lf[-1] != '\r'));
         }
         // Text mode's CR LF: the CR belongs to the line end. A CR before it (CR CR LF) stays,
         // as does a CR followed by anything else.
         size_t length = distance > 0 && lf[-1] == '\r' ? distance - 1 : distance;
         char* text = pos;
         pos = lf + 1;
-        // At length 1 the second byte of the chunk is its line feed, never 0xE8.
-        bool hidden = length >= 2 && static_cast<unsigned char>(text[0]) == 0xFF &&
-                      static_cast<unsigned char>(text[1]) == 0xE8;
-        if (hidden || (may_hold_nul && std::memchr(text, '\0', length))) continue;
+        // A long line is said as such whether or not its last piece shows; one that begins as
+        // a hidden line would be hidden whole anyway.
+        const bool long_line = cut;
+        if (long_line) {
+            state.dropped.long_lines += !start_hidden;
+            cut = false;
+        }
+        if (begins_hidden(text, length)) continue;
+        if (may_hold_nul && std::memchr(text, '\0', length)) {
+            state.dropped.nul_lines += !long_line;
+            continue;
+        }
         char* line_end = pos;
         if (text != text_end) {
             // Behind a dropped chunk: moved down to close the gap.
@@ -369,6 +402,113 @@ void cut_window(LoadState& state, char* window, const WindowIndex& index) {
         block->text_end = text_end;
     }
     state.pos = pos;
+    state.line_cut = cut;
+    state.line_start_hidden = start_hidden;
+}
+
+// The whole reading's lines are kept one at a time: a rare choice, made for a file whose lines
+// the DOS reading would lose, so it goes without the care for speed of cut_window.
+
+// Makes [text, text + length) the block's next line, moved down onto the text's end when a
+// dropped line lay between; its NUL goes after it, and line_end is the first byte after what
+// it held in the block (its line feed's NUL included).
+void keep_whole_line(LoadState& state, char* text, size_t length, char* line_end) {
+    LineBlock* block = state.block;
+    if (text != block->text_end) {
+        text = static_cast<char*>(std::memmove(block->text_end, text, length));
+        line_end = text + length + 1;
+    }
+    if (state.may_hold_nul)
+        for (size_t k = 0; k < length; ++k)
+            if (text[k] == '\0') text[k] = ' ';
+    text[length] = '\0';
+    line_end[-1] = '\0';
+    block->text_end = line_end;
+    LineNode* node = block->first - block->count;
+    node->text = text;
+    node->next = nullptr;
+    if (state.tail)
+        state.tail->next = node;
+    else
+        state.list->head = node;
+    state.tail = node;
+    block->last = node;
+    ++block->count;
+}
+
+// Keeps the first WHOLE_PIECE bytes of the line at state.pos as a line of their own. They need
+// a byte more for their NUL: when no dropped line left a gap below them, the bytes after them
+// move up one; returns that move (0 or 1), by which what was found in the window moves too.
+size_t keep_whole_piece(LoadState& state) {
+    char* piece = state.pos;
+    if (!state.line_cut) state.line_start_hidden = begins_hidden(piece, WHOLE_PIECE);
+    state.line_cut = true;
+    char* after = piece + WHOLE_PIECE;
+    if (state.line_start_hidden) {
+        state.pos = after;
+        return 0;
+    }
+    size_t moved = 0;
+    if (piece == state.block->text_end) {
+        std::memmove(after + 1, after, static_cast<size_t>(state.end - after));
+        ++state.end;
+        moved = 1;
+    }
+    keep_whole_line(state, piece, WHOLE_PIECE, after + moved);
+    state.pos = after + moved;
+    return moved;
+}
+
+// The whole reading of a window: each line up to its line feed, a piece at a time past
+// WHOLE_PIECE bytes, and at the window's end the pieces of a line that goes on. Returns how far
+// the bytes after the window moved up.
+size_t cut_window_whole(LoadState& state, char* window, const WindowIndex& index) {
+    size_t moved = 0;
+    for (size_t n = 0; n < index.count; ++n) {
+        char* lf = window + moved + index.line_feeds[n];
+        size_t length = static_cast<size_t>(lf - state.pos);
+        if (length > 0 && lf[-1] == '\r') --length;
+        while (length > WHOLE_PIECE) {
+            size_t by = keep_whole_piece(state);
+            moved += by;
+            lf += by;
+            length -= WHOLE_PIECE;
+        }
+        char* text = state.pos;
+        const bool long_line = state.line_cut || length > CHUNK_LIMIT - 1;
+        const bool hidden = state.line_cut ? state.line_start_hidden : begins_hidden(text, length);
+        state.line_cut = false;
+        state.pos = lf + 1;
+        if (hidden) continue;
+        if (long_line)
+            ++state.dropped.long_lines;
+        else if (state.may_hold_nul && std::memchr(text, '\0', length))
+            ++state.dropped.nul_lines;
+        keep_whole_line(state, text, length, lf + 1);
+    }
+    // The line going on past the window: a piece is cut off only when the line is sure to be
+    // longer, which a CR at the window's end, perhaps the first byte of a CR LF, does not make.
+    for (;;) {
+        char* window_end = window + moved + index.size;
+        size_t going_on = static_cast<size_t>(window_end - state.pos);
+        if (going_on <= WHOLE_PIECE || (going_on == WHOLE_PIECE + 1 && window_end[-1] == '\r'))
+            break;
+        moved += keep_whole_piece(state);
+    }
+    return moved;
+}
+
+// At the end of the text: the bytes after the last line feed are its last line, without one.
+// The DOS reading drops it; the whole reading keeps it.
+void end_text(LoadState& state) {
+    if (state.pos == state.end) return;
+    size_t length = static_cast<size_t>(state.end - state.pos);
+    bool hidden = state.line_cut ? state.line_start_hidden : begins_hidden(state.pos, length);
+    if (!hidden) {
+        ++state.dropped.unterminated;
+        if (state.whole_lines) keep_whole_line(state, state.pos, length, state.end + 1);
+    }
+    state.pos = state.end;
 }
 
 // Cuts the got bytes just read at end into lines, a window at a time, up to a Ctrl+Z among
@@ -391,17 +531,27 @@ bool cut_read(LoadState& state, size_t got) {
         state.may_hold_nul = state.may_hold_nul || index.has_nul;
         // The nodes of the window's lines must stay clear of the bytes still to be cut and of
         // what the scans read past them; else those bytes go on in a fresh block.
-        if (node_floor(state.block) < state.end + SLACK + index.count * sizeof(LineNode)) {
+        size_t nodes = index.count + (state.whole_lines ? WHOLE_EXTRA_NODES : 0);
+        if (node_floor(state.block) < state.end + SLACK + nodes * sizeof(LineNode)) {
             size_t offset = static_cast<size_t>(window - state.pos);
             if (!move_to_new_block(state)) return ctrl_z;
             window = state.pos + offset;
+        }
+        if (state.whole_lines) {
+            window += cut_window_whole(state, window, index) + index.size;
+            continue;
         }
         cut_window(state, window, index);
         window += index.size;
     }
     // What is left has no line feed: every full chunk of it is a dropped piece of a long line.
-    while (static_cast<size_t>(state.end - state.pos) > CHUNK_LIMIT)
-        state.pos += CHUNK_LIMIT;
+    if (static_cast<size_t>(state.end - state.pos) > CHUNK_LIMIT && !state.whole_lines) {
+        if (!state.line_cut) state.line_start_hidden = begins_hidden(state.pos, CHUNK_LIMIT);
+        state.line_cut = true;
+        do
+            state.pos += CHUNK_LIMIT;
+        while (static_cast<size_t>(state.end - state.pos) > CHUNK_LIMIT);
+    }
     return ctrl_z;
 }
 
@@ -431,10 +581,11 @@ struct LoadFeed {
 
 namespace {
 
-void start_feed(LoadFeed& feed, LineList* list, uint64_t size) {
+void start_feed(LoadFeed& feed, LineList* list, uint64_t size, bool whole_lines) {
     feed.headroom = hold_headroom();
     feed.state = LoadState{};
     feed.state.list = list;
+    feed.state.whole_lines = whole_lines;
     feed.state.simd = usable_simd(vector_limit);
     feed.state.unread = size;
     feed.bytes_read = 0;
@@ -463,10 +614,11 @@ void feed_took(LoadFeed& feed, size_t got) {
     state.unread -= got < state.unread ? got : state.unread;
     // Text mode ends the file at Ctrl+Z; a read of nothing is the end of the file.
     feed.text_ends = cut_read(state, got) || got == 0;
-    if (feed.text_ends) state.pos = state.end; // the last line had no line feed
+    if (feed.text_ends && !state.out_of_memory) end_text(state);
 }
 
-LoadResult finish_feed(LoadFeed& feed, bool stopped) {
+LoadResult finish_feed(LoadFeed& feed, bool stopped, DroppedLines* dropped) {
+    if (dropped) *dropped = feed.state.dropped;
     end_blocks_ahead();
     if (feed.state.block && feed.state.block->count == 0) release_line_block(feed.state.block);
     release_headroom(feed.headroom);
@@ -475,9 +627,9 @@ LoadResult finish_feed(LoadFeed& feed, bool stopped) {
 }
 
 LoadResult load_lines(LineList* list, ByteSource& source, LoadProgress progress,
-                      void* progress_context) {
+                      void* progress_context, LineReading* reading) {
     LoadFeed feed;
-    start_feed(feed, list, source.size);
+    start_feed(feed, list, source.size, reading && reading->whole_lines);
     bool stopped = false;
     size_t room = 0;
     while (!stopped) {
@@ -490,7 +642,7 @@ LoadResult load_lines(LineList* list, ByteSource& source, LoadProgress progress,
             !progress(progress_context, feed.bytes_read, source.size))
             stopped = true;
     }
-    return finish_feed(feed, stopped);
+    return finish_feed(feed, stopped, reading ? &reading->dropped : nullptr);
 }
 
 } // namespace
@@ -499,26 +651,30 @@ void set_loader_vector_limit(int widest) {
     vector_limit = widest;
 }
 
+const size_t WHOLE_LINE_PIECE = WHOLE_PIECE;
+
 LoadResult load_document(LineList* list, const char* path, LoadProgress progress,
-                         void* progress_context) {
+                         void* progress_context, LineReading* reading) {
+    if (reading) reading->dropped = DroppedLines{};
     DocumentFile file;
     if (!open_document_file(&file, path)) return LOAD_NOT_OPENED;
     ByteSource source{&file, nullptr, 0, file.size, LOAD_READ_SIZE};
-    LoadResult result = load_lines(list, source, progress, progress_context);
+    LoadResult result = load_lines(list, source, progress, progress_context, reading);
     close_document_file(&file);
     return result;
 }
 
 LoadResult load_document_bytes(LineList* list, const char* bytes, size_t size, size_t read_size,
-                               LoadProgress progress, void* progress_context) {
+                               LoadProgress progress, void* progress_context,
+                               LineReading* reading) {
     if (read_size == 0 || read_size > LOAD_READ_SIZE) read_size = LOAD_READ_SIZE;
     ByteSource source{nullptr, bytes, size, size, read_size};
-    return load_lines(list, source, progress, progress_context);
+    return load_lines(list, source, progress, progress_context, reading);
 }
 
-LoadFeed* start_load_feed(LineList* list, uint64_t size) {
+LoadFeed* start_load_feed(LineList* list, uint64_t size, bool whole_lines) {
     LoadFeed* feed = new (std::nothrow) LoadFeed;
-    if (feed) start_feed(*feed, list, size);
+    if (feed) start_feed(*feed, list, size, whole_lines);
     return feed;
 }
 
@@ -530,8 +686,8 @@ void load_feed_took(LoadFeed* feed, size_t got) {
     feed_took(*feed, got);
 }
 
-LoadResult finish_load_feed(LoadFeed* feed, bool stopped) {
-    LoadResult result = finish_feed(*feed, stopped);
+LoadResult finish_load_feed(LoadFeed* feed, bool stopped, DroppedLines* dropped) {
+    LoadResult result = finish_feed(*feed, stopped, dropped);
     delete feed;
     return result;
 }

@@ -43,7 +43,8 @@ int parse_arguments(int argc, char** argv, const char** document) {
             return -1;
         }
         if (!std::strcmp(first, "--version")) {
-            std::printf("pisarel-viewer %s\n", PISAREL_VERSION_TEXT);
+            // The release's version, as the converter and the package give it.
+            std::printf("pisarel-viewer %d.%d\n", PISAREL_VERSION_MAJOR, PISAREL_VERSION_MINOR);
             return -1;
         }
         if (!std::strcmp(first, "--")) {
@@ -75,7 +76,9 @@ int run_gtk_viewer(int argc, char** argv) {
     g_set_prgname("pisarel-viewer");
     g_set_application_name(PROGRAM_TITLE);
     if (!gtk_init_check()) {
-        std::fprintf(stderr, "pisarel-viewer: no display to show the window on\n");
+        const bool named = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+        std::fprintf(stderr, "pisarel-viewer: no display to show the window on (%s)\n",
+                     named ? "it did not open" : "neither DISPLAY nor WAYLAND_DISPLAY is set");
         std::fprintf(stderr, "pisarel-viewer: for a document as text without a display: "
                              "pisarel-convert --to txt\n");
         return EXIT_FAILURE;
@@ -98,6 +101,7 @@ int run_gtk_viewer(int argc, char** argv) {
         g_main_context_iteration(nullptr, TRUE);
 
     if (viewer.load.thread.joinable()) viewer.load.thread.join();
+    flush_recent();
     free_lines(&viewer.document);
     release_glyph_surfaces(&viewer.glyphs);
     free_fonts(&viewer.fonts);

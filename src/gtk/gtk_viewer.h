@@ -36,6 +36,7 @@ struct LoadState {
     guint timer = 0;
     int32_t shown_share = -1; // -1 until the band first shows
     int32_t keep_top = 0;     // the top line to go back to once loaded
+    LineReading reading{};    // the lines read, and those the viewer's reading leaves out
 };
 
 struct GtkViewer {
@@ -44,6 +45,10 @@ struct GtkViewer {
     GtkAdjustment* scroll;
     GtkWidget* scrollbar;
     GtkWidget* message; // a line of text above the view: what went wrong, or is found
+    GtkWidget* notice;  // the lines the viewer's reading leaves out, with the other reading
+    GtkWidget* notice_text;
+    GtkWidget* notice_choice;
+    bool whole_lines; // the file's own lines shown rather than the viewer's
     GtkWidget* search_bar;
     GtkWidget* search_entry;
     GtkWidget* find_button;
@@ -86,11 +91,22 @@ void update_title(GtkViewer& viewer);
 void show_message(GtkViewer& viewer, const std::string& text);
 void close_viewer(GtkViewer& viewer);
 
+// The notice of what a load found of its file (notice.cpp): the lines the viewer's reading
+// leaves out, with the choice of the file's own lines, and in the message line a file that does
+// not look like text or looks like UTF-8.
+GtkWidget* make_notice(GtkViewer& viewer);
+void show_load_report(GtkViewer& viewer);
+void toggle_whole_lines(GtkViewer& viewer);
+
 // The view: its picture, the scroll bar, keys and the wheel.
 void attach_view(GtkViewer& viewer);
 void set_top(GtkViewer& viewer, int64_t top);
 void sync_scroll_bar(GtkViewer& viewer);
 void redraw_view(GtkViewer& viewer);
+// Paints the view, width x height of the widget's pixels at widget_scale device pixels each,
+// onto cr: the picture of the top line at the zoom, or while a document loads the last picture
+// with the band.
+void paint_view(GtkViewer& viewer, cairo_t* cr, int width, int height, int widget_scale);
 // The picture's size in its own pixels: the widget's logical size over the zoom.
 int32_t picture_width(const GtkViewer& viewer);
 int32_t picture_height(const GtkViewer& viewer);
@@ -105,6 +121,8 @@ void reload_document(GtkViewer& viewer);
 void on_open_command(GtkViewer& viewer);
 void attach_drop(GtkViewer& viewer);
 void stop_load(GtkViewer& viewer);
+// Before the program ends: the documents opened are in the recent list's file.
+void flush_recent();
 // The band's share while loading, or -1 when the band is not shown.
 int32_t band_share(const GtkViewer& viewer);
 

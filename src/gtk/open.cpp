@@ -48,11 +48,31 @@ bool on_load_progress(void* context, uint64_t bytes_read, uint64_t file_size) {
     return !load.stop.load(std::memory_order_relaxed);
 }
 
+// Documents given to the recent list and not yet in its file: the manager writes the file a
+// quarter of a second after a change, when it says "changed".
+int recent_unwritten = 0;
+
+void on_recent_changed(GtkRecentManager*, gpointer) {
+    recent_unwritten = 0;
+}
+
+// Added once the window has had its turn to paint the document: the recent list's file is
+// read and written on the way.
+gboolean add_recent(gpointer uri) {
+    static bool watching = false;
+    GtkRecentManager* manager = gtk_recent_manager_get_default();
+    if (!watching) g_signal_connect(manager, "changed", G_CALLBACK(on_recent_changed), nullptr);
+    watching = true;
+    gtk_recent_manager_add_item(manager, static_cast<gchar*>(uri));
+    g_free(uri);
+    return G_SOURCE_REMOVE;
+}
+
 void remember_recent(const std::string& path) {
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (!uri) return;
-    gtk_recent_manager_add_item(gtk_recent_manager_get_default(), uri);
-    g_free(uri);
+    ++recent_unwritten;
+    g_idle_add_full(G_PRIORITY_LOW, add_recent, uri, nullptr);
 }
 
 void finish_load(GtkViewer& viewer) {
@@ -76,19 +96,22 @@ void finish_load(GtkViewer& viewer) {
         show_message(viewer, not_opened_text(display_name(viewer.file_name), EIO));
         return;
     case LOAD_OUT_OF_MEMORY: show_message(viewer, out_of_memory_text(viewer.line_count)); break;
-    default: break; // a stop by Esc needs no word: the user asked for it
+    default: show_load_report(viewer); break; // a stop by Esc needs no word of its own
     }
     remember_recent(viewer.file_name);
+}
+
+// Called on the main loop by the loader's thread as it ends.
+gboolean on_load_done(gpointer) {
+    GtkViewer& viewer = gtk_viewer();
+    if (viewer.loading && viewer.load.done.load()) finish_load(viewer);
+    return G_SOURCE_REMOVE;
 }
 
 gboolean on_load_tick(gpointer) {
     GtkViewer& viewer = gtk_viewer();
     LoadState& load = viewer.load;
-    if (load.done.load()) {
-        load.timer = 0;
-        finish_load(viewer);
-        return G_SOURCE_REMOVE;
-    }
+    if (load.done.load()) return G_SOURCE_CONTINUE; // finish_load comes next and ends the timer
     if (g_get_monotonic_time() - load.start_us >= gint64{viewer.progress_delay_ms} * 1000) {
         int32_t share =
             static_cast<int32_t>(load_share(load.bytes_read.load(std::memory_order_relaxed),
@@ -112,12 +135,13 @@ void start_load(GtkViewer& viewer) {
     load.shown_share = -1;
     load.start_us = g_get_monotonic_time();
     viewer.loading = true;
+    load.reading = LineReading{viewer.whole_lines, {}};
     const std::string path = viewer.file_name;
     load.thread = std::thread([&viewer, path] {
-        viewer.load.result =
-            load_document(&viewer.document, path.c_str(), on_load_progress, &viewer.load);
+        viewer.load.result = load_document(&viewer.document, path.c_str(), on_load_progress,
+                                           &viewer.load, &viewer.load.reading);
         viewer.load.done = true;
-        g_main_context_wakeup(nullptr);
+        g_idle_add(on_load_done, nullptr);
     });
     load.timer = g_timeout_add(CHECK_INTERVAL_MS, on_load_tick, nullptr);
 }
@@ -168,6 +192,8 @@ gboolean on_drop(GtkDropTarget*, const GValue* value, double, double, gpointer) 
 void open_document(GtkViewer& viewer, const std::string& path, bool keep_position) {
     if (viewer.loading) return;
     viewer.load.keep_top = keep_position ? viewer.top : 0;
+    // A document opened anew is read as the viewer reads it; a reload keeps the reading chosen.
+    if (!keep_position) viewer.whole_lines = false;
     // The old document goes first, as in the window: a document that does not open leaves the
     // view empty, with the reason above it.
     clear_selection(viewer);
@@ -177,6 +203,7 @@ void open_document(GtkViewer& viewer, const std::string& path, bool keep_positio
     viewer.file_name = path;
     update_title(viewer);
     show_message(viewer, "");
+    gtk_widget_set_visible(viewer.notice, FALSE);
     int why = why_not_openable(path);
     if (why != 0) {
         const std::string text = not_opened_text(display_name(path), why);
@@ -221,6 +248,15 @@ void attach_drop(GtkViewer& viewer) {
 
 void stop_load(GtkViewer& viewer) {
     if (viewer.loading) viewer.load.stop = true;
+}
+
+void flush_recent() {
+    // A window closed right after its document opened: the entry still reaches the file. The
+    // manager's own look at the file (its type) can fail, so the wait has an end.
+    const gint64 end = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+    while (recent_unwritten > 0 && g_get_monotonic_time() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10000);
+    }
 }
 
 int32_t band_share(const GtkViewer& viewer) {

@@ -15,11 +15,6 @@ constexpr int32_t MAX_ZOOM = 8;
 
 bool syncing_scroll = false; // the scroll bar is being set from the top line, not by the user
 
-int32_t device_scale(const GtkViewer& viewer) {
-    int scale = gtk_widget_get_scale_factor(viewer.view);
-    return (scale < 1 ? 1 : scale) * viewer.zoom;
-}
-
 // The picture as Cairo takes it: the canvas's pixels are black and white only, whose RGBA
 // words are Cairo's RGB24 words too (0xFF000000 and 0xFFFFFFFF), so the rows are copied as
 // they are, into a surface Cairo owns: GTK may replay the drawing after this function has
@@ -50,34 +45,9 @@ void paint_pixels(cairo_t* cr, const CanvasPixels& pixels, int widget_scale, dou
     cairo_surface_destroy(surface);
 }
 
-void draw_view_area(GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer) {
-    GtkViewer& viewer = gtk_viewer();
-    const int widget_scale = device_scale(viewer) / viewer.zoom;
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    const int32_t w = width / viewer.zoom, h = height / viewer.zoom;
-    if (!viewer.loading) {
-        reset_canvas_pixels(viewer.picture, w, h, device_scale(viewer), COLOUR_WHITE);
-        draw_view(canvas_target(viewer.picture), viewer.glyphs, viewer.document, viewer.top, w, h);
-        mark_selection(viewer, viewer.picture, device_scale(viewer));
-        viewer.picture_valid = true;
-    }
-    // While a document loads the list is half built: the last picture stays, with the band
-    // over its bottom row once the load has run a while.
-    // Before the first picture (a document named at start), the view of no document.
-    if (!viewer.picture_valid) {
-        const LineList none{nullptr};
-        reset_canvas_pixels(viewer.picture, w, h, device_scale(viewer), COLOUR_WHITE);
-        draw_view(canvas_target(viewer.picture), viewer.glyphs, none, 0, w, h);
-        viewer.picture_valid = true;
-    }
-    paint_pixels(cr, viewer.picture, widget_scale, 0);
-    const int32_t share = band_share(viewer);
-    if (share < 0 || h < LINE_HEIGHT) return;
-    CanvasPixels band{};
-    reset_canvas_pixels(band, w, LINE_HEIGHT, device_scale(viewer), COLOUR_WHITE);
-    draw_load_band(canvas_target(band), viewer.glyphs, static_cast<uint32_t>(share), w);
-    paint_pixels(cr, band, widget_scale, double(h - LINE_HEIGHT) * viewer.zoom);
+void draw_view_area(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer) {
+    int scale = gtk_widget_get_scale_factor(GTK_WIDGET(area));
+    paint_view(gtk_viewer(), cr, width, height, scale < 1 ? 1 : scale);
 }
 
 void on_scroll_value(GtkAdjustment* adjustment, gpointer) {
@@ -124,6 +94,35 @@ gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifier
 }
 
 } // namespace
+
+void paint_view(GtkViewer& viewer, cairo_t* cr, int width, int height, int widget_scale) {
+    const int32_t device_scale = widget_scale * viewer.zoom;
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    const int32_t w = width / viewer.zoom, h = height / viewer.zoom;
+    if (!viewer.loading) {
+        reset_canvas_pixels(viewer.picture, w, h, device_scale, COLOUR_WHITE);
+        draw_view(canvas_target(viewer.picture), viewer.glyphs, viewer.document, viewer.top, w, h);
+        mark_selection(viewer, viewer.picture, device_scale);
+        viewer.picture_valid = true;
+    }
+    // While a document loads the list is half built: the last picture stays, with the band
+    // over its bottom row once the load has run a while.
+    // Before the first picture (a document named at start), the view of no document.
+    if (!viewer.picture_valid) {
+        const LineList none{nullptr};
+        reset_canvas_pixels(viewer.picture, w, h, device_scale, COLOUR_WHITE);
+        draw_view(canvas_target(viewer.picture), viewer.glyphs, none, 0, w, h);
+        viewer.picture_valid = true;
+    }
+    paint_pixels(cr, viewer.picture, widget_scale, 0);
+    const int32_t share = band_share(viewer);
+    if (share < 0 || h < LINE_HEIGHT) return;
+    CanvasPixels band{};
+    reset_canvas_pixels(band, w, LINE_HEIGHT, device_scale, COLOUR_WHITE);
+    draw_load_band(canvas_target(band), viewer.glyphs, static_cast<uint32_t>(share), w);
+    paint_pixels(cr, band, widget_scale, double(h - LINE_HEIGHT) * viewer.zoom);
+}
 
 ViewModel view_model_of(const GtkViewer& viewer) {
     return ViewModel{viewer.top, 0, viewer.line_count, visible_lines(picture_height(viewer))};

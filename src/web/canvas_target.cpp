@@ -107,6 +107,7 @@ void reset_canvas_pixels(CanvasPixels& canvas, int32_t width, int32_t height, in
     const size_t size = static_cast<size_t>(canvas.width) * canvas.scale * canvas.height *
                         static_cast<size_t>(canvas.scale);
     canvas.pixels.resize(size);
+    if (size == 0) return; // an empty vector may have no storage at all to fill
     const uint32_t pixel = colour | OPAQUE;
     // Opaque white, the page's background, is one byte value throughout: a plain memset, which
     // WebAssembly does as one bulk fill.

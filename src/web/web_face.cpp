@@ -1,11 +1,17 @@
 // The page's way into the core: what the page's script calls, with the state it keeps between
 // calls. The script passes sizes and lines as numbers and reads pictures and text out of this
 // module's memory at the addresses these calls return.
+//
+// No call may end the module: memory for a picture or a text is asked for before it is taken,
+// and a call that cannot have it returns null for the page to say so (a failed allocation in
+// new would abort the module, which has no exceptions). The module builds natively too, for the
+// fuzz target that makes these calls in sequence.
 #include "document/block_readying.h"
 #include "document/line_list.h"
 #include "document/document_loader.h"
 #include "document/load_feed.h"
 #include "document/line_find.h"
+#include "document/text_kind.h"
 #include "page/page_drawing.h"
 #include "page/print_fit.h"
 #include "page/print_layout.h"
@@ -18,12 +24,20 @@
 #include "web/canvas_target.h"
 #include "web/cell_text.h"
 #include "web/document_find.h"
+#include "web/web_face.h"
 
+#if defined(__EMSCRIPTEN__)
+#include "site_build_id.h"
 #include <emscripten/emscripten.h>
 #include <emscripten/heap.h>
 #include <unistd.h>
+#else
+#define EMSCRIPTEN_KEEPALIVE
+#define PISAREL_BUILD_ID "native"
+#endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,9 +54,19 @@ struct WebViewer {
     // Built once: the fonts never change while the page lives, and every picture the page draws
     // is the same whether its surfaces are new or not.
     GlyphSurfaces glyphs;
-    LineList document;
+    LineList document; // the document shown
+    // What a load reads into. A load that replaces the shown document only once it is read
+    // (a reload) keeps both until web_load_keep says which stays.
+    LineList incoming;
+    bool keeping;
     LoadFeed* feed; // while a document loads
     size_t room;    // what the loader may take in the next read
+    char* into;     // where the next read goes
+    // What the load found of the file: its first bytes, judged once it ends, and the lines the
+    // viewer's reading leaves out; report holds them for the script (web_load_report).
+    std::string sample;
+    DroppedLines dropped;
+    int32_t report[5];
     CanvasPixels picture;
     std::string text;
     std::string needle;
@@ -50,6 +74,11 @@ struct WebViewer {
     PrinterMetrics printer;
     PrintLayout layout;
     int32_t page_total;
+    // Memory held back for the pictures and texts the page asks for after a load took all
+    // the rest; given up when one of them cannot be had otherwise, taken again at the next load.
+    void* reserve;
+    int text_failure; // why the last web_text gave null: a WebTextFailure
+    void* held;       // the test knob's blocks (web_test_hold_memory), each pointing to the last
     // The page's own find: the text and where a walk over the lines has got to, so that a walk
     // in slices goes on from its node rather than from the head.
     DocumentFind find;
@@ -61,7 +90,9 @@ struct WebViewer {
     int32_t counted;    // matches counted so far
     int32_t before;     // of them, those before the mark
     DocumentMatch mark; // of the count under way
-    int32_t widest;     // the widest line's cells, as far as web_widest has looked
+    // The matches web_view_matches gave: apart from the count, which a repaint comes between.
+    int32_t view_match_total;
+    int32_t widest; // the widest line's cells, as far as web_widest has looked
     const LineNode* widest_node;
     int32_t widest_line;
 };
@@ -90,6 +121,7 @@ void ready_find() {
     free_lines(&list);
 }
 
+#if defined(__EMSCRIPTEN__)
 // Grows the module's memory once, before a large load, to a little more than the file (the
 // storage takes 1.1 to 1.3 times the file; the rest grows as before, block by block).
 // Growing memory that workers share changes its mapping under them; once is cheaper than a
@@ -99,6 +131,84 @@ void grow_memory_for(double size) {
     double wanted = static_cast<double>(reinterpret_cast<uintptr_t>(sbrk(0))) + size * 1.05;
     if (wanted < 4.0 * 1024 * 1024 * 1024 - 65536 && wanted > emscripten_get_heap_size())
         emscripten_resize_heap(static_cast<size_t>(wanted));
+}
+
+void grow_for_load(double size) {
+    grow_memory_for(size);
+}
+#else
+void grow_for_load(double) {} // natively memory is had as it is taken
+#endif
+
+constexpr size_t RESERVE_BYTES = 64u << 20; // a 4K screen's picture and then some
+// The most text one call makes: 64 MiB of UTF-8. A selection past it is refused (the page says
+// to save the document as text instead), so no one string and no clipboard holds gigabytes.
+constexpr size_t TEXT_LIMIT = 64u << 20;
+constexpr double PICTURE_LIMIT = 1024.0 * 1024 * 1024; // bytes: more than any screen or page
+
+void take_reserve() {
+    if (!viewer.reserve) viewer.reserve = std::malloc(RESERVE_BYTES);
+}
+
+// Whether bytes can be had now, giving up the reserve if that is what it takes. What is freed
+// here is what the caller's container takes next.
+bool room_for(double bytes) {
+    if (bytes > 4.0 * 1024 * 1024 * 1024 - 65536) return false;
+    void* room = std::malloc(static_cast<size_t>(bytes));
+    if (!room && viewer.reserve) {
+        std::free(viewer.reserve);
+        viewer.reserve = nullptr;
+        room = std::malloc(static_cast<size_t>(bytes));
+    }
+    if (!room) return false;
+    std::free(room);
+    return true;
+}
+
+// The picture sized and cleared for width x height at scale, or false when its memory cannot
+// be had (the old picture is then given up too).
+bool ready_picture(int width, int height, int scale) {
+    const double count = static_cast<double>(std::max(width, 0)) * std::max(scale, 1) *
+                         std::max(height, 0) * std::max(scale, 1);
+    std::vector<uint32_t>& pixels = viewer.picture.pixels;
+    if (count * 4 > PICTURE_LIMIT) return false;
+    if (static_cast<double>(pixels.capacity()) < count) {
+        std::vector<uint32_t>().swap(pixels); // the old one first: its memory may be the room
+        if (!room_for(count * 4)) return false;
+        pixels.reserve(static_cast<size_t>(count));
+    }
+    reset_canvas_pixels(viewer.picture, width, height, scale, COLOUR_WHITE);
+    return true;
+}
+
+// Makes room in the text for more bytes, within TEXT_LIMIT.
+bool text_room(size_t more) {
+    std::string& text = viewer.text;
+    const size_t needed = text.size() + more + 1;
+    if (needed <= text.capacity()) return true;
+    if (needed > TEXT_LIMIT + 1) {
+        viewer.text_failure = WEB_TEXT_TOO_LARGE;
+        return false;
+    }
+    const size_t wanted = std::min(TEXT_LIMIT + 1, std::max(needed, text.capacity() * 2));
+    // Room for the new string beside the old while it is copied across.
+    if (!room_for(static_cast<double>(wanted) + static_cast<double>(text.capacity()))) {
+        viewer.text_failure = WEB_TEXT_NO_MEMORY;
+        return false;
+    }
+    text.reserve(wanted);
+    return true;
+}
+
+void free_incoming() {
+    free_lines(&viewer.incoming);
+    viewer.incoming.head = nullptr;
+}
+
+// The walks over the lines start again from the head: the document they walked is gone.
+void forget_walks() {
+    viewer.walk_node = nullptr;
+    viewer.widest_node = nullptr;
 }
 
 // The node of line, from where the last walk stopped when it stopped there.
@@ -185,6 +295,7 @@ EMSCRIPTEN_KEEPALIVE void web_start() {
     make_glyph_surfaces(&viewer.glyphs, viewer.fonts);
     viewer.model = model_json();
     ready_find();
+    take_reserve();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* web_model() {
@@ -244,23 +355,35 @@ EMSCRIPTEN_KEEPALIVE void web_set_load_helpers(int helpers) {
     set_block_readying_helpers(helpers);
 }
 
-// Releases the open document and starts loading another of size bytes; false when memory for
-// the load cannot be had.
-EMSCRIPTEN_KEEPALIVE int web_load_start(double size) {
+// Starts loading a document of size bytes; false when memory for the load cannot be had. The
+// open document is released first, or with keep (a reload) kept and shown until web_load_keep.
+// whole_lines reads the file's own lines rather than the viewer's (LineReading).
+EMSCRIPTEN_KEEPALIVE int web_load_start(double size, int keep, int whole_lines) {
     if (viewer.feed) finish_load_feed(viewer.feed, true);
-    if (viewer.document.head) free_lines(&viewer.document);
-    viewer.document.head = nullptr;
-    viewer.walk_node = nullptr;
-    viewer.widest_node = nullptr;
-    grow_memory_for(size);
-    viewer.feed = start_load_feed(&viewer.document, static_cast<uint64_t>(size));
+    viewer.feed = nullptr;
+    free_incoming();
+    viewer.keeping = keep != 0;
+    if (!viewer.keeping) {
+        free_lines(&viewer.document);
+        viewer.document.head = nullptr;
+        forget_walks();
+    }
+    take_reserve();
+    grow_for_load(size);
+    // A load that keeps the shown document reads beside it; any other reads into the document
+    // itself, so its first lines can be drawn while the rest is read.
+    viewer.sample.clear();
+    viewer.dropped = DroppedLines{};
+    viewer.feed = start_load_feed(viewer.keeping ? &viewer.incoming : &viewer.document,
+                                  static_cast<uint64_t>(size), whole_lines != 0);
     return viewer.feed != nullptr;
 }
 
 // Where the next slice of the file goes, or 0 once the loader wants no more; web_load_room
 // then says how many bytes it may be.
 EMSCRIPTEN_KEEPALIVE char* web_load_next() {
-    return viewer.feed ? load_feed_room(viewer.feed, &viewer.room) : nullptr;
+    viewer.into = viewer.feed ? load_feed_room(viewer.feed, &viewer.room) : nullptr;
+    return viewer.into;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_load_room() {
@@ -269,15 +392,49 @@ EMSCRIPTEN_KEEPALIVE int web_load_room() {
 
 // got bytes were written where web_load_next said; 0 is the end of the file.
 EMSCRIPTEN_KEEPALIVE void web_load_took(int got) {
-    if (viewer.feed) load_feed_took(viewer.feed, static_cast<size_t>(got));
+    if (!viewer.feed) return;
+    // The file's first bytes, as they came, before the loader works on them.
+    size_t kept = std::min(static_cast<size_t>(got), TEXT_KIND_SAMPLE - viewer.sample.size());
+    if (viewer.into && kept) viewer.sample.append(viewer.into, kept);
+    load_feed_took(viewer.feed, static_cast<size_t>(got));
 }
 
-// Ends the load, stopped or not: a LoadResult.
+// Ends the load, stopped or not: a LoadResult. The lines read are shown from now on, unless the
+// load keeps the shown document, whose fate web_load_keep then decides.
 EMSCRIPTEN_KEEPALIVE int web_load_finish(int stopped) {
     if (!viewer.feed) return LOAD_NOT_OPENED;
-    LoadResult result = finish_load_feed(viewer.feed, stopped != 0);
+    LoadResult result = finish_load_feed(viewer.feed, stopped != 0, &viewer.dropped);
     viewer.feed = nullptr;
     return result;
+}
+
+// What the last load found: the lines the viewer's reading leaves out (the last line without
+// its line feed, lines longer than 510 bytes, lines with a NUL), the share of control bytes in
+// the file's first bytes, and 1 when they do not look like text, 2 when they look like UTF-8.
+EMSCRIPTEN_KEEPALIVE const int32_t* web_load_report() {
+    TextKind kind = judge_text(viewer.sample.data(), viewer.sample.size());
+    const DroppedLines& dropped = viewer.dropped;
+    viewer.report[0] = static_cast<int32_t>(dropped.unterminated);
+    viewer.report[1] = static_cast<int32_t>(std::min<int64_t>(dropped.long_lines, INT32_MAX));
+    viewer.report[2] = static_cast<int32_t>(std::min<int64_t>(dropped.nul_lines, INT32_MAX));
+    viewer.report[3] = kind.control_percent;
+    viewer.report[4] = (kind.not_text ? 1 : 0) | (kind.utf8_cyrillic ? 2 : 0);
+    return viewer.report;
+}
+
+// After a load that kept the shown document: use_new shows the lines read in its place, else
+// they are dropped and the document stays as it was.
+EMSCRIPTEN_KEEPALIVE void web_load_keep(int use_new) {
+    if (viewer.feed || !viewer.keeping) return;
+    if (use_new) {
+        free_lines(&viewer.document);
+        viewer.document = viewer.incoming;
+        viewer.incoming.head = nullptr;
+        forget_walks();
+    } else {
+        free_incoming();
+    }
+    viewer.keeping = false;
 }
 
 // Whether line index is there, also while a document loads (the lines read so far are a whole
@@ -291,10 +448,11 @@ EMSCRIPTEN_KEEPALIVE int web_line_count() {
 }
 
 // The view as the window draws it, width x height at top, the lines from column left on, every
-// pixel scale x scale device pixels: RGBA bytes, (width x scale) x (height x scale).
+// pixel scale x scale device pixels: RGBA bytes, (width x scale) x (height x scale); null when
+// memory for it cannot be had.
 EMSCRIPTEN_KEEPALIVE const unsigned char* web_draw_view(int top, int left, int width, int height,
                                                         int scale) {
-    reset_canvas_pixels(viewer.picture, width, height, scale, COLOUR_WHITE);
+    if (!ready_picture(width, height, scale)) return nullptr;
     draw_view_from_column(canvas_target(viewer.picture), viewer.glyphs, viewer.document, top, left,
                           width, height);
     return pixels_of(viewer.picture);
@@ -327,17 +485,22 @@ EMSCRIPTEN_KEEPALIVE int web_load_share(double bytes_read, double file_size) {
         load_share(static_cast<uint64_t>(bytes_read), static_cast<uint64_t>(file_size)));
 }
 
-// The band that stands for the status while a document loads: width x 19, at scale.
+// The band that stands for the status while a document loads: width x 19, at scale (or null,
+// as the view).
 EMSCRIPTEN_KEEPALIVE const unsigned char* web_draw_load_band(int share, int width, int scale) {
-    reset_canvas_pixels(viewer.picture, width, LINE_HEIGHT, scale, COLOUR_WHITE);
+    if (!ready_picture(width, LINE_HEIGHT, scale)) return nullptr;
     draw_load_band(canvas_target(viewer.picture), viewer.glyphs, static_cast<uint32_t>(share),
                    width);
     return pixels_of(viewer.picture);
 }
 
-// Room for a find text of length bytes, which the script writes in CP866.
+// Room for a find text of length bytes, which the script writes in CP866; null when it cannot
+// be had.
 EMSCRIPTEN_KEEPALIVE char* web_needle(int length) {
-    viewer.needle.assign(static_cast<size_t>(length), '\0');
+    const size_t size = static_cast<size_t>(std::max(length, 0));
+    if (size + 1 > viewer.needle.capacity() && !room_for(static_cast<double>(size) + 1))
+        return nullptr;
+    viewer.needle.assign(size, '\0');
     return &viewer.needle[0];
 }
 
@@ -475,28 +638,42 @@ EMSCRIPTEN_KEEPALIVE const int32_t* web_view_matches(int top, int count) {
             numbers.push_back(match.end_column);
         }
     }
-    viewer.counted = static_cast<int32_t>(numbers.size() / 4);
+    viewer.view_match_total = static_cast<int32_t>(numbers.size() / 4);
     return numbers.data();
 }
 
 EMSCRIPTEN_KEEPALIVE int web_view_match_count() {
-    return viewer.counted;
+    return viewer.view_match_total;
 }
 
 // The UTF-8 text from column first_column of line first_line to before column end_column of
 // line last_line (end_column below 0: to that line's end), lines joined by line feeds. Its
-// length is web_text_length's.
+// length is web_text_length's. Null past TEXT_LIMIT or when memory for it cannot be had, and
+// web_text_failure says which.
 EMSCRIPTEN_KEEPALIVE const char* web_text(int first_line, int first_column, int last_line,
                                           int end_column) {
+    // A large text of the last call is given back rather than kept for the next.
+    if (viewer.text.capacity() > (8u << 20)) std::string().swap(viewer.text);
     viewer.text.clear();
+    viewer.text_failure = WEB_TEXT_MADE;
     const LineNode* node = line_at(&viewer.document, first_line);
     for (int line = first_line; node && line <= last_line; ++line, node = node->next) {
+        const size_t length = std::strlen(node->text);
+        // A cell's character is at most 3 bytes of UTF-8.
+        if (!text_room(3 * length + 1)) {
+            std::string().swap(viewer.text);
+            return nullptr;
+        }
         if (line > first_line) viewer.text += '\n';
-        append_cells_text(viewer.text, reinterpret_cast<const unsigned char*>(node->text),
-                          std::strlen(node->text), line == first_line ? first_column : 0,
+        append_cells_text(viewer.text, reinterpret_cast<const unsigned char*>(node->text), length,
+                          line == first_line ? first_column : 0,
                           line == last_line ? end_column : -1);
     }
     return viewer.text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_text_failure() {
+    return viewer.text_failure;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_text_length() {
@@ -551,10 +728,11 @@ EMSCRIPTEN_KEEPALIVE const int32_t* web_print_layout_numbers() {
     return numbers;
 }
 
-// Page page (from 0) of the last layout at screen scale on white, W x H RGBA bytes.
+// Page page (from 0) of the last layout at screen scale on white, W x H RGBA bytes (or null, as
+// the view).
 EMSCRIPTEN_KEEPALIVE const unsigned char* web_draw_print_page(int page) {
     const PrintLayout& layout = viewer.layout;
-    reset_canvas_pixels(viewer.picture, layout.width, layout.height, 1, COLOUR_WHITE);
+    if (!ready_picture(layout.width, layout.height, 1)) return nullptr;
     const LineNode* first = line_at(&viewer.document, page_first_line(page, layout.lines_per_page));
     draw_print_page(canvas_target(viewer.picture), viewer.glyphs, first, layout.width,
                     layout.height, layout.lines_per_page, page + 1, viewer.page_total);
@@ -564,6 +742,37 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* web_draw_print_page(int page) {
 // The Unicode character of each of the 256 bytes, for turning typed text into CP866.
 EMSCRIPTEN_KEEPALIVE const uint32_t* web_cp866_table() {
     return CP866_UNICODE;
+}
+
+// The id of the build of the site this module belongs to, which the page checks against its
+// own (web/update.js).
+EMSCRIPTEN_KEEPALIVE const char* web_build_id() {
+    return PISAREL_BUILD_ID;
+}
+
+// For the tests of exhausted memory: takes memory in blocks of a mebibyte until mebibytes are
+// held or no more can be had, and returns how many are held; web_test_release_memory gives
+// them back. The page never calls these.
+EMSCRIPTEN_KEEPALIVE int web_test_hold_memory(int mebibytes) {
+    int held = 0;
+    for (void* block = viewer.held; block; block = *static_cast<void**>(block))
+        ++held;
+    while (held < mebibytes) {
+        void* block = std::malloc(1u << 20);
+        if (!block) break;
+        *static_cast<void**>(block) = viewer.held;
+        viewer.held = block;
+        ++held;
+    }
+    return held;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_test_release_memory() {
+    while (viewer.held) {
+        void* next = *static_cast<void**>(viewer.held);
+        std::free(viewer.held);
+        viewer.held = next;
+    }
 }
 
 } // extern "C"

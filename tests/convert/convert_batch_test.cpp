@@ -173,12 +173,16 @@ TEST_F(Batch, AFailedWriteIsAFailedConversion) {
     while (large.size() < 3000000)
         large += "a line of a document too large for one read\r\n";
     write_file(in("large.psr"), large);
-    for (const char* arguments :
-         {"--to txt -o - in/a.psr", "--to pdf -o - in/a.psr", "--to txt -o - in/large.psr"}) {
+    // A file whose warnings speak of an output that was never written: only its error is said.
+    write_file(in("said.psr"), std::string(100, 'w') + "\r\nno line feed");
+    for (const char* arguments : {"--to txt -o - in/a.psr", "--to pdf -o - in/a.psr",
+                                  "--to txt -o - in/large.psr", "--to pdf -o - in/said.psr"}) {
         CommandResult result = convert(std::string(arguments) + " > /dev/full");
         EXPECT_EQ(result.status, 1) << arguments << "\n" << result.err;
         std::string input = std::string(arguments).substr(std::string(arguments).rfind(' ') + 1);
-        EXPECT_NE(result.err.find(input + ": No space left on device"), std::string::npos)
+        EXPECT_EQ(result.err.substr(0, result.err.find(" converted to ")),
+                  "pisarel-convert: " + input +
+                      ": No space left on device\npisarel-convert: 0 of 1 file")
             << arguments << "\n"
             << result.err;
     }

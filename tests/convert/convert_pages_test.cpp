@@ -8,13 +8,19 @@
 #include "render/line_renderer.h"
 #include "support/page_compare.h"
 #include "document/document_loader.h"
+#include "page/print_page.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -203,6 +209,20 @@ TEST_F(PageFormats, PdfTextIsTheTxtOutputAndTheFooters) {
     EXPECT_EQ(pdf_words, words_of(shown));
 }
 
+// The same document gives the same PDF byte for byte, whenever it is converted: its /ID comes
+// from its content, and nothing else in it tells the time.
+TEST_F(PageFormats, PdfIsTheSameBytesOnEveryRun) {
+    std::string first = folder / "first.pdf", second = folder / "second.pdf";
+    ASSERT_EQ(run_command(converter() + " --to pdf -o '" + first + "' '" + document + "'").status,
+              0);
+    sleep(2);
+    ASSERT_EQ(run_command(converter() + " --to pdf -o '" + second + "' '" + document + "'").status,
+              0);
+    CommandResult compared = run_command("cmp '" + first + "' '" + second + "'");
+    EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
+    EXPECT_NE(read_file(first).find("/ID ["), std::string::npos);
+}
+
 TEST_F(PageFormats, PdfPassesQpdfCheck) {
     std::string pdf = folder / "three.pdf";
     ASSERT_EQ(run_command(converter() + " --to pdf -o '" + pdf + "' '" + document + "'").status, 0);
@@ -210,18 +230,52 @@ TEST_F(PageFormats, PdfPassesQpdfCheck) {
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
-// The writer gets no page from the drawing: the document still has its one blank page.
-TEST_F(PageFormats, PdfOfAnEmptyDocumentIsOneBlankPage) {
-    std::string empty = folder / "empty.psr", pdf = folder / "empty.pdf";
-    write_file(empty, "");
-    CommandResult made = run_command(converter() + " --to pdf -o '" + pdf + "' '" + empty + "'");
-    ASSERT_EQ(made.status, 0) << made.err;
-    CommandResult check = run_command("qpdf --check '" + pdf + "'");
-    EXPECT_EQ(check.status, 0) << check.out << check.err;
-    EXPECT_EQ(pdf_info(run_command("pdfinfo '" + pdf + "'").out, "Pages"), "1");
-    Raster page = render_pdf_page(pdf, 1, 50, 50);
-    ASSERT_GT(page.width, 0);
-    EXPECT_EQ(first_difference(page, make_raster(page.width, page.height, COLOUR_WHITE)), "");
+// The one page of a document without lines: blank but for its footer, "1 из 1".
+Raster footer_only_page(const ConvertOptions& options) {
+    FontSet fonts{};
+    EXPECT_EQ(load_converter_fonts(&fonts, "").kind, NOT_FAILED);
+    GlyphSurfaces glyphs{};
+    make_glyph_surfaces(&glyphs, fonts);
+    PrintLayout layout = converter_layout(options);
+    Raster page = make_raster(layout.width, layout.height, COLOUR_WHITE);
+    draw_print_page(raster_target(page), glyphs, nullptr, layout.width, layout.height,
+                    layout.lines_per_page, 1, 1);
+    release_glyph_surfaces(&glyphs);
+    free_fonts(&fonts);
+    return page;
+}
+
+// An empty document (or one of hidden lines only) prints one page with its footer, in PDF and
+// PNG alike, and is said: a blank page is no surprise to the one who reads it.
+TEST_F(PageFormats, AnEmptyDocumentIsOnePageWithItsFooterInEveryPagedFormat) {
+    const ConvertOptions options = default_convert_options();
+    const Raster expected = footer_only_page(options);
+    for (const char* bytes : {"", "\xFF\xE8hidden line\r\n"}) {
+        std::string empty = folder / "empty.psr";
+        write_file(empty, bytes);
+        const std::string said = "pisarel-convert: " + empty + ": the document has no lines\n";
+
+        std::string pdf = folder / "empty.pdf";
+        CommandResult made =
+            run_command(converter() + " --to pdf --force -o '" + pdf + "' '" + empty + "'");
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.err.substr(0, said.size()), said) << made.err;
+        CommandResult check = run_command("qpdf --check '" + pdf + "'");
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        EXPECT_EQ(pdf_info(run_command("pdfinfo '" + pdf + "'").out, "Pages"), "1");
+        Raster printed = render_pdf_page(pdf, 1, options.dpi, options.dpi);
+        ASSERT_GT(printed.width, 0);
+        EXPECT_EQ(stretch_difference(printed, converter_layout(options).dest, expected), "");
+
+        fs::remove_all(folder / "png");
+        CommandResult png = run_command(converter() + " --to png -o '" + folder.path +
+                                        "/png/empty.png' '" + empty + "'");
+        ASSERT_EQ(png.status, 0) << png.err;
+        EXPECT_EQ(png.err.substr(0, said.size()), said) << png.err;
+        EXPECT_NE(png.err.find("1 of 1 file converted"), std::string::npos) << png.err;
+        EXPECT_EQ(first_difference(read_png(folder / "png/empty-0001.png"), expected), "");
+        EXPECT_FALSE(fs::exists(folder / "png/empty-0002.png"));
+    }
 }
 
 TEST_F(PageFormats, PngPagesAreThePageBitmaps) {

@@ -253,10 +253,10 @@ TEST_F(PngPages, AnInterruptedConversionLeavesNoPage) {
 // done only when its pages are whole (the pages named so far used to stay, and be skipped).
 TEST_F(PngPages, AStopWhileThePagesAreNamedLeavesAllOrNone) {
     std::string old_lines;
-    for (int i = 0; i < 51 * 700; ++i)
+    for (int i = 0; i < 51 * 300; ++i)
         old_lines += "an old page\r\n";
     write_file(folder / "old.psr", old_lines);
-    write_file(folder / "long.psr", numbered_lines(51 * 1500));
+    write_file(folder / "long.psr", numbered_lines(51 * 600));
     ASSERT_EQ(convert("--to png old.psr -o old/long.png").status, 0);
     ASSERT_EQ(convert("--to png long.psr -o whole/long.png").status, 0);
     const auto old_pages = folder_contents(folder / "old");
@@ -300,6 +300,42 @@ TEST_F(PngPages, AStopWhileThePagesAreNamedLeavesAllOrNone) {
     }
 }
 
+// A page bitmap over 64 megapixels fails its file before it is drawn, saying why and what makes
+// it smaller, whatever the memory (huge paper took 6 GB and a fine resolution more, once for
+// each worker), and the other files of the batch are converted.
+TEST_F(PngPages, APageBitmapOverTheLimitFailsItsFile) {
+    write_file(folder / "a.psr", "one line\r\n");
+    write_file(folder / "wide.psr", std::string(480, 'x') + "\r\n");
+    struct Case {
+        const char* options;
+        const char* says;
+    } cases[] = {
+        {"--paper 10000x10000mm", "39205 x 39205 pixels is over the limit of 64 megapixels (256 "
+                                  "MB); use a smaller --paper, --dpi or --screen-ppmm, or --to "
+                                  "pdf, which draws no bitmap"},
+        {"--paper 1000x1000mm --dpi 600 --screen-ppmm 100", "22587 x 22587 pixels is over"},
+        {"--paper 210x2000mm --fit-width",
+         "--fit-width made it that large for the widest line: --landscape makes it smaller, or "
+         "--to pdf"},
+    };
+    for (const Case& c : cases) {
+        for (const char* jobs : {"-j 1", "-j 2"}) {
+            fs::remove_all(folder / "out");
+            CommandResult result =
+                convert(std::string("--to png ") + c.options + " " + jobs + " wide.psr -o out");
+            EXPECT_EQ(result.status, 1) << c.options << result.err;
+            EXPECT_NE(result.err.find("wide.psr: a page bitmap of "), std::string::npos)
+                << c.options << result.err;
+            EXPECT_NE(result.err.find(c.says), std::string::npos) << c.options << result.err;
+            EXPECT_TRUE(!fs::exists(folder / "out") || fs::is_empty(folder / "out")) << c.options;
+        }
+    }
+    CommandResult batch =
+        convert("--to png --paper 210x2000mm --fit-width -j 2 wide.psr a.psr -o out");
+    EXPECT_NE(batch.err.find("1 of 2 files converted to png, 1 failed"), std::string::npos)
+        << batch.err;
+}
+
 // A page too large for the memory there is fails its file, "out of memory", with the other
 // files of the batch converted and reported, one at a time or by workers.
 TEST_F(PngPages, AHugePageFailsItsFileAndTheBatchGoesOn) {
@@ -310,16 +346,20 @@ TEST_F(PngPages, AHugePageFailsItsFileAndTheBatchGoesOn) {
     write_file(folder / "a.psr", "one line\r\n");
     write_file(folder / "empty.psr", "");
     write_file(folder / "c.psr", "another line\r\n");
-    // 1,000 x 1,000 mm at 2,400 dpi in screen pixels of a dot each: 94,488 pixels square.
-    std::string huge = "--paper 1000x1000mm --dpi 2400 --screen-ppmm 100";
+    // 1,000 x 1,000 mm at 200 dpi in screen pixels of a dot each: 7,874 pixels square, under
+    // the page bitmap's limit and over what 200 MB of memory holds.
+    std::string huge = "--paper 1000x1000mm --dpi 200 --screen-ppmm 7";
     for (const char* jobs : {"-j 1", "-j 3"}) {
         fs::remove_all(folder / "out");
-        CommandResult result = convert_limited("-v 1000000", "--to png " + huge + " " + jobs +
-                                                                 " a.psr empty.psr c.psr -o out");
+        CommandResult result = convert_limited("-v 200000", "--to png " + huge + " " + jobs +
+                                                                " a.psr empty.psr c.psr -o out");
         EXPECT_EQ(result.status, 1) << jobs << result.err;
         EXPECT_NE(result.err.find("a.psr: out of memory"), std::string::npos) << jobs << result.err;
         EXPECT_NE(result.err.find("c.psr: out of memory"), std::string::npos) << jobs << result.err;
-        EXPECT_NE(result.err.find("1 of 3 files converted to png, 2 failed"), std::string::npos)
+        // The empty document's one page, its footer alone, is as large as any other.
+        EXPECT_NE(result.err.find("empty.psr: out of memory"), std::string::npos)
+            << jobs << result.err;
+        EXPECT_NE(result.err.find("0 of 3 files converted to png, 3 failed"), std::string::npos)
             << jobs << result.err;
         EXPECT_TRUE(!fs::exists(folder / "out") || fs::is_empty(folder / "out")) << jobs;
     }

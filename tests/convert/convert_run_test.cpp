@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,16 +133,22 @@ TEST_F(Run, AnArchiveSplitByGnuParallelGivesTheOutputsOfOneRun) {
     mkfifo((folder / "archive/part3/broken.psr").c_str(), 0600); // not a regular file
     write_file(folder / "archive/part1/notes.doc", "not offered\n");
     write_file(folder / "archive/part2/LOUD.TXT", "offered in any letter case\n");
-    CommandResult one = convert("--to txt -r archive -o one");
+    CommandResult one = convert("--to pdf -r archive -o one");
     EXPECT_EQ(one.status, 1) << one.err;
+    // The split runs start more than a second later: a PDF carries nothing of when it was made.
+    usleep(1100000);
     // The README's command, with -type p to list the FIFO as the walk finds it.
     CommandResult split = run_command(
         "cd '" + folder.path +
         "' && find archive \\( -type f -o -type p \\) \\( -iname '*.psr' -o -iname '*.txt' "
         "\\) -print0 | parallel --will-cite -0 -X -j 4 --joblog joblog " +
-        converter() + " --to txt -j 1 --base archive -o split");
+        converter() + " --to pdf -j 1 --base archive -o split");
     EXPECT_EQ(split.status, 1) << split.err; // the shard with the folder failed
     EXPECT_EQ(files_under(folder / "split"), files_under(folder / "one"));
+    CommandResult compared =
+        run_command("cd '" + folder.path + "/one' && find . -type f -exec cmp {} ../split/{} \\;");
+    EXPECT_EQ(compared.status, 0) << compared.out << compared.err;
+    EXPECT_EQ(compared.out + compared.err, "");
     EXPECT_EQ(error_lines(split.err), error_lines(one.err));
     std::string joblog = read_file(folder / "joblog");
     EXPECT_EQ(std::count(joblog.begin(), joblog.end(), '\n'), 5) << joblog; // a header, 4 runs
@@ -151,7 +158,7 @@ TEST_F(Run, AnArchiveSplitByGnuParallelGivesTheOutputsOfOneRun) {
         "cd '" + folder.path +
         "' && find archive \\( -type f -o -type p \\) \\( -iname '*.psr' -o -iname '*.txt' "
         "\\) > list && for i in 0 1 2 3; do awk -v n=4 -v i=$i 'NR % n == i' list | " +
-        converter() + " --to txt --files-from - --base archive -o array; done");
+        converter() + " --to pdf --files-from - --base archive -o array; done");
     EXPECT_EQ(files_under(folder / "array"), files_under(folder / "one"));
     EXPECT_EQ(error_lines(array.err), error_lines(one.err));
 }
@@ -218,6 +225,14 @@ TEST_F(Run, AnInterruptEndsTheWorkersAndLeavesNoTemporaryFiles) {
             << c.signal << " " << c.jobs << "\n"
             << result.out << result.err;
         EXPECT_NE(result.out.compare(0, 2, "0\n"), 0) << "no temporary was ever named";
+        // The run's last word says how far it got, whichever file was done first.
+        std::smatch stopped;
+        ASSERT_TRUE(std::regex_search(
+            result.err, stopped,
+            std::regex("pisarel-convert: stopped: ([0-9]+) converted, ([0-9]+) not converted\n")))
+            << c.signal << " " << c.jobs << "\n"
+            << result.err;
+        EXPECT_EQ(std::stoi(stopped[1]) + std::stoi(stopped[2]), 2) << result.err;
     }
 }
 

@@ -13,9 +13,24 @@ from gtk_window import (TOP, CELL_WIDTH, LINE_HEIGHT, Viewer, numbered_document,
 SAMPLE = os.path.join(TOP, "examples", "sample.psr")
 
 
-def clipboard():
-    return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
-                          timeout=10).stdout.decode("utf-8")
+def clipboard(expected, seconds=10):
+    """The clipboard's text once it is expected, or what it holds when it has not become that
+    within seconds (the copy is taken after the keys reach the window)."""
+    end = time.monotonic() + seconds
+    while True:
+        text = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                              timeout=10).stdout.decode("utf-8")
+        if text == expected or time.monotonic() > end:
+            return text
+        time.sleep(0.05)
+
+
+def open_find_bar(viewer):
+    """Ctrl+F, and the view's place once the search bar above it shows."""
+    plain = viewer.view_area()
+    viewer.key("ctrl+f")
+    return viewer.settled(lambda shot: (area := viewer.view_area(shot))[1] > plain[1] and area,
+                          "the search bar")
 
 
 def first_line_holding(path, needle, first):
@@ -39,25 +54,24 @@ class FindTest(unittest.TestCase):
 
     def test_find_moves_the_match_to_the_top_and_says_when_there_is_none(self):
         with Viewer([self.numbered]) as viewer:
-            viewer.key("ctrl+f")
-            time.sleep(0.5)
-            area = viewer.view_area()
+            plain = viewer.view_area()
+            area = open_find_bar(viewer)
             bar_rows = (area[1] - 45, area[1] - 5)
             viewer.type(" 500")
             viewer.key("Return")
             self.assertEqual(viewer.view_matches(self.numbered, 500, area), "")
             before = window_shot(viewer.window)
-            # From the line below the top: no second match; the view stays and the bar says so.
+
+            def bar(shot):
+                return [shot.row(y, 0, shot.width) for y in range(*bar_rows)]
+            # From the line below the top: no second match; the bar says so and the view stays.
             viewer.key("Return")
+            viewer.wait_for(lambda shot: bar(shot) != bar(before), "the bar's word")
             self.assertEqual(viewer.view_matches(self.numbered, 500, area), "")
-            after = window_shot(viewer.window)
-            self.assertNotEqual([before.row(y, 0, before.width) for y in range(*bar_rows)],
-                                [after.row(y, 0, after.width) for y in range(*bar_rows)])
             # Esc closes the bar and the keys scroll the view again.
             viewer.key("Escape")
-            time.sleep(0.5)
+            viewer.wait_for(lambda shot: viewer.view_area(shot) == plain, "the bar to close")
             viewer.key("Down")
-            plain = viewer.view_area()
             self.assertEqual(viewer.view_matches(self.numbered, 501, plain), "")
             self.assertEqual(viewer.close(), 0)
 
@@ -66,9 +80,7 @@ class FindTest(unittest.TestCase):
         top = first_line_holding(SAMPLE, word.encode("cp866"), 1)
         self.assertGreater(top, 0)
         with Viewer([SAMPLE]) as viewer:
-            viewer.key("ctrl+f")
-            time.sleep(0.5)
-            area = viewer.view_area()
+            area = open_find_bar(viewer)
             viewer.type(word)
             viewer.key("Return")
             self.assertEqual(viewer.view_matches(SAMPLE, top, area), "")
@@ -90,7 +102,8 @@ class CopyTest(unittest.TestCase):
     def test_select_all_and_copy_give_the_documents_text(self):
         with Viewer([self.numbered]) as viewer:
             viewer.key("ctrl+a", "ctrl+c")
-            self.assertEqual(clipboard(), "\n".join(self.lines))
+            expected = "\n".join(self.lines)
+            self.assertEqual(clipboard(expected), expected)
             self.assertEqual(viewer.close(), 0)
 
     def test_a_dragged_selection_copies_its_cells(self):
@@ -107,7 +120,7 @@ class CopyTest(unittest.TestCase):
             xdotool("mouseup", "1")
             viewer.key("ctrl+c")
             expected = "\n".join([self.lines[1][21:], self.lines[2], self.lines[3][:26]])
-            self.assertEqual(clipboard(), expected)
+            self.assertEqual(clipboard(expected), expected)
             self.assertEqual(viewer.close(), 0)
 
 

@@ -83,9 +83,10 @@ def expected_view(document, width, height, top):
 
 
 class Viewer:
-    """One run of the program on the private display."""
+    """One run of the program on the private display. Started on one document that loads, it
+    is ready once the window shows that document (keys sent during a load do nothing)."""
 
-    def __init__(self, arguments=(), env=None, scale=1, renderer="cairo"):
+    def __init__(self, arguments=(), env=None, scale=1, renderer="cairo", wait_loaded=True):
         self.scale = scale
         self.zoom = 1  # the zoom the test has asked for
         full_env = dict(os.environ)
@@ -93,22 +94,65 @@ class Viewer:
         full_env["GSK_RENDERER"] = renderer
         full_env["GDK_BACKEND"] = "x11"
         full_env.update(env or {})
+        self.document = None
+        if len(arguments) == 1 and os.path.isfile(arguments[0]):
+            self.document = arguments[0]
         self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen([PROGRAM, *arguments], env=full_env,
                                         stdout=subprocess.DEVNULL, stderr=self.errors)
-        self.window = wait_until(self._find_window, 20, "the viewer's window")
-        xdotool("windowfocus", "--sync", self.window)
-        # The first frame is drawn a little after the window maps: until then it is black.
-        wait_until(self._painted, 10, "the window's first frame")
-        time.sleep(0.2)
+        try:
+            self.window = wait_until(self._find_window, 20, "the viewer's window")
+            xdotool("windowfocus", "--sync", self.window)
+            # The first frame is drawn a little after the window maps: until then it is black.
+            self.wait_for(self._painted, "the window's first frame")
+            if self.document and wait_loaded:
+                if scale not in RIGHT_MARGINS:
+                    RIGHT_MARGINS[scale] = right_margin(scale)
+                self.wait_for(lambda shot: self._shows(shot, self.document, 0) == "",
+                              "the document's first screen")
+        except BaseException:
+            self.__exit__()
+            raise
 
-    def _painted(self):
-        shot = window_shot(self.window)
+    def failure(self, text):
+        """An AssertionError that says text and what the program wrote on standard error."""
+        errors = self.stderr().strip()
+        return AssertionError(text + ("\nthe viewer's standard error:\n" + errors if errors
+                                      else "\n(nothing on the viewer's standard error)"))
+
+    def wait_for(self, condition, what, seconds=15):
+        """condition's first true value on a screenshot of the window, taken over and over."""
+        end = time.monotonic() + seconds
+        while True:
+            if self.process.poll() is not None:
+                raise self.failure("the viewer exited with %d while waiting for %s" % (
+                    self.process.returncode, what))
+            value = condition(window_shot(self.window))
+            if value:
+                return value
+            if time.monotonic() > end:
+                raise self.failure("timed out waiting for %s" % what)
+            time.sleep(0.02)
+
+    def settled(self, read, what, settle=0.3):
+        """read's value of the window's shots once it is true and has stayed the same for
+        settle seconds: where the last of a burst of input leads."""
+        since = [None, 0]
+
+        def steady(shot):
+            value, now = read(shot), time.monotonic()
+            if not value or value != since[0]:
+                since[:] = [value, now]
+                return None
+            return value if now - since[1] >= settle else None
+        return self.wait_for(steady, what)
+
+    def _painted(self, shot):
         return WHITE in shot.row(shot.height // 2, 0, shot.width)
 
     def _find_window(self):
         if self.process.poll() is not None:
-            raise AssertionError("the viewer exited with %d" % self.process.returncode)
+            raise self.failure("the viewer exited with %d" % self.process.returncode)
         found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
                                 str(self.process.pid), "--name", "Pisarel Viewer"],
                                capture_output=True, text=True).stdout.split()
@@ -135,8 +179,19 @@ class Viewer:
         xdotool("mousemove", "--window", self.window, str(x), str(y), "click", str(button))
 
     def resize(self, width, height):
+        """Resizes the window, at the top of its document, and returns the view's new place
+        once the window shows the document's picture at the new size (the keys that page
+        count the lines the view holds when they are taken)."""
+        x0, y0, w, h = self.view_area(self.wait_for(
+            lambda shot: self._shows(shot, self.document, 0) == "" and shot,
+            "the document's picture"))
+        geometry = window_geometry(self.window)
+        below = geometry["HEIGHT"] - (y0 + h)
         xdotool("windowsize", "--sync", self.window, str(width), str(height))
-        time.sleep(0.3)
+        area = (x0, y0, width - RIGHT_MARGINS[self.scale] - x0, height - below - y0)
+        self.wait_for(lambda shot: self._shows(shot, self.document, 0, area) == "",
+                      "the picture at %dx%d" % (width, height))
+        return area
 
     def view_area(self, shot=None):
         """The view's place in the window, in device pixels: (x, y, width, height). The margin
@@ -158,22 +213,42 @@ class Viewer:
             if shot.data == previous.data:
                 return shot
             previous = shot
-        raise AssertionError("the window never showed a steady picture")
+        raise self.failure("the window never showed a steady picture")
 
-    def view_matches(self, document, top, area=None, rows=None):
-        """'' when the view shows document at top exactly as the software raster draws it at
-        the view's size, every pixel a scale x scale square; else what differs."""
-        shot = self.wait_steady()
-        x0, y0, width, height = area or self.view_area(shot)
+    def view_matches(self, document, top, area=None, rows=None, seconds=10):
+        """'' once the view shows document at top exactly as the software raster draws it at
+        the view's size, every pixel a scale x scale square; else, when it has not within
+        seconds, what differs. top may be a function of the view's place."""
+        end = time.monotonic() + seconds
+        while True:
+            differs = self._shows(window_shot(self.window), document, top, area, rows)
+            if not differs or time.monotonic() > end:
+                return differs
+            if self.process.poll() is not None:
+                raise self.failure("the viewer exited with %d" % self.process.returncode)
+            time.sleep(0.02)
+
+    def _shows(self, shot, document, top, area=None, rows=None):
+        """'' when the shot's view is document at top, else what differs."""
+        try:
+            x0, y0, width, height = area or self.view_area(shot)
+        except AssertionError as e:
+            return str(e)
+        if callable(top):
+            top = top((x0, y0, width, height))
         s = self.scale * self.zoom
-        w, h, grey = expected_view(document, width // s, height // s, top)
+        w, h, grey = expected_view_cached(document, width // s, height // s, top)
         for y in range(min(h, rows or h) * s):
-            want = bytearray()
-            for x in range(w):
-                want += (BLACK if grey[(y // s) * w + x] == 0 else WHITE) * s
+            want = WANTED_ROWS.get((document, w, h, top, s, y // s))
+            if want is None:
+                want = bytearray()
+                for x in range(w):
+                    want += (BLACK if grey[(y // s) * w + x] == 0 else WHITE) * s
+                want = WANTED_ROWS[(document, w, h, top, s, y // s)] = bytes(want)
             got = shot.row(y0 + y, x0, x0 + w * s)
-            if got != bytes(want):
-                first = next(i for i in range(len(want)) if got[i] != want[i]) // 3
+            if got != want:
+                first = next((i for i in range(min(len(want), len(got)))
+                              if got[i] != want[i]), min(len(want), len(got))) // 3
                 return "row %d of the view differs from column %d on (top %d, %dx%d)" % (
                     y, first, top, w, h)
         return ""
@@ -186,7 +261,7 @@ class Viewer:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-                raise AssertionError("the viewer did not close on %s" % (keys,))
+                raise self.failure("the viewer did not close on %s" % (keys,))
         return self.process.returncode
 
     def __enter__(self):
@@ -200,6 +275,19 @@ class Viewer:
 
 
 RIGHT_MARGINS = {}
+# The software raster's pictures and their rows as the screen shows them, made once: a wait
+# compares shot after shot with the same picture.
+EXPECTED_VIEWS = {}
+WANTED_ROWS = {}
+
+
+def expected_view_cached(document, width, height, top):
+    key = (document, os.path.getmtime(document), width, height, top)
+    if key not in EXPECTED_VIEWS:
+        EXPECTED_VIEWS.clear()
+        WANTED_ROWS.clear()
+        EXPECTED_VIEWS[key] = expected_view(document, width, height, top)
+    return EXPECTED_VIEWS[key]
 
 
 def rule_of(shot, pixel):
@@ -237,16 +325,21 @@ def right_margin(scale):
         return shot.width - x
 
 
-def numbered_document(folder, count, name="numbered.txt"):
-    """count lines (up to 2 ** 20), each its number in a bar code of 20 full blocks or spaces
-    (the highest bit first), a space and the number, so a test can read the top line off the
-    picture."""
+def numbered_document(folder, count, name="numbered.txt", first=0):
+    """count lines, line k holding the number first + k (below 2 ** 20) in a bar code of 20
+    full blocks or spaces (the highest bit first), a space and the number, so a test can read
+    the top line off the picture."""
     path = os.path.join(folder, name)
     with open(path, "wb") as f:
-        for k in range(count):
+        for k in range(first, first + count):
             bars = bytes(0xDB if k >> (19 - b) & 1 else 0x20 for b in range(20))
             f.write(bars + b" " + str(k).encode() + b"\n")
     return path
+
+
+def wait_painted(window, what):
+    """Waits for another program's window to show its first frame (black until then)."""
+    return wait_until(lambda: any(b != 0 for b in window_shot(window).data), 15, what)
 
 
 def top_line_number(shot, area, scale):

@@ -22,8 +22,7 @@ class InputTest(unittest.TestCase):
 
     def test_keys_move_the_top_line_as_the_window_does(self):
         with Viewer([self.numbered]) as viewer:
-            viewer.resize(700, 400)
-            area = viewer.view_area()
+            area = viewer.resize(700, 400)
             page = area[3] // LINE_HEIGHT - 1
             steps = [
                 ("Down", 1), ("Down", 2), ("Up", 1), ("Page_Down", 1 + page),
@@ -41,8 +40,7 @@ class InputTest(unittest.TestCase):
 
     def test_a_wheel_notch_is_one_line_over_the_view_and_the_scroll_bar(self):
         with Viewer([self.numbered]) as viewer:
-            viewer.resize(700, 400)
-            x, y, width, height = viewer.view_area()
+            x, y, width, height = viewer.resize(700, 400)
             scroll_bar_x = x + width + 6
             for where, button, top in [((x + 100, y + 100), 5, 1), ((x + 100, y + 100), 5, 2),
                                        ((scroll_bar_x, y + height // 2), 5, 3),
@@ -57,8 +55,7 @@ class InputTest(unittest.TestCase):
 
     def test_the_thumb_reaches_every_part_of_a_long_document(self):
         with Viewer([self.long]) as viewer:
-            viewer.resize(700, 400)
-            area = x, y, width, height = viewer.view_area()
+            area = x, y, width, height = viewer.resize(700, 400)
             bar = str(x + width + 6)
 
             def drag(from_y, to_y):
@@ -75,7 +72,7 @@ class InputTest(unittest.TestCase):
             self.assertEqual(viewer.view_matches(self.long, 100000, area), "")
             # From there to the middle of the bar: a line near the middle of the document.
             drag(y + height - 4, y + height // 2)
-            top = top_line_number(viewer.wait_steady(), area, 1)
+            top = viewer.settled(lambda shot: top_line_number(shot, area, 1), "the thumb's line")
             self.assertLess(abs(top - 50000), 15000)
             self.assertEqual(viewer.view_matches(self.long, top, area), "")
             # A notch and a key go on from the line the thumb left.

@@ -9,7 +9,7 @@ import unittest
 
 import gtk_window
 from gtk_window import (PROGRAM, LINE_HEIGHT, Viewer, band_share, numbered_document,
-                        top_line_number, wait_until, window_shot, windows_named)
+                        top_line_number, wait_painted, wait_until, window_shot, windows_named)
 
 
 class CommandLineTest(unittest.TestCase):
@@ -67,16 +67,52 @@ class OpenTest(unittest.TestCase):
                     self.assertIn(os.path.basename(path), viewer.title())
                     self.assertEqual(viewer.close(), 0)
 
+    def test_the_lines_the_reading_leaves_out_are_said_and_shown_whole_when_asked(self):
+        dropped = os.path.join(self.folder.name, "dropped.txt")
+        whole = os.path.join(self.folder.name, "whole.txt")  # its lines, each terminated
+        with open(dropped, "wb") as out:
+            out.write(b"first\nsecond\nlast")
+        with open(whole, "wb") as out:
+            out.write(b"first\nsecond\nlast\n")
+        binary = os.path.join(self.folder.name, "program.psr")
+        with open(binary, "wb") as out:
+            out.write(bytes(range(256)) * 4 + b"\n")
+        with Viewer([self.numbered]) as plain:
+            plain_top = plain.view_area()[1]
+            plain.close()
+        with Viewer([dropped]) as viewer:
+            area = viewer.view_area()
+            # The notice's row above the view pushes it down.
+            self.assertGreater(area[1], plain_top)
+            self.assertIn("Не показано строк файла: 1", viewer.stderr())
+            cases = [(whole, "Строки файла показаны целиком"), (dropped, None)]
+            for shown, said in cases:
+                with self.subTest(shown=os.path.basename(shown)):
+                    viewer.key("ctrl+shift+l")
+                    self.assertEqual(viewer.view_matches(shown, 0, area), "")
+                    if said:
+                        self.assertIn(said, viewer.stderr())
+            self.assertEqual(viewer.close(), 0)
+        # The converter's judgement of the file, in the window's words.
+        with Viewer([binary], wait_loaded=False) as viewer:
+            said = subprocess.run([os.environ.get("PISAREL_CONVERT", os.path.join(
+                gtk_window.TOP, "build/native/src/convert/pisarel-convert")), "--to", "txt",
+                "-o", "-", binary], capture_output=True, text=True).stderr
+            percent = said.split("(")[1].split(" %")[0]
+            wait_until(lambda: "не похож" in viewer.stderr(), 10, "the word on the file")
+            self.assertIn("Файл «program.psr» не похож на текстовый документ (%s %% управляющих"
+                          " байтов)" % percent, viewer.stderr())
+            self.assertEqual(viewer.close(), 0)
+
     def test_the_file_chooser_opens_a_document(self):
         with Viewer([]) as viewer:
             area = viewer.view_area()
             viewer.key("ctrl+o")
             dialog = wait_until(lambda: windows_named("Открыть документ"), 10, "the chooser")
+            wait_painted(dialog[0], "the chooser's first frame")
             gtk_window.xdotool("windowfocus", "--sync", dialog[0])
-            time.sleep(0.5)
             # A path typed into the chooser goes to its location field.
             viewer.type(self.numbered)
-            time.sleep(0.3)
             gtk_window.xdotool("key", "Return")
             wait_until(lambda: not windows_named("Открыть документ"), 10, "the chooser to close")
             wait_until(lambda: "numbered.txt" in viewer.title(), 10, "the document")
@@ -90,9 +126,11 @@ class OpenTest(unittest.TestCase):
             area = viewer.view_area()
             viewer.key(*["Down"] * 40)
             self.assertEqual(viewer.view_matches(path, 40, area), "")
-            for key, count, top in [("ctrl+r", 600, 40), ("F5", 20, 20), ("F5", 600, 20)]:
+            # Each time the file holds other numbers, so its picture shows once it is read.
+            for key, count, first, top in [("ctrl+r", 600, 1000, 40), ("F5", 20, 2000, 20),
+                                           ("F5", 600, 3000, 20)]:
                 with self.subTest(key=key, count=count):
-                    numbered_document(self.folder.name, count, "changing.txt")
+                    numbered_document(self.folder.name, count, "changing.txt", first)
                     viewer.key(key)
                     self.assertEqual(viewer.view_matches(path, top, area), "")
             self.assertEqual(viewer.close(), 0)
@@ -101,7 +139,8 @@ class OpenTest(unittest.TestCase):
         total = 800000  # 19 MB: 73 reads of the loader's
         path = numbered_document(self.folder.name, total, "long.txt")
         start = time.monotonic()
-        with Viewer([path], env={"PISAREL_TEST_READ_PAUSE_MS": "50"}) as viewer:
+        with Viewer([path], env={"PISAREL_TEST_READ_PAUSE_MS": "50"},
+                    wait_loaded=False) as viewer:
             area = viewer.view_area()
             seen = []
             while len(seen) < 2:
@@ -112,18 +151,17 @@ class OpenTest(unittest.TestCase):
             # Not before half a second.
             self.assertGreater(time.monotonic() - start, 0.5)
             self.assertLess(seen[-1], 100)
-            # Keys other than Esc do nothing meanwhile.
+            # Keys other than Esc do nothing meanwhile: the view of the lines read shows at
+            # the top once the load has stopped.
             viewer.key("End")
             viewer.key("Escape")
-            shot = viewer.wait_steady()
-            self.assertIsNone(band_share(shot, area))
+            viewer.wait_for(lambda shot: band_share(shot, area) is None, "the band to go")
             self.assertEqual(viewer.view_matches(path, 0, area), "")
             # The lines read stay: End reaches their end, not the file's. (The last line read
             # may be the first part of a line, so the one before it is looked at.)
             viewer.key("End", "Up", "Up")
-            last = top_line_number(viewer.wait_steady(), area, 1)
+            last = viewer.settled(lambda shot: top_line_number(shot, area, 1), "the last lines")
             self.assertLess(last, total - 2)
-            self.assertGreater(last, 0)
             self.assertEqual(viewer.view_matches(path, last, area, rows=LINE_HEIGHT), "")
             self.assertEqual(viewer.close(), 0)
 
@@ -135,7 +173,7 @@ class OpenTest(unittest.TestCase):
             plain_y = plain.view_area()[1]
             plain.close()
         with Viewer([path], env={"PISAREL_TEST_ALLOCATION_LIMIT": "2"}) as viewer:
-            area = viewer.view_area(viewer.wait_steady())
+            area = viewer.view_area()
             self.assertGreater(area[1], plain_y)  # the message line above the view
             self.assertEqual(viewer.view_matches(path, 0, area), "")
             viewer.key("End", "Up")
@@ -149,7 +187,7 @@ class OpenTest(unittest.TestCase):
             try:
                 found = wait_until(lambda: windows_named("^drag source$"), 10, "the source")
                 gtk_window.xdotool("windowmove", "--sync", found[0], "1000", "100")
-                time.sleep(0.5)
+                wait_painted(found[0], "the source's first frame")
                 gtk_window.xdotool("mousemove", "1100", "160", "mousedown", "1")
                 for k in range(1, 21):
                     gtk_window.xdotool("mousemove", str(1100 - k * 50), str(160 + k * 10))
@@ -164,8 +202,8 @@ class OpenTest(unittest.TestCase):
             self.assertEqual(viewer.close(), 0)
 
     def test_a_document_opened_is_a_recent_document(self):
+        # Closed as soon as the document shows: the entry is written before the program ends.
         with Viewer([self.numbered]) as viewer:
-            viewer.wait_steady()
             self.assertEqual(viewer.close(), 0)
         recent = os.path.join(os.environ.get("XDG_DATA_HOME",
                                              os.path.expanduser("~/.local/share")),

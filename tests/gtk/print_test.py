@@ -94,10 +94,18 @@ def write_settings(printer, margins_mm, extra=""):
 def print_through_dialog(viewer):
     viewer.key("ctrl+p")
     dialog = wait_until(lambda: windows_named("^(Print|Печать)$"), 15, "the print dialog")
-    xdotool("windowfocus", "--sync", dialog[0])
-    time.sleep(1.0)  # the dialog finds its printers
-    xdotool("key", "Return")
-    wait_until(lambda: not windows_named("^(Print|Печать)$"), 15, "the dialog to close")
+    # The dialog's Print button takes Enter once the dialog has found the printer the settings
+    # name: until then Enter does nothing, and is pressed again.
+    end = time.monotonic() + 30
+    while windows_named("^(Print|Печать)$"):
+        if time.monotonic() > end:
+            raise viewer.failure("the print dialog never printed")
+        xdotool("windowfocus", "--sync", dialog[0])
+        xdotool("key", "Return")
+        try:
+            wait_until(lambda: not windows_named("^(Print|Печать)$"), 2, "the dialog to close")
+        except AssertionError:
+            pass
 
 
 class PrintTest(unittest.TestCase):

@@ -41,13 +41,11 @@ class ViewPictureTest(unittest.TestCase):
                                       document=os.path.basename(document)):
                         with Viewer([document], scale=scale, renderer=renderer) as viewer:
                             for width, height in sizes:
-                                viewer.resize(width * scale, height * scale)
-                                viewer.key("Home")
+                                area = viewer.resize(width * scale, height * scale)
+                                visible = area[3] // scale // LINE_HEIGHT
                                 for keys, top in looks:
                                     if keys:
                                         viewer.key(*keys)
-                                    area = viewer.view_area()
-                                    visible = area[3] // scale // LINE_HEIGHT
                                     if top == "page":
                                         top = visible - 1
                                     if top is None:
@@ -55,6 +53,7 @@ class ViewPictureTest(unittest.TestCase):
                                     self.assertEqual(viewer.view_matches(document, top, area),
                                                      "")
                                     viewer.key("Home")
+                                    self.assertEqual(viewer.view_matches(document, 0, area), "")
                             self.assertEqual(viewer.close(), 0)
 
     def test_zoom_steps_whole_numbers_and_back(self):
@@ -65,14 +64,15 @@ class ViewPictureTest(unittest.TestCase):
                     viewer.key("ctrl+plus")
                     viewer.zoom = 2
                     self.assertEqual(viewer.view_matches(SAMPLE, 0, area), "")
-                    viewer.key("ctrl+plus", "ctrl+minus")
-                    self.assertEqual(viewer.view_matches(SAMPLE, 0, area), "")
-                    viewer.key("ctrl+0")
+                    # Down after each step: its line shows once the step has been taken.
+                    viewer.key("ctrl+plus", "ctrl+minus", "Down")
+                    self.assertEqual(viewer.view_matches(SAMPLE, 1, area), "")
+                    viewer.key("ctrl+0", "Up")
                     viewer.zoom = 1
                     self.assertEqual(viewer.view_matches(SAMPLE, 0, area), "")
                     # Never below the window's own size.
-                    viewer.key("ctrl+minus")
-                    self.assertEqual(viewer.view_matches(SAMPLE, 0, area), "")
+                    viewer.key("ctrl+minus", "Down")
+                    self.assertEqual(viewer.view_matches(SAMPLE, 1, area), "")
                     self.assertEqual(viewer.close(), 0)
 
 

@@ -1,8 +1,8 @@
 """The Debian package of tools/package.sh: its contents and control fields, lintian and
 desktop-file-validate; then installed on this machine with dpkg (as root): the MIME type of
-*.psr files, and the launcher run on the private display of tools/wine-env.sh in a locale that
-is not Russian, on a document whose name has Russian letters. The package is purged again at
-the end."""
+*.psr files, and the native viewer run on the private display of tools/wine-env.sh in a locale
+that is not Russian, on a document whose name has Russian letters, with nothing of Wine's. The
+package is purged again at the end."""
 import fnmatch
 import os
 import re
@@ -12,8 +12,8 @@ import tempfile
 import time
 import unittest
 
-from desktop import (PACKAGE_DIR, TOP, look_at_viewer, picture_of, project_version,
-                     release_facts, run, window_class, window_picture)
+from desktop import (PACKAGE_DIR, TOP, look_at_viewer, native_window_picture, project_version,
+                     release_facts, run, window_class)
 
 VERSION = project_version()
 DEB = os.path.join(PACKAGE_DIR, "pisarel-viewer_%s_amd64.deb" % VERSION)
@@ -25,15 +25,12 @@ def expected_files():
     """The package's files and their modes."""
     files = {
         "usr/bin/pisarel-viewer": "-rwxr-xr-x",
-        "usr/lib/pisarel-viewer/PisarelViewer.exe": "-rw-r--r--",
         "usr/share/applications/pisarel-viewer.desktop": "-rw-r--r--",
         "usr/share/mime/packages/pisarel-viewer.xml": "-rw-r--r--",
         "usr/share/man/man1/pisarel-viewer.1.gz": "-rw-r--r--",
         "usr/share/doc/pisarel-viewer/copyright": "-rw-r--r--",
         "usr/share/doc/pisarel-viewer/changelog.gz": "-rw-r--r--",
     }
-    for name in release_facts()["PISAREL_FONT_FILES"].split():
-        files["usr/lib/pisarel-viewer/FONTS/" + name] = "-rw-r--r--"
     for size in (16, 22, 24, 32, 48, 64, 128, 256):
         files["usr/share/icons/hicolor/%dx%d/apps/pisarel-viewer.png" % (size, size)] = \
             "-rw-r--r--"
@@ -104,7 +101,7 @@ def installed():
 
 
 class PackageFile(unittest.TestCase):
-    def test_holds_the_program_launcher_desktop_files_and_icons(self):
+    def test_holds_the_programs_desktop_files_and_icons(self):
         found = {}
         for line in run(["dpkg-deb", "--contents", DEB]).splitlines():
             mode, owner, _, _, _, path = line.split(None, 5)
@@ -114,13 +111,11 @@ class PackageFile(unittest.TestCase):
         self.assertEqual(found, expected_files())
         with tempfile.TemporaryDirectory() as folder:
             run(["dpkg-deb", "-x", DEB, folder])
-            with open(os.path.join(folder, "usr/lib/pisarel-viewer/PisarelViewer.exe"), "rb") as a, \
-                    open(os.path.join(TOP, "build/windows/src/viewer/PisarelViewer.exe"),
-                         "rb") as b:
-                self.assertEqual(a.read(), b.read())
+            # The native program, no launcher script.
+            with open(os.path.join(folder, "usr/bin/pisarel-viewer"), "rb") as f:
+                self.assertEqual(f.read(4), b"\x7fELF")
             run(["desktop-file-validate",
                  os.path.join(folder, "usr/share/applications/pisarel-viewer.desktop")])
-            run(["sh", "-n", os.path.join(folder, "usr/bin/pisarel-viewer")])
 
     def test_control_fields(self):
         def field(name):
@@ -130,13 +125,14 @@ class PackageFile(unittest.TestCase):
         self.assertEqual(field("Version"), VERSION)
         self.assertEqual(field("Architecture"), "amd64")
         depends = [d.strip() for d in field("Depends").split(",")]
-        # A 32-bit Windows program: Wine's 32-bit half (wine32:i386) runs it.
-        for package in ("wine", "wine32", "locales"):
-            self.assertIn(package, depends)
-        if WITH_CONVERTER:
-            self.assertTrue(any(d.startswith("libc6 ") for d in depends), depends)
-            # The search's index is a Xapian database.
-            self.assertTrue(any(d.startswith("libxapian") for d in depends), depends)
+        names = [d.split()[0] for d in depends]
+        # GTK 4 runs the viewer; nothing of Wine's, nor a locale to make.
+        self.assertIn("libgtk-4-1", names)
+        self.assertIn("libc6", names)
+        for package in ("wine", "wine32", "wine64", "locales"):
+            self.assertNotIn(package, names)
+        # The search's index is a Xapian database.
+        self.assertTrue(any(n.startswith("libxapian") for n in names), names)
 
     def test_lintian_passes(self):
         run(["lintian", "--fail-on", "error,warning", DEB])
@@ -178,22 +174,17 @@ class PackageFile(unittest.TestCase):
             self.assertIn(part, comment)
         self.assertIn("GPL-3+ with GCC-exception-3.1", texts)
 
-    def test_launcher_carries_the_wine_settings_of_the_test_and_run_commands(self):
-        launcher = deb_file("usr/bin/pisarel-viewer")
-        with open(os.path.join(TOP, "tools", "wine-settings.sh")) as f:
-            self.assertIn(f.read(), launcher)
-        self.assertNotRegex(launcher, r"@[A-Z_]+@")
-
-    def test_man_page_says_the_exit_status_environment_and_prefix(self):
+    def test_man_page_says_the_keys_exit_status_environment_and_files(self):
         with tempfile.TemporaryDirectory() as folder:
             run(["dpkg-deb", "-x", DEB, folder])
             page = os.path.join(folder, "usr/share/man/man1/pisarel-viewer.1.gz")
             text = run(["man", "-l", page], env=dict(os.environ, MANWIDTH="200", LANG="C.UTF-8"))
-        for heading in ("EXIT STATUS", "ENVIRONMENT", "FILES"):
+        for heading in ("KEYS", "EXIT STATUS", "ENVIRONMENT", "FILES"):
             self.assertRegex(text, r"(?m)^%s$" % heading)
-        for said in ("DISPLAY", "XDG_DATA_HOME", "WINEDEBUG", "about 600 MB",
-                     "rm -rf ~/.local/share/pisarel-viewer"):
+        for said in ("DISPLAY", "WAYLAND_DISPLAY", "GDK_SCALE", "Ctrl+F", "Margins tab",
+                     "~/.config/pisarel-viewer/print.ini"):
             self.assertIn(said, text)
+        self.assertNotIn("Wine", text)
 
 
 class InstalledPackage(unittest.TestCase):
@@ -260,7 +251,7 @@ class InstalledPackage(unittest.TestCase):
                       listed)
         run(["man", "-w", "pisarel-search"])
 
-    def test_launcher_options(self):
+    def test_options(self):
         self.assertEqual(run(["pisarel-viewer", "--version"]), "pisarel-viewer %s\n" % VERSION)
         self.assertIn("usage: pisarel-viewer [DOCUMENT]", run(["pisarel-viewer", "--help"]))
         for arguments in (["a.psr", "b.psr"], ["--unknown"]):
@@ -274,67 +265,86 @@ class InstalledPackage(unittest.TestCase):
         home = os.path.join(self.folder, name, "home")
         os.makedirs(home, exist_ok=True)
         return {"PATH": os.environ["PATH"], "HOME": home, "DISPLAY": os.environ["DISPLAY"],
-                "LANG": "C.UTF-8", "XDG_DATA_HOME": os.path.join(self.folder, name, "data")}
+                "LANG": "C.UTF-8", "XDG_DATA_HOME": os.path.join(self.folder, name, "data"),
+                "XDG_CONFIG_HOME": os.path.join(self.folder, name, "config"),
+                "GTK_A11Y": "none"}
 
-    def test_launcher_opens_a_russian_named_document_in_a_non_russian_locale(self):
+    def look(self, arguments, env):
+        """The title, the picture below the header bar and what was said on standard error of
+        the viewer started on arguments, and whether it started any other program."""
+        def title_picture_children(window):
+            picture = native_window_picture(window)
+            pid = run(["xdotool", "getwindowpid", window]).strip()
+            children = [entry for entry in os.listdir("/proc") if entry.isdigit() and
+                        parent_of(entry) == pid]
+            title = run(["xdotool", "getwindowname", window]).strip()
+            width = int(re.search(r"WIDTH=(\d+)", run(["xdotool", "getwindowgeometry",
+                                                          "--shell", window])).group(1))
+            return title, picture[3 * width * 60:], children
+        (title, picture, children), said = look_at_viewer(["pisarel-viewer"] + arguments,
+                                                          title_picture_children, env,
+                                                          native=True)
+        return title, picture, said, children
+
+    def test_opens_a_russian_named_document_in_a_non_russian_locale_without_wine(self):
         env = self.user("first")
-        data = env["XDG_DATA_HOME"]
-        home = env["HOME"]
         russian = self.document("Письмо.psr")
         latin = self.document("letter.psr")
-        # The first start makes the locale and the Wine prefix, and says so.
         start = time.monotonic()
-        through_russian_name, first_said = look_at_viewer(["pisarel-viewer", russian],
-                                                          window_picture, env)
+        title, through_russian_name, said, children = self.look([russian], env)
         first_start = time.monotonic() - start
-        same_document, second_said = look_at_viewer(["pisarel-viewer", latin], window_picture,
-                                                    env)
-        none = picture_of(["pisarel-viewer"], env)
+        print("(first start and picture %.1f s)" % first_start, end=" ", flush=True)
+        self.assertEqual(title, "Письмо.psr — Pisarel Viewer")
+        self.assertNotRegex(said, r"(?m)^pisarel-viewer: ")
+        # The program itself: no other program (Wine's among them) started for it.
+        self.assertEqual(children, [])
+        _, same_document, _, _ = self.look([latin], env)
+        _, none, _, _ = self.look([], env)
         self.assertEqual(through_russian_name, same_document)
         self.assertNotEqual(through_russian_name, none)
-        print("(first start and picture %.1f s)" % first_start, end=" ", flush=True)
-        prefix = os.path.join(data, "pisarel-viewer", "wine")
-        self.assertIn("pisarel-viewer: preparing its Wine prefix in %s\n" % prefix, first_said)
-        self.assertIn("about 600 MB, made once", first_said)
-        self.assertEqual(second_said, "")
+        # Nothing of Wine's in the user's folders.
+        self.assertFalse(os.path.exists(os.path.join(env["HOME"], ".wine")))
+        self.assertFalse(os.path.exists(os.path.join(env["XDG_DATA_HOME"], "pisarel-viewer")))
+        self.assertFalse(os.path.exists(os.path.join(env["XDG_DATA_HOME"], "applications")))
 
-        own = os.path.join(data, "pisarel-viewer")
-        with open(os.path.join(own, "wine", "system.reg")) as f:
-            self.assertIn("#arch=win32", f.read(2000))
-        self.assertTrue(os.path.exists(os.path.join(own, "locale", "ru_RU.UTF-8", "LC_CTYPE")))
-        # Nothing in the user's own Wine prefix or desktop menus.
-        self.assertFalse(os.path.exists(os.path.join(home, ".wine")))
-        self.assertFalse(os.path.exists(os.path.join(data, "applications")))
-
-
-    def test_launcher_without_a_display_says_why(self):
+    def test_without_a_display_says_why(self):
         env = self.user("no display")
         del env["DISPLAY"]
         result = subprocess.run(["pisarel-viewer", self.document("letter.psr")], env=env,
                                 capture_output=True, text=True, timeout=60)
         self.assertEqual(result.returncode, 1)
-        self.assertIn("pisarel-viewer: no X display to show the window on (DISPLAY is not set)",
-                      result.stderr)
-        # Nothing is prepared for a start that cannot show anything.
+        self.assertIn("pisarel-viewer: no display to show the window on (neither DISPLAY nor "
+                      "WAYLAND_DISPLAY is set)", result.stderr)
         self.assertFalse(os.path.exists(env["XDG_DATA_HOME"]))
 
-    def test_launcher_says_what_is_wrong_with_a_document_before_its_empty_window_opens(self):
+    def test_says_what_is_wrong_with_a_document_in_its_empty_window(self):
         env = self.user("reader")
         folder = os.path.join(self.folder, "folder.psr")
         os.makedirs(folder, exist_ok=True)
-        empty = picture_of(["pisarel-viewer"], env)
-        for path, said in [(os.path.join(self.folder, "missing.psr"), "no such file"),
-                           (folder, "is a folder, not a document")]:
-            picture, errors = look_at_viewer(["pisarel-viewer", path], window_picture, env)
-            self.assertEqual(errors, "pisarel-viewer: %s: %s\n" % (path, said))
-            self.assertEqual(picture, empty, path)
+        _, empty, _, _ = self.look([], env)
+        for path, said in [(os.path.join(self.folder, "missing.psr"), "не найден"),
+                           (folder, "это папка, а не документ")]:
+            title, picture, errors, _ = self.look([path], env)
+            self.assertIn(said, errors)
+            self.assertIn(os.path.basename(path), title)
+            # The reason shows above the view.
+            self.assertNotEqual(picture, empty, path)
 
     def test_window_class_is_the_desktop_entry_startup_class(self):
         with open("/usr/share/applications/pisarel-viewer.desktop") as f:
             startup = re.search(r"^StartupWMClass=(.*)$", f.read(), re.MULTILINE).group(1)
-        names, _ = look_at_viewer(["pisarel-viewer"], window_class, self.user("reader"))
+        names, _ = look_at_viewer(["pisarel-viewer"], window_class, self.user("reader"),
+                                  native=True)
         # The instance and the class name; desktops match StartupWMClass against the class.
         self.assertEqual(names[1], startup, names)
+
+
+def parent_of(pid):
+    try:
+        with open("/proc/%s/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[1]
+    except OSError:
+        return None
 
 
 if __name__ == "__main__":

@@ -36,32 +36,52 @@ def run(command, **options):
     return result.stdout
 
 
-def viewer_windows():
+def viewer_windows(native=False):
+    """The Windows program's windows under Wine, titled with its version, or the native
+    viewer's, titled "Pisarel Viewer" or "NAME — Pisarel Viewer"."""
     title = "^Pisarel Viewer %s$" % re.escape(release_facts()["PISAREL_VERSION_TEXT"])
-    result = subprocess.run(["xdotool", "search", "--name", title], capture_output=True,
-                            text=True)
+    if native:
+        title = "(^| — )Pisarel Viewer$"
+    # GTK's hidden leader window carries the program's name too; only the mapped one is looked
+    # for.
+    visible = ["--onlyvisible"] if native else []
+    result = subprocess.run(["xdotool", "search", *visible, "--name", title],
+                            capture_output=True, text=True)
     return result.stdout.split()
 
 
-def wait_for_new_window(known, seconds=60):
+def wait_for_new_window(known, seconds=60, native=False):
     """A viewer window that is not among the known ones, once it appears; None if none does."""
     end = time.monotonic() + seconds
     while time.monotonic() < end:
-        new = [w for w in viewer_windows() if w not in known]
+        new = [w for w in viewer_windows(native) if w not in known]
         if new:
             return new[0]
         time.sleep(0.1)
     return None
 
 
-def window_picture(window):
+def screen_part(window):
+    """The window's pixels as the screen shows them (raw RGB): a window GTK draws with OpenGL
+    reads back black from the window itself."""
+    text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                          capture_output=True, text=True).stdout
+    g = dict(re.findall(r"^(\w+)=(-?\d+)$", text, re.M))
+    if not g:
+        return b""
+    crop = "%sx%s+%s+%s" % (g["WIDTH"], g["HEIGHT"], g["X"], g["Y"])
+    return subprocess.run(["import", "-window", "root", "-crop", crop, "-depth", "8", "rgb:-"],
+                          capture_output=True).stdout
+
+
+def window_picture(window, native=False):
     """The window's pixels (raw RGB) once it has painted: more than one colour, and the same
     twice in a row half a second apart (the document loads after the first, empty repaint)."""
     previous = None
     for _ in range(60):
         time.sleep(0.5)
-        shot = subprocess.run(["import", "-window", window, "-depth", "8", "rgb:-"],
-                              capture_output=True).stdout
+        shot = screen_part(window) if native else subprocess.run(
+            ["import", "-window", window, "-depth", "8", "rgb:-"], capture_output=True).stdout
         if shot and shot == previous and len(set(shot[i:i + 3] for i in
                                                  range(0, len(shot), 3 * 97))) > 1:
             return shot
@@ -69,33 +89,35 @@ def window_picture(window):
     raise AssertionError("window %s never showed a steady picture" % window)
 
 
-def close_window(window, seconds=10):
-    """Closes the window with Alt+F4, as a user does, and waits until it has gone."""
+def close_window(window, seconds=10, native=False):
+    """Closes the window as a user does, with Alt+F4 (Wine's window) or Ctrl+Q (the native
+    one: no window manager runs on the private display to take Alt+F4), and waits until it
+    has gone."""
     subprocess.run(["xdotool", "windowfocus", window], capture_output=True)
-    subprocess.run(["xdotool", "key", "alt+F4"], capture_output=True)
+    subprocess.run(["xdotool", "key", "ctrl+q" if native else "alt+F4"], capture_output=True)
     end = time.monotonic() + seconds
-    while window in viewer_windows():
+    while window in viewer_windows(native):
         if time.monotonic() > end:
             raise AssertionError("the viewer's window %s did not close" % window)
         time.sleep(0.1)
 
 
-def look_at_viewer(command, look, env=None):
+def look_at_viewer(command, look, env=None, native=False):
     """Starts the viewer with command (which may start it and end, as `start` does), returns
     look(window) and what the command wrote on standard error until its window appeared, and
     closes the window again."""
-    known = viewer_windows()
+    known = viewer_windows(native)
     with tempfile.TemporaryFile() as errors:
         process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=errors)
         try:
             # The first start of the Debian launcher makes its Wine prefix first.
-            window = wait_for_new_window(known, 180)
+            window = wait_for_new_window(known, 180, native)
             errors.seek(0)
             said = errors.read().decode("utf-8", "replace")
             if window is None:
                 raise AssertionError("no viewer window appeared for %s:\n%s" % (command, said))
             seen = look(window)
-            close_window(window)
+            close_window(window, native=native)
             process.wait(30)
             return seen, said
         finally:
@@ -104,9 +126,14 @@ def look_at_viewer(command, look, env=None):
                 process.wait()
 
 
-def picture_of(command, env=None):
+def native_window_picture(window):
+    return window_picture(window, native=True)
+
+
+def picture_of(command, env=None, native=False):
     """The picture of the viewer's window started with command, as look_at_viewer has it."""
-    return look_at_viewer(command, window_picture, env)[0]
+    return look_at_viewer(command, native_window_picture if native else window_picture, env,
+                          native)[0]
 
 
 def window_class(window):

@@ -22,3 +22,18 @@ std::vector<std::string> kept_lines(const std::vector<std::string>& chunks);
 
 // kept_lines of fgets_chunks: the lines of a file holding bytes.
 std::vector<std::string> model_lines(const std::string& bytes);
+
+// The whole reading of the loader (LineReading::whole_lines): the text mode lines up to each
+// line feed and the last one without, a line longer than piece bytes cut into lines of piece
+// bytes (the last of them the rest), each NUL a space, a line beginning 0xFF 0xE8 hidden.
+std::vector<std::string> whole_model_lines(const std::string& bytes, size_t piece);
+
+// The lines the fgets loop drops, by cause, as the loader counts them: the last line without a
+// line feed; a line of more than FGETS_CHUNK - 1 bytes; a line holding a NUL; each line under
+// its first cause, and a hidden line under none.
+struct ModelDropped {
+    long long unterminated;
+    long long long_lines;
+    long long nul_lines;
+};
+ModelDropped model_dropped(const std::string& bytes);

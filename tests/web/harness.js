@@ -56,15 +56,25 @@ const ISOLATING = {
 };
 
 // Serves the site at / and the folder of test documents at /docs/, and again at /slow/ a
-// quarter of a megabyte every 10 ms, so that a load lasts long enough to watch.
-export async function start_server(docs, { isolated = ISOLATED } = {}) {
+// quarter of a megabyte every 10 ms, so that a load lasts long enough to watch. site() gives
+// the folder the site is served from at each request (a test may serve another build of it),
+// and caching(name, info) the headers that tell browsers how long a file keeps (by default
+// that it is never kept).
+export async function start_server(
+  docs,
+  {
+    isolated = ISOLATED,
+    site = () => SITE,
+    caching = () => ({ 'Cache-Control': 'no-store' }),
+  } = {},
+) {
   const requests = [];
   const server = createServer(async (request, answer) => {
     const url = new URL(request.url, 'http://localhost');
     requests.push(url.pathname);
     const slow = url.pathname.startsWith('/slow/');
     const in_docs = slow || url.pathname.startsWith('/docs/');
-    const root = in_docs ? docs : SITE;
+    const root = in_docs ? docs : site();
     const relative =
       decodeURIComponent(in_docs ? url.pathname.slice(6) : url.pathname.slice(1)) || 'index.html';
     const file = path.join(root, relative);
@@ -76,7 +86,7 @@ export async function start_server(docs, { isolated = ISOLATED } = {}) {
       answer.writeHead(200, {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Content-Length': info.size,
-        'Cache-Control': 'no-store',
+        ...caching(relative, info),
         ...(isolated ? ISOLATING : {}),
       });
       if (!slow) {
@@ -115,14 +125,24 @@ export async function start_browser() {
 // A page of the viewer at width x height CSS pixels of view (the canvas's area) and the given
 // device-pixel ratio, with every console message, page error and request it makes recorded.
 // The site's service worker is left out unless asked for, so that a page's isolation, and so
-// its module, is the server's alone.
+// its module, is the server's alone. init runs in the page before any of its own scripts (to
+// stand in for what a test cannot do, such as a file picker).
 export async function open_viewer(
   browser,
   server,
-  { width = 640, height = 400, ratio = 1, hash = '', touch = false, service_worker = false } = {},
+  {
+    width = 640,
+    height = 400,
+    ratio = 1,
+    hash = '',
+    touch = false,
+    service_worker = false,
+    init = null,
+  } = {},
 ) {
   const page = await browser.newPage();
   if (!service_worker) await page.setBypassServiceWorker(true);
+  if (init) await page.evaluateOnNewDocument(init);
   const record = { errors: [], requests: [] };
   page.on('console', message => {
     if (message.type() === 'error') record.errors.push(message.text());
@@ -168,6 +188,30 @@ export async function set_view_size(page, width, height) {
       .catch(() => {});
   }
   await settle(page);
+}
+
+// Presses keys as a person does, 'Control+KeyR' for a key with a modifier, and waits for the
+// page to settle.
+export async function press(page, names) {
+  for (const name of names) {
+    const [modifier, key] =
+      name.includes('+') && name.length > 1 && !name.endsWith('+') ? name.split('+') : [null, name];
+    if (modifier) await page.keyboard.down(modifier);
+    await page.keyboard.press(key);
+    if (modifier) await page.keyboard.up(modifier);
+  }
+  await settle(page);
+}
+
+// Whether the canvas is the native software raster's view of the document file at the page's
+// size, top line and scale: null when it is, else where it is not.
+export async function view_difference(page, file) {
+  const state = await view_state(page);
+  const expected = scaled(
+    await native_picture(file, ['view', state.width, state.height, state.top]),
+    state.scale,
+  );
+  return first_difference(await canvas_pixels(page), expected);
 }
 
 // Waits until the page has painted what it was asked to and no load runs.

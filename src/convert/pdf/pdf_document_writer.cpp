@@ -194,6 +194,9 @@ std::string write_with_qpdf(QPDF& pdf, const PdfDocumentParts& parts, FILE* file
     Pl_Function to_file("pdf output", nullptr, put_output, &output);
     QPDFWriter writer(pdf);
     writer.setOutputPipeline(&to_file);
+    // The trailer's /ID from the file's own bytes rather than the time and the name: the same
+    // document gives the same file byte for byte, whenever and wherever it is converted.
+    writer.setDeterministicID(true);
     try {
         writer.write();
     } catch (...) {

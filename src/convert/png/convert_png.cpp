@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,11 @@ int32_t thread_limit = 0; // a test knob; 0 for the processors
 
 // What the page threads' rasters may take together, unless one page alone takes more.
 constexpr uint64_t RASTER_BUDGET = uint64_t(256) << 20;
+
+// The largest page bitmap drawn, four bytes a pixel (256 MB): a larger one (a page widened by
+// --fit-width for a very long line, huge paper, a fine --screen-ppmm) would take gigabytes in
+// each worker and minutes to encode, and fails its file instead.
+constexpr int64_t PAGE_BITMAP_LIMIT = 64000000;
 
 // What the page threads share: the pages still to draw, handed out in order, and the first
 // failure, which stops them all.
@@ -42,7 +48,8 @@ struct PageRun {
 // The next page to draw: its number and first line; false when none is left or a page failed.
 bool take_page(PageRun* run, int32_t* number, const LineNode** first) {
     std::lock_guard<std::mutex> lock(run->mutex);
-    if (!run->next_line || run->failure.kind != NOT_FAILED) return false;
+    // By number, not by line: a document without lines still has its one page.
+    if (run->next_number > run->total || run->failure.kind != NOT_FAILED) return false;
     *number = run->next_number++;
     *first = run->next_line;
     for (int32_t k = 0; run->next_line && k < run->layout->lines_per_page; ++k)
@@ -117,13 +124,21 @@ void run_page_threads(PageRun* run, int32_t count) {
     start_helpers(&helpers, static_cast<size_t>(count - 1), [run](size_t) { draw_pages(run); });
     draw_pages(run);
     join_helpers(&helpers);
-    if (run->next_line) fail_run(run, failed_for_memory());
+    if (run->next_number <= run->total) fail_run(run, failed_for_memory());
 }
 
 // The pages drawn into the outputs' spool, which names them once the outputs finish.
 Failure write_png_pages(const ConvertSource& source, const ConvertOptions& options,
                         const PrintLayout& layout, int32_t total, OutputFiles* outputs) {
     if (total == 0) return Failure{};
+    if (int64_t{layout.width} * layout.height > PAGE_BITMAP_LIMIT)
+        return failed("a page bitmap of " + std::to_string(layout.width) + " x " +
+                      std::to_string(layout.height) +
+                      " pixels is over the limit of 64 megapixels (256 MB); " +
+                      (options.fit_width ? "--fit-width made it that large for the widest line: "
+                                           "--landscape makes it smaller, "
+                                         : "use a smaller --paper, --dpi or --screen-ppmm, ") +
+                      "or --to pdf, which draws no bitmap");
     GlyphSurfaces glyphs{};
     Failure failure;
     try {
