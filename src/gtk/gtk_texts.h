@@ -13,8 +13,13 @@ std::string document_title(const std::string& display_name);
 // Why a document did not open, with its name.
 std::string not_opened_text(const std::string& name, int error);
 std::string out_of_memory_text(int32_t lines);
-extern const char NOT_FOUND_TEXT[]; // "Не найдено"
-extern const char FIND_HINT_TEXT[]; // the search entry's placeholder
+extern const char NOT_FOUND_TEXT[];   // "Не найдено"
+extern const char FIND_HINT_TEXT[];   // the search entry's placeholder
+extern const char MATCH_CASE_LABEL[]; // "Учитывать регистр"
+extern const char FIND_NEXT_LABEL[];  // the search bar's step buttons
+extern const char FIND_PREVIOUS_LABEL[];
+extern const char WRAPPED_TO_START_TEXT[]; // the search went round the document's end
+extern const char WRAPPED_TO_END_TEXT[];
 
 // The open dialog's filters, as the Windows program has them.
 extern const char FILTER_PSR[];
