@@ -115,13 +115,29 @@ function ready_workers(face) {
 
 // The load, fed slice by slice (see open.js). With keep the open document stays shown until
 // load_keep says whether the lines read take its place (a reload that failed keeps it).
-export function load_start(face, size, keep = false) {
+// whole_lines reads the file's own lines rather than the viewer's.
+export function load_start(face, size, keep = false, whole_lines = false) {
   face.load_helpers = ready_workers(face);
   face.m._web_set_load_helpers(face.load_helpers);
-  return face.m._web_load_start(size, keep ? 1 : 0) !== 0;
+  return face.m._web_load_start(size, keep ? 1 : 0, whole_lines ? 1 : 0) !== 0;
 }
 export const load_finish = (face, stopped) => face.m._web_load_finish(stopped ? 1 : 0);
 export const load_keep = (face, use_new) => face.m._web_load_keep(use_new ? 1 : 0);
+
+// What the last load found of its file: the lines the viewer's reading leaves out, by cause,
+// and whether its first bytes look like a text document or like UTF-8.
+export function load_report(face) {
+  const n = new Int32Array(face.m.HEAPU8.buffer, address(face.m._web_load_report()), 5);
+  return {
+    unterminated: n[0],
+    long_lines: n[1],
+    nul_lines: n[2],
+    not_shown: n[0] + n[1] + n[2],
+    control_percent: n[3],
+    not_text: (n[4] & 1) !== 0,
+    utf8: (n[4] & 2) !== 0,
+  };
+}
 
 // Writes as much of bytes as the loader takes now; returns the count, or -1 once it wants no
 // more.
@@ -162,10 +178,15 @@ export function find_next(face, bytes, top) {
 // The page's own find (see find.js): the text to find, in UTF-8; false when no document can
 // hold it.
 export function find_prepare(face, text, match_case) {
-  const bytes = face.encoder.encode(text);
-  const room = address(face.m._web_find_text(bytes.length));
-  face.m.HEAPU8.set(bytes, room);
+  put_text(face, face.m._web_find_text, text);
   return face.m._web_find_prepare(match_case ? 1 : 0) !== 0;
+}
+
+// Text in UTF-8 at the room the module's call gives for its length.
+function put_text(face, room_for, text) {
+  const bytes = face.encoder.encode(text);
+  const room = address(room_for(bytes.length)); // first: the call may grow the memory
+  face.m.HEAPU8.set(bytes, room);
 }
 
 // The first match after character after of line (-1: from its start) within max_lines lines:
@@ -311,3 +332,45 @@ export function draw_print_page(face, layout, page) {
 
 export const load_share = (face, bytes_read, file_size) =>
   face.m._web_load_share(bytes_read, file_size);
+
+// The search of a folder's documents (see folder.js), by the find's rules: the text to find;
+// false when no document can hold it.
+export function folder_prepare(face, text, match_case) {
+  put_text(face, face.m._web_folder_text, text);
+  return face.m._web_folder_prepare(match_case ? 1 : 0) !== 0;
+}
+
+// A file's bytes go in piece by piece after folder_file_start, each scanned up to its last line
+// feed (last: the file's end). Returns the lines with a match kept of the piece, at most room:
+// { line (the file's, from 1), view_line, text, matches: [{ start, end, column, end_column }] },
+// with start and end indices into text; and every line and match it found, kept or not, and
+// whether the file's text has ended (the rest need not be read).
+export const folder_file_start = face => face.m._web_folder_file_start();
+
+export function folder_scan(face, bytes, last, room) {
+  const into = address(face.m._web_folder_room(bytes.length));
+  face.m.HEAPU8.set(bytes, into);
+  const kept = face.m._web_folder_scan(bytes.length, last ? 1 : 0, room);
+  const heap = face.m.HEAPU8;
+  const counts = new Int32Array(heap.buffer, address(face.m._web_folder_counts()), 2);
+  const result = { lines: [], found: counts[0], matches: counts[1] };
+  result.ended = face.m._web_folder_ended() !== 0;
+  if (!kept) return result;
+  const n = new Int32Array(
+    heap.buffer,
+    address(face.m._web_folder_numbers()),
+    face.m._web_folder_number_count(),
+  );
+  const texts = address(face.m._web_folder_texts());
+  for (let at = 0, k = 0; k < kept; k++) {
+    const [line, view_line, start, length, count] = n.subarray(at, at + 5);
+    at += 5;
+    const bytes = heap.subarray(texts + start, texts + start + length);
+    const matches = [];
+    for (let m = 0; m < count; m++, at += 4)
+      matches.push({ start: n[at], end: n[at + 1], column: n[at + 2], end_column: n[at + 3] });
+    const text = face.decoder.decode(face.threads ? bytes.slice() : bytes);
+    result.lines.push({ line, view_line, text, matches });
+  }
+  return result;
+}

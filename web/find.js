@@ -262,3 +262,23 @@ export function attach_find(app) {
   find_close.addEventListener('click', () => close_find(app));
   app.after_paint.push(mark_matches);
 }
+
+// A match found elsewhere (the search of a folder) shown as the find's current one, in the
+// document just opened: the find box holds its text, its matches are marked and counted, and
+// Enter goes on from it.
+export function show_found(app, text, match_case, match) {
+  const { find: box, find_text, find_case } = app.elements;
+  find_text.value = text;
+  find_case.checked = match_case;
+  const find = (app.find = { ...fresh_find(), text, match_case, walk: app.find.walk + 1 });
+  find.document = app.documents;
+  find.ready = face.find_prepare(app.face, text, match_case);
+  find.steps = 0;
+  find.searched = true;
+  find.current = match;
+  box.hidden = false;
+  show_match(app, match);
+  show_status(app);
+  paint(app);
+  count_matches(app);
+}

@@ -4,7 +4,7 @@
 // gathers its pixels into columns, a finger drags, and a scroll bar under the view shows
 // where the view is whenever a line is wider than it.
 import * as face from './face.js';
-import { paint } from './view.js';
+import { paint, after_frame } from './view.js';
 import { next_turn } from './open.js';
 
 const NOTCH_COLUMNS = 4; // a wheel's notch, sideways
@@ -49,8 +49,11 @@ export function gather_sideways(app, pixels) {
 export async function measure_widest(app) {
   const documents = app.documents;
   let line = 0;
-  let turn = performance.now();
   app.widest = 0;
+  // The document's end is shown first; the walk takes the turns after that frame.
+  await after_frame();
+  if (app.documents !== documents || app.loading) return;
+  let turn = performance.now();
   do {
     line = face.widest(app.face, line, LINES_A_CALL);
     if (performance.now() - turn >= TURN_MS) {

@@ -1,13 +1,14 @@
 // Page setup and printing: the pages the window prints (the page at screen scale, stretched
 // into the margins, the footer "N из M"), laid out for the browser's print dialog, so that
 // printing and saving as PDF both give them.
-import { print_layout, print_cut, draw_print_page } from './face.js';
+import { print_layout, print_cut, draw_print_page, load_share } from './face.js';
+import { draw_now, paint } from './view.js';
+import { say, next_turn, TURN_MS } from './open.js';
 import { TEXTS } from './texts.js';
 import { page_text_layer } from './text_layer.js';
 
 // The printer the browser stands for, its papers, resolution and margins, and the screen scale
 // the pages are drawn at, are the module's virtual printer (face.model), the converter's too.
-const MANY_PAGES = 500;
 const MOST_MARGIN_MM = 100;
 
 // The page setup, margins in hundredths of a millimetre as the window keeps them.
@@ -84,46 +85,122 @@ export function run_page_setup(app) {
   dialog.showModal();
 }
 
-// The printed pages, built into the print-only part of the page. False when there is nothing
-// to print or the reader would rather not print thousands of pages.
-export function build_print_pages(app) {
-  const holder = app.elements.print_pages;
-  holder.replaceChildren();
-  if (app.loading) return false;
+// The most memory the printed pages' pictures may take. A browser prints from pages it holds
+// whole, each picture a canvas of 4 bytes a pixel (an A4 page 2.5 MB, so about 400 pages), so
+// a document of more pages than this holds is refused with a message, never printed into
+// gigabytes.
+const PRINT_BUDGET_MB = 1024;
+
+// The pages that fit in the budget at the layout's page size.
+function print_limit(layout) {
+  return Math.max(
+    1,
+    Math.floor((PRINT_BUDGET_MB * 1024 * 1024) / (layout.width * layout.height * 4)),
+  );
+}
+
+// The layout of the pages to print, or null when there is nothing to print or more than the
+// budget holds (the message then says so).
+function layout_to_print(app) {
+  if (app.loading) return null;
   const layout = print_layout(app.face, app.setup.paper, app.setup.margins, app.setup);
-  if (!layout.pages) return false;
-  if (layout.pages > MANY_PAGES && !confirm(TEXTS.many_pages(layout.pages))) return false;
+  if (!layout.pages) return null;
+  const limit = print_limit(layout);
+  if (layout.pages > limit) {
+    say(app, TEXTS.too_many_pages(layout.pages, limit));
+    return null;
+  }
+  say(app, '');
   set_page_size(layout);
+  return layout;
+}
+
+// Page page of layout, as a sheet of the print-only part of the page; false when the memory
+// for its picture cannot be had.
+function add_page(app, layout, page) {
   // The sheet exactly, in millimetres, for the page.
   const sheet_w = layout.sheet.width / 100,
     sheet_h = layout.sheet.height / 100;
   const mm_x = sheet_w / layout.res_x,
     mm_y = sheet_h / layout.res_y;
+  const picture = draw_print_page(app.face, layout, page);
+  if (!picture) return false;
+  const sheet = document.createElement('div');
+  sheet.className = 'page';
+  sheet.style.width = `${sheet_w}mm`;
+  sheet.style.height = `${sheet_h}mm`;
+  const canvas = document.createElement('canvas');
+  canvas.width = layout.width;
+  canvas.height = layout.height;
+  canvas.getContext('2d').putImageData(picture, 0, 0);
+  // The page bitmap stretched onto D, as StretchBlt puts it on the paper.
+  const box = {
+    left: layout.dest.x * mm_x,
+    top: layout.dest.y * mm_y,
+    width: layout.dest.width * mm_x,
+    height: layout.dest.height * mm_y,
+  };
+  canvas.style.left = `${box.left}mm`;
+  canvas.style.top = `${box.top}mm`;
+  canvas.style.width = `${box.width}mm`;
+  canvas.style.height = `${box.height}mm`;
+  // The text under the picture: it never shows, and the saved PDF has it.
+  sheet.append(page_text_layer(app, layout, page, box), canvas);
+  app.elements.print_pages.append(sheet);
+  return true;
+}
+
+// The printed pages, built at once into the print-only part of the page: the browser's own
+// print command (its menu) prints as soon as its beforeprint event returns. False when there
+// is nothing to print.
+export function build_print_pages(app) {
+  app.elements.print_pages.replaceChildren();
+  const layout = layout_to_print(app);
+  if (!layout) return false;
   for (let page = 0; page < layout.pages; page++) {
-    const sheet = document.createElement('div');
-    sheet.className = 'page';
-    sheet.style.width = `${sheet_w}mm`;
-    sheet.style.height = `${sheet_h}mm`;
-    const canvas = document.createElement('canvas');
-    canvas.width = layout.width;
-    canvas.height = layout.height;
-    canvas.getContext('2d').putImageData(draw_print_page(app.face, layout, page), 0, 0);
-    // The page bitmap stretched onto D, as StretchBlt puts it on the paper.
-    const box = {
-      left: layout.dest.x * mm_x,
-      top: layout.dest.y * mm_y,
-      width: layout.dest.width * mm_x,
-      height: layout.dest.height * mm_y,
-    };
-    canvas.style.left = `${box.left}mm`;
-    canvas.style.top = `${box.top}mm`;
-    canvas.style.width = `${box.width}mm`;
-    canvas.style.height = `${box.height}mm`;
-    // The text under the picture: it never shows, and the saved PDF has it.
-    sheet.append(page_text_layer(app, layout, page, box), canvas);
-    holder.append(sheet);
+    if (add_page(app, layout, page)) continue;
+    app.elements.print_pages.replaceChildren();
+    say(app, TEXTS.no_memory_for_print);
+    return false;
   }
   return true;
+}
+
+// The same pages made a few at a time between turns of the page, with the band's progress
+// after half a second and Esc to stop, for the print command: the page answers meanwhile.
+// False when there is nothing to print or the making stopped.
+async function make_print_pages(app) {
+  const holder = app.elements.print_pages;
+  holder.replaceChildren();
+  const layout = layout_to_print(app);
+  if (!layout) return false;
+  let finish;
+  const making = { stop: false, share: -1, done: new Promise(resolve => (finish = resolve)) };
+  app.loading = making;
+  const started = performance.now();
+  let turn = started,
+    failed = false;
+  for (let page = 0; page < layout.pages && !making.stop; page++) {
+    if (!add_page(app, layout, page)) {
+      failed = true;
+      break;
+    }
+    if (performance.now() - turn < TURN_MS) continue;
+    if (performance.now() - started >= app.face.model.progress_delay_ms) {
+      making.share = load_share(app.face, page + 1, layout.pages);
+      draw_now(app);
+    }
+    await next_turn();
+    turn = performance.now();
+  }
+  app.loading = null;
+  const made = !failed && !making.stop;
+  if (!made) holder.replaceChildren();
+  if (failed) say(app, TEXTS.no_memory_for_print);
+  else if (making.stop) say(app, TEXTS.print_stopped);
+  paint(app);
+  finish();
+  return made;
 }
 
 // The paper size for the print dialog: the one @page rule of the page's own style sheet.
@@ -149,10 +226,11 @@ export function attach_print(app) {
   });
 }
 
-export function print(app) {
+export async function print(app) {
+  if (app.loading || app.printing) return;
   app.printing = true;
   try {
-    if (build_print_pages(app)) window.print();
+    if (await make_print_pages(app)) window.print();
   } finally {
     app.printing = false;
     app.elements.print_pages.replaceChildren();

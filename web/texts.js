@@ -11,7 +11,10 @@ export const TEXTS = {
   other_site: path =>
     `Документ «${path}» не с этого сайта: открываются только документы этого сайта.`,
   out_of_memory: lines => `Не хватило памяти: загружено строк — ${lines}.`,
-  many_pages: pages => `В документе ${pages} стр. Печатать всё?`,
+  too_many_pages: (pages, limit) =>
+    `В документе ${pages} стр., а браузер печатает не больше ${limit} стр. такого размера: весь документ печатает программа для Windows или pisarel-convert --to pdf.`,
+  no_memory_for_print: 'Не хватает памяти для печати: ничего не напечатано.',
+  print_stopped: 'Печать остановлена: ничего не напечатано.',
   zoom: scale => `×${scale}`,
   loading: 'загрузка…',
   // The chrome's place in the document, from 1; the top line past the last: the end.
@@ -29,6 +32,22 @@ export const TEXTS = {
     (turning_keeps
       ? 'Альбомная ориентация или «По ширине строк» сохранят их целиком.'
       : '«По ширине строк» сохранит их целиком.'),
+  // The search of a folder.
+  folder_reading: count => `Чтение папки… документов: ${count}`,
+  folder_unreadable: 'Папка не читается.',
+  folder_no_documents: 'В папке нет документов (*.psr, *.txt).',
+  folder_documents: count => `Документов: ${count}`,
+  folder_file_line: line => `строка файла ${line}`,
+  folder_searching: ({ done, lines }, total) =>
+    `Поиск: ${done} из ${total} · найдено строк: ${lines}`,
+  folder_found: ({ lines, documents_found, unreadable }, total, shown) =>
+    (lines
+      ? `Найдено строк: ${lines} в документах: ${documents_found} из ${total}`
+      : `Не найдено (документов: ${total})`) +
+    (shown < lines ? ` · показаны первые ${shown}` : '') +
+    (unreadable ? ` · не прочитано: ${unreadable}` : ''),
+  folder_stopped: ({ done, lines }, total) =>
+    `Остановлено: просмотрено ${done} из ${total} · найдено строк: ${lines}`,
   cut_fitted: ({ widest }) =>
     `Страница уменьшается по самой длинной строке (${widest} зн.): ни одна не обрезается.`,
   documents: 'Документы',
@@ -39,6 +58,25 @@ export const TEXTS = {
   reload_unreadable: name => `Файл «${name}» не перечитался: показан прежний текст.`,
   reload_no_memory: name => `Не хватает памяти для нового чтения «${name}»: показан прежний текст.`,
   reload_stopped: name => `Обновление «${name}» остановлено: показан прежний текст.`,
+  // In the view's place until a document is opened.
+  welcome: 'Откройте документ: кнопка «Открыть…» или перетащите файл сюда',
+  // The bar's notice of the lines the viewer's reading leaves out, the converter's count.
+  lines_not_shown: count => `Не показано строк файла: ${count}`,
+  lines_not_shown_why: ({ unterminated, long_lines, nul_lines }) =>
+    [
+      unterminated ? 'последняя строка без перевода строки' : '',
+      long_lines ? `длиннее 510 байт: ${long_lines} (видны только их концы)` : '',
+      nul_lines ? `с байтом NUL: ${nul_lines}` : '',
+    ]
+      .filter(Boolean)
+      .join('; '),
+  show_whole_lines: 'Показать строки целиком',
+  whole_lines_shown: 'Строки файла показаны целиком',
+  show_viewer_lines: 'Показать как обычно',
+  not_text: (name, percent) =>
+    `Файл «${name}» не похож на текстовый документ (${percent} % управляющих байтов); показан как есть.`,
+  utf8: name =>
+    `Файл «${name}» похож на текст в UTF-8, а не в CP866: русские буквы показаны неверно.`,
   no_memory_for_view:
     'Не хватает памяти для показа документа в окне такого размера: уменьшите окно или масштаб.',
   no_memory_for_copy: 'Не хватает памяти для копирования: ничего не скопировано.',

@@ -36,6 +36,15 @@ export function visible_lines(app) {
   return face.visible_lines(app.face, app.view.height);
 }
 
+// Resolves once the next frame has been drawn, so that work queued behind it lets that frame
+// be shown first; a page no one sees draws no frames, and waits a tenth of a second instead.
+export function after_frame() {
+  return new Promise(resolve => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 100);
+  });
+}
+
 // One repaint at the next frame, however many moves come before it.
 export function paint(app) {
   if (app.paint_asked) return;

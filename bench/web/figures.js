@@ -60,10 +60,16 @@ const FIND_WORD = [
 // in the same page. The page's changes are watched from before the action and reported the
 // moment they happen (the chrome's attributes change with every paint).
 const large_path = path.resolve(data, 'large.psr');
-async function outside_open(page) {
+
+// Marks the page's changes by this program's clock: 'first' (the first screen of a load
+// shown), 'end' (the load ended and shown) and whatever the bench's own page code marks. A
+// change is marked at the first task after the one that drew it, when the page has let go and
+// the browser may show the frame: a picture drawn in the middle of a long task is not seen
+// until that task ends.
+async function watch_page(page) {
   const marks = {};
   const arrived = {};
-  const mark_seen = what =>
+  const seen = what =>
     new Promise(resolve => {
       if (marks[what]) resolve();
       else arrived[what] = resolve;
@@ -72,6 +78,26 @@ async function outside_open(page) {
     marks[what] = performance.now();
     if (arrived[what]) arrived[what]();
   });
+  await page.evaluate(() => {
+    const app = window.pisarel;
+    const done = new Set();
+    const once = what => {
+      if (done.has(what)) return;
+      done.add(what);
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => window.bench_mark(what);
+      channel.port2.postMessage(0);
+    };
+    new MutationObserver(() => {
+      if (app.loading && app.loading.shown) once('first');
+      if (!app.loading && app.load_result === 0 && app.lines > 0) once('end');
+    }).observe(document, { subtree: true, attributes: true, childList: true });
+  });
+  return { marks, seen };
+}
+
+async function outside_open(page) {
+  const { marks, seen } = await watch_page(page);
   await page.evaluate(() => {
     const bare = document.createElement('input');
     bare.type = 'file';
@@ -83,28 +109,17 @@ async function outside_open(page) {
       window.bench_mark('read');
     });
     document.body.append(bare);
-    const app = window.pisarel;
-    const seen = new Set();
-    const once = what => {
-      if (seen.has(what)) return;
-      seen.add(what);
-      window.bench_mark(what);
-    };
-    new MutationObserver(() => {
-      if (app.loading && app.loading.shown) once('first');
-      if (!app.loading && app.load_result === 0 && app.lines > 0) once('end');
-    }).observe(document, { subtree: true, attributes: true, childList: true });
   });
   const bare = await page.$('#bare-read');
   let started = performance.now();
   await bare.uploadFile(large_path);
-  await mark_seen('read');
+  await seen('read');
   const read = marks.read - started;
   const rss_before = await renderer_rss();
   const input = await page.$('#file');
   started = performance.now();
   await input.uploadFile(large_path);
-  await mark_seen('end');
+  await seen('end');
   const open = marks.end - started;
   const first_screen = (marks.first || marks.end) - started;
   const inside = await page.evaluate(() => ({
@@ -114,6 +129,68 @@ async function outside_open(page) {
   }));
   const rss_after = await renderer_rss();
   return { read, open, first_screen, inside, rss_growth: rss_growth(rss_before, rss_after) };
+}
+
+// The same from #src= (the address the user gives): the floor is the answer's stream read to
+// nowhere from the same action.
+async function outside_src(page) {
+  const { marks, seen } = await watch_page(page);
+  let started = performance.now();
+  await page.evaluate(async () => {
+    const reader = (await fetch('docs/large.psr', { cache: 'no-store' })).body.getReader();
+    for (;;) if ((await reader.read()).done) break;
+    window.bench_mark('read');
+  });
+  await seen('read');
+  const read = marks.read - started;
+  started = performance.now();
+  await page.evaluate(() => {
+    location.hash = '#src=docs/large.psr';
+  });
+  await seen('end');
+  return { read, open: marks.end - started, first_screen: (marks.first || marks.end) - started };
+}
+
+// The search of a folder, round by round in one page: the page's bare read of the folder's files
+// first, each way the page has (each file's stream read to nowhere one after another; the
+// search's own read of pieces, several at once, on the page and by its reading worker), the
+// fastest of them the round's floor; then the search of the same files for a word, by the
+// page's own clock from the search's start to its end.
+async function folder_round(page, word) {
+  return page.evaluate(async text => {
+    const app = window.pisarel;
+    const { piece_reader, folder_pieces } = await import('./folder_files.js');
+    const documents = app.folder.documents;
+    const files = await Promise.all(documents.map(each => each.get()));
+    let started = performance.now();
+    for (const file of files) {
+      const reader = file.stream().getReader();
+      while (!(await reader.read()).done);
+    }
+    const stream = performance.now() - started;
+    started = performance.now();
+    const next = piece_reader(files);
+    while (await next());
+    const pieces = performance.now() - started;
+    started = performance.now();
+    const by_worker = await folder_pieces(documents);
+    for (let piece; (piece = await by_worker.next());)
+      if (piece.bytes) by_worker.scanned(piece.bytes.length);
+    const worker = performance.now() - started;
+    document.getElementById('folder-text').value = text;
+    document.getElementById('folder-find').requestSubmit();
+    while (app.folder.run) await new Promise(resolve => setTimeout(resolve, 20));
+    const search = app.folder.search;
+    const bytes = files.reduce((sum, file) => sum + file.size, 0);
+    return {
+      floor: Math.min(stream, pieces, worker),
+      search: search.ms,
+      scan: search.scan_ms,
+      lines: search.lines,
+      documents: documents.length,
+      bytes,
+    };
+  }, word);
 }
 
 // The resident memory of each renderer process of the browser, by process id.
@@ -143,7 +220,7 @@ function rss_growth(before, after) {
 }
 
 try {
-  const outside = { isolated: [], plain: [] };
+  const outside = { isolated: [], plain: [], src: [] };
   for (let run = 0; run < runs; run++) {
     for (const [kind, serving] of [
       ['isolated', server],
@@ -153,6 +230,9 @@ try {
       outside[kind].push(await outside_open(page));
       await page.close();
     }
+    const { page } = await h.open_viewer(browser, server, { width: 1024, height: 768 });
+    outside.src.push(await outside_src(page));
+    await page.close();
   }
   const pick = (list, key) => list.map(one => one[key]);
   for (const kind of ['isolated', 'plain']) {
@@ -177,6 +257,16 @@ try {
       1,
     );
   }
+  const src_opens = pick(outside.src, 'open'),
+    src_reads = pick(outside.src, 'read');
+  figure(
+    'open-src',
+    `${median(src_opens).toFixed(1)} ms`,
+    `fetch read ${median(src_reads).toFixed(1)} ms`,
+    median(src_opens) / median(src_reads),
+    1.2,
+    range(src_opens.map((o, k) => o / src_reads[k])),
+  );
   const grown = pick(outside.isolated, 'rss_growth'),
     module_bytes = outside.isolated.map(o => o.inside.module);
   figure(
@@ -424,6 +514,30 @@ try {
   );
   await two.page.close();
 
+  // The search of a folder: the search benchmark's generated archive of Russian documents.
+  const searching = await h.open_viewer(browser, server, { width: 1024, height: 768 });
+  await (await searching.page.$('#folder-input')).uploadFile(path.resolve(data, 'folder/archive'));
+  await searching.page.waitForFunction(() => window.pisarel.folder.documents);
+  const folder_rounds = [];
+  for (let run = 0; run < runs; run++)
+    folder_rounds.push(await folder_round(searching.page, 'договор'));
+  await searching.page.close();
+  const folder_floors = folder_rounds.map(round => round.floor);
+  const folder_searches = folder_rounds.map(round => round.search);
+  const { documents: folder_documents, bytes: folder_bytes } = folder_rounds[0];
+  figure(
+    'folder',
+    `${median(folder_searches).toFixed(0)} ms (scan ${median(folder_rounds.map(r => r.scan)).toFixed(0)} ms)`,
+    `bare read ${median(folder_floors).toFixed(0)} ms`,
+    median(folder_searches) / median(folder_floors),
+    1.25,
+    range(folder_searches.map((one, k) => one / folder_floors[k])),
+  );
+  figures[figures.length - 1].about =
+    `${folder_documents} documents, ${(folder_bytes / 1e6).toFixed(0)} MB, ` +
+    `${folder_rounds[0].lines} lines found`;
+  if (!folder_rounds[0].lines) figures[figures.length - 1].note = 'nothing found';
+
   // First paint of the sample from navigation, a fresh page each run.
   const firsts = [];
   for (let run = 0; run < runs; run++) {
@@ -464,7 +578,7 @@ console.log(
   `median of ${runs} runs, the native floor round by round with them (rounds: the ` +
     `spread of the rounds' ratios; budgets: the spread in brackets); Chromium headless, software canvas\n`,
 );
-const width = [12, 34, 22];
+const width = [18, 34, 22];
 console.log(
   `${'figure'.padEnd(width[0])}  ${'measured'.padEnd(width[1])}  ${'floor'.padEnd(width[2])}  ${'ratio'.padStart(6)}  ${'rounds'.padStart(11)}  ${'target'.padStart(7)}  result`,
 );
@@ -478,4 +592,5 @@ for (const f of figures) {
     `${f.name.padEnd(width[0])}  ${f.measured.padEnd(width[1])}  ${f.floor.padEnd(width[2])}  ${f.ratio.toFixed(2).padStart(6)}  ${f.rounds.padStart(11)}  ${target}  ${result}${f.note ? `: ${f.note}` : ''}`,
   );
 }
+for (const f of figures) if (f.about) console.log(`${f.name}: ${f.about}`);
 process.exit(all_pass ? 0 : 1);

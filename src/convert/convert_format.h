@@ -36,6 +36,10 @@ struct OutputFiles;
 // index for png), or null with the reason in *error.
 FILE* open_output(OutputFiles* outputs, int32_t index, std::string* error);
 
+// The path of a source that is standard input read as it comes (a pipe), by a format that
+// streams it (OutputFormat::streams_stdin).
+constexpr const char* STREAMED_STANDARD_INPUT = "-";
+
 // One document to convert: the format loads it into *document, which the caller frees.
 struct ConvertSource {
     const char* path;
@@ -103,6 +107,9 @@ struct OutputFormat {
     // share it; or null.
     void (*prepare)();
     ConvertFunction convert;
+    // Whether it reads a pipe on standard input as it comes (STREAMED_STANDARD_INPUT); the
+    // others get a copy of it in a file.
+    bool streams_stdin = false;
 };
 
 // Every format, in the order the help names them.

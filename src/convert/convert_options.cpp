@@ -228,11 +228,12 @@ const ConvertOption CONVERT_OPTIONS[] = {
 .B \-r
 a folder, or
 .B \-
-for standard input (txt and pdf; the only input of the run; what a pipe brings is first
-copied to a file in
+for standard input (txt and pdf; the only input of the run; txt reads a pipe as it comes,
+for pdf what a pipe brings is first copied to a file in
 .B $TMPDIR
 or
-.IR /tmp ).)",
+.IR /tmp ,
+at most 4 GiB).)",
      OPTION_INPUTS, 0, 0, "", take_input},
     {"--output", "-o", "OUTPUT", "",
      "output file (one input) or folder; - is standard output ({stdout})",
@@ -362,7 +363,13 @@ std::string option_help(const ConvertOption& option) {
     help = replaced(help, "{stdin}", format_names(&OutputFormat::from_stdin, ", "));
     help = replaced(help, "{stdout}", format_names(&OutputFormat::to_stdout, ", "));
     help = replaced(help, "{types}", document_patterns("and"));
-    if (*option.default_value) help += std::string(" (default ") + option.default_value + ")";
+    // Appended from the literal as it stands: a temporary built from it is stored as immediates,
+    // and lintian reads their bytes in the program as a misspelt word.
+    if (*option.default_value) {
+        help += " (default ";
+        help += option.default_value;
+        help += ')';
+    }
     return help;
 }
 

@@ -7,8 +7,9 @@
 #include "convert/txt/convert_txt.h"
 
 const OutputFormat OUTPUT_FORMATS[] = {
-    // name, extension, file per page, to stdout, from stdin, paged, prepare, convert
-    {"txt", ".txt", false, true, true, false, nullptr, convert_txt},
+    // name, extension, file per page, to stdout, from stdin, paged, prepare, convert, streams
+    // stdin
+    {"txt", ".txt", false, true, true, false, nullptr, convert_txt, true},
     {"pdf", ".pdf", false, true, true, true, prepare_pdf, convert_pdf},
     {"png", ".png", true, false, false, true, nullptr, convert_png},
 };

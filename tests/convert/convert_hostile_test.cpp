@@ -147,4 +147,37 @@ TEST_F(Hostile, AListWithoutEndUnderAMemoryLimitIsAUsageError) {
     }
 }
 
+// txt from a pipe is read as it comes, with no copy: a line is out before the next is in (it
+// used to be copied whole into TMPDIR first, 32 GB in 12 s for yes, and nothing came out).
+TEST_F(Hostile, TxtFromAPipeComesOutAsItGoesIn) {
+    fs::create_directories(folder / "tmp");
+    CommandResult result = run_command(
+        "cd '" + folder.path +
+        "' && { printf 'first\\r\\n'; for i in $(seq 500); do grep -q first "
+        "out.txt 2>/dev/null && break; sleep 0.01; done; grep -q first out.txt && echo seen >&2; "
+        "printf 'second\\r\\n'; } | TMPDIR=tmp " +
+        converter() + " --to txt - -o - > out.txt");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("seen"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(folder / "out.txt"), "first\nsecond\n");
+    EXPECT_TRUE(fs::is_empty(folder / "tmp"));
+}
+
+// The copy of a pipe that pdf needs whole holds a stated most (4 GiB; a test sets less): past
+// it the file fails with the reason and the copy is gone.
+TEST_F(Hostile, APipeCopiedPastItsLimitFailsItsFile) {
+    fs::create_directories(folder / "tmp");
+    CommandResult result = run_command("cd '" + folder.path +
+                                       "' && yes | head -c 3000000 | TMPDIR=tmp "
+                                       "PISAREL_TEST_STDIN_COPY_LIMIT=1000000 " +
+                                       converter() + " --to pdf - -o out/a.pdf");
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("standard input: a pipe that brings more than 1000000 bytes, the "
+                              "most its copy holds; give the file itself as the input"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(out("a.pdf")));
+    EXPECT_TRUE(fs::is_empty(folder / "tmp"));
+}
+
 } // namespace

@@ -24,6 +24,7 @@ const FILES = {
   'large.txt': numbered(2500000, 'a line of a large document,'),
   '100%.psr': numbered(7, 'per cent'),
   'ф.txt': numbered(3, 'ef'),
+  'pages.txt': numbered(9400, 'printed'), // about 200 pages
 };
 
 before(async () => {
@@ -489,6 +490,76 @@ test('save as text of a large document runs in slices with the band and Esc', as
   }
   await session.detach();
   await rm(folder, { recursive: true });
+  await close_checked(page);
+});
+
+// The print command's pages as the browser's print is asked for them: window.print stands in
+// by a count of the pages there then.
+const control_p = async page => {
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyP');
+  await page.keyboard.up('Control');
+};
+
+function count_printed() {
+  window.printed = [];
+  window.print = () => window.printed.push(document.querySelectorAll('#print-pages canvas').length);
+}
+
+test('printing makes its pages in slices with the band and Esc, and refuses more than it holds', async () => {
+  const page = await viewer({ width: 640, height: 400, init: count_printed });
+  await open_doc(page, 'pages.txt');
+  const layout = await page.evaluate(async () => {
+    const face = await import('./face.js');
+    const app = window.pisarel;
+    return face.print_layout(app.face, app.setup.paper, app.setup.margins);
+  });
+  const printed = () => page.evaluate(() => window.printed);
+  const pages = () => page.$$eval('#print-pages canvas', list => list.length);
+  // Each page made slower here, so that making them runs past the band's delay on any machine,
+  // and the band's share noted as each is made.
+  await page.evaluate(() => {
+    const module = window.pisarel.face.m;
+    module._web_draw_print_page(0); // its first call puts the module's own function in its place
+    const draw = module._web_draw_print_page;
+    window.shares = new Set();
+    module._web_draw_print_page = page => {
+      window.shares.add(window.pisarel.loading.share);
+      for (const until = performance.now() + 5; performance.now() < until;);
+      return draw(page);
+    };
+  });
+  // Stopped while the pages are made: the page answered meanwhile, and nothing is printed.
+  await control_p(page);
+  await page.waitForFunction(() => window.pisarel.loading && window.pisarel.printing);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !window.pisarel.printing);
+  assert.deepEqual(await printed(), []);
+  assert.equal(await pages(), 0);
+  assert.match(await message(page), /Печать остановлена/);
+  // Made to the end, with the band's progress once it has run half a second: printed whole.
+  await page.evaluate(() => window.shares.clear());
+  await control_p(page);
+  await page.waitForFunction(() => !window.pisarel.printing);
+  const shares = await page.evaluate(() => [...window.shares]);
+  assert.deepEqual(await printed(), [layout.pages]);
+  assert.equal(await pages(), 0, 'the pages go once printed');
+  assert.equal(await message(page), '');
+  assert.ok(
+    shares.some(share => share >= 1 && share < 100),
+    `the band's shares seen while the pages were made: ${shares}`,
+  );
+  await assert_native(page, 'pages.txt', 'after printing');
+
+  // More pages than the pictures' memory holds: refused, by the print command and the
+  // browser's own alike, with the most it prints.
+  await open_doc(page, 'large.txt');
+  await control_p(page);
+  await page.waitForFunction(() => !document.getElementById('message').hidden);
+  assert.match(await message(page), /В документе \d+ стр\., а браузер печатает не больше \d+ стр/);
+  await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+  assert.equal(await pages(), 0);
+  assert.deepEqual(await printed(), [layout.pages]);
   await close_checked(page);
 });
 

@@ -5,12 +5,14 @@
 #include "convert/helper_threads.h"
 #include "convert/txt/text_pipeline.h"
 #include "document/document_loader.h"
+#include "document/load_feed.h"
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,6 +34,8 @@ struct LoadingText {
     bool written;    // what the writer returned
     bool unthreaded; // the threads could not be had: the document is loaded whole
     ChunkCutter cutter;
+    uint64_t stream_after; // the bytes read before the threads start
+    bool each_read;        // every read's lines are a chunk of their own (a pipe's)
 };
 
 // Starts the conversion threads and the writer; false, with none of them left running, when
@@ -78,7 +82,7 @@ bool hand_over_lines(void* context, uint64_t bytes_read, uint64_t) {
     if (loading->unthreaded) return true;
     if (loading->helpers.empty()) {
         // A small document is loaded whole first: threads cost more than they gain there.
-        if (bytes_read < STREAM_AFTER_BYTES) return true;
+        if (bytes_read < loading->stream_after) return true;
         if (!start_threads(loading)) {
             loading->unthreaded = true;
             return true;
@@ -89,6 +93,7 @@ bool hand_over_lines(void* context, uint64_t bytes_read, uint64_t) {
     try {
         std::vector<TextChunk> chunks;
         cut_chunks(&loading->cutter, loading->document, &chunks);
+        if (loading->each_read) cut_last_chunk(&loading->cutter, &chunks);
         // A failed write ends the load too, at the next chunk.
         if (!chunks.empty() && !add_chunks(&loading->pipeline, chunks, false)) return false;
     } catch (const std::bad_alloc&) {
@@ -131,16 +136,43 @@ bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs
     return finish_text(&sink, ok);
 }
 
-bool write_text_while_loading(FILE* out, LineList* document, const char* path, bool crlf,
-                              bool expand_tabs, LoadResult* loaded, LineReading* reading) {
+namespace {
+
+// The loader fed from descriptor a read at a time, each read's lines handed over as a file's
+// are; a read error ends the input as the loader ends a file at one.
+LoadResult load_from_descriptor(LoadingText* loading, int descriptor, LineReading* reading) {
+    if (reading) reading->dropped = DroppedLines{};
+    LoadFeed* feed = start_load_feed(loading->document, 0, reading && reading->whole_lines);
+    if (!feed) return LOAD_OUT_OF_MEMORY;
+    bool stopped = false;
+    uint64_t bytes_read = 0;
+    size_t room = 0;
+    for (char* into; !stopped && (into = load_feed_room(feed, &room));) {
+        ssize_t got = read(descriptor, into, room);
+        if (got < 0 && errno == EINTR) continue;
+        size_t took = got > 0 ? static_cast<size_t>(got) : 0;
+        load_feed_took(feed, took);
+        bytes_read += took;
+        if (took > 0 && !hand_over_lines(loading, bytes_read, 0)) stopped = true;
+    }
+    return finish_load_feed(feed, stopped, reading ? &reading->dropped : nullptr);
+}
+
+// Loads the document by path or, with path null, from descriptor, writing its text as the lines
+// come.
+bool write_loading_text(FILE* out, LineList* document, const char* path, int descriptor, bool crlf,
+                        bool expand_tabs, LoadResult* loaded, LineReading* reading) {
     if (std::fflush(out) != 0) return false;
     LoadingText loading{};
     loading.document = document;
     loading.out = out;
     loading.pipeline.crlf = crlf;
     loading.pipeline.expand_tabs = expand_tabs;
+    loading.stream_after = path ? STREAM_AFTER_BYTES : 0;
+    loading.each_read = !path;
     int32_t kept_before = keep_released_blocks(KEPT_BLOCKS);
-    *loaded = load_document(document, path, hand_over_lines, &loading, reading);
+    *loaded = path ? load_document(document, path, hand_over_lines, &loading, reading)
+                   : load_from_descriptor(&loading, descriptor, reading);
     keep_released_blocks(kept_before);
     if (loading.helpers.empty()) {
         // Read in one go: written as a loaded document.
@@ -162,6 +194,19 @@ bool write_text_while_loading(FILE* out, LineList* document, const char* path, b
     return finish_text(&loading.sink, loading.written);
 }
 
+} // namespace
+
+bool write_text_while_loading(FILE* out, LineList* document, const char* path, bool crlf,
+                              bool expand_tabs, LoadResult* loaded, LineReading* reading) {
+    return write_loading_text(out, document, path, -1, crlf, expand_tabs, loaded, reading);
+}
+
+bool write_text_while_reading(FILE* out, LineList* document, int descriptor, bool crlf,
+                              bool expand_tabs, LoadResult* loaded, LineReading* reading) {
+    return write_loading_text(out, document, nullptr, descriptor, crlf, expand_tabs, loaded,
+                              reading);
+}
+
 FormatResult convert_txt(const ConvertSource& source, const ConvertOptions& options,
                          OutputFiles* outputs) {
     FormatResult result{LOAD_COMPLETE, {}, {}};
@@ -174,8 +219,13 @@ FormatResult convert_txt(const ConvertSource& source, const ConvertOptions& opti
     errno = 0;
     LineReading reading{options.whole_lines, {}};
     try {
-        if (!write_text_while_loading(out, source.document, source.path, options.crlf,
-                                      options.expand_tabs, &result.loaded, &reading))
+        bool streamed = std::strcmp(source.path, STREAMED_STANDARD_INPUT) == 0;
+        bool written =
+            streamed ? write_text_while_reading(out, source.document, STDIN_FILENO, options.crlf,
+                                                options.expand_tabs, &result.loaded, &reading)
+                     : write_text_while_loading(out, source.document, source.path, options.crlf,
+                                                options.expand_tabs, &result.loaded, &reading);
+        if (!written)
             result.failure =
                 errno == ENOMEM ? failed_for_memory() : failed(std::strerror(errno ? errno : EIO));
     } catch (const std::bad_alloc&) {

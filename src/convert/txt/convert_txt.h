@@ -19,6 +19,13 @@ bool write_text(FILE* out, const LineList* document, bool crlf, bool expand_tabs
 bool write_text_while_loading(FILE* out, LineList* document, const char* path, bool crlf,
                               bool expand_tabs, LoadResult* loaded, LineReading* reading = nullptr);
 
-// The format: the output opened first, then the document loaded and written as its lines come.
+// The same from a pipe or another descriptor that is not a file, read as it comes: the threads
+// start at once and each read's lines are written as soon as they are converted, so the text
+// of a pipe that never ends comes out as it goes in, from a few blocks of memory.
+bool write_text_while_reading(FILE* out, LineList* document, int descriptor, bool crlf,
+                              bool expand_tabs, LoadResult* loaded, LineReading* reading = nullptr);
+
+// The format: the output opened first, then the document loaded and written as its lines come;
+// a source at STREAMED_STANDARD_INPUT is read from standard input as it comes.
 FormatResult convert_txt(const ConvertSource& source, const ConvertOptions& options,
                          OutputFiles* outputs);
