@@ -524,7 +524,7 @@ test('printing makes its pages in slices with the band and Esc, and refuses more
     const draw = module._web_draw_print_page;
     window.shares = new Set();
     module._web_draw_print_page = page => {
-      window.shares.add(window.pisarel.loading.share);
+      window.shares.add(window.pisarel.loading?.share);
       for (const until = performance.now() + 5; performance.now() < until;);
       return draw(page);
     };
@@ -550,6 +550,26 @@ test('printing makes its pages in slices with the band and Esc, and refuses more
     `the band's shares seen while the pages were made: ${shares}`,
   );
   await assert_native(page, 'pages.txt', 'after printing');
+  // With the memory taken but for the view's picture: nothing printed, the reader told why,
+  // the page not left busy. The memory held back goes to a larger view first, and a larger one
+  // yet, which cannot be had, gives up its picture; of that, room for the first size is left.
+  await hold_memory(page, 4096);
+  await h.set_view_size(page, 1600, 1000);
+  await hold_memory(page, 4096);
+  await h.set_view_size(page, 2400, 1400);
+  assert.match(await message(page), /Не хватает памяти для показа/);
+  await hold_memory(page, (await hold_memory(page, 0)) + 5); // 6.4 MB were freed: 1.1 MB left
+  await h.set_view_size(page, 640, 400);
+  assert.equal(await message(page), '');
+  await control_p(page);
+  await page.waitForFunction(() => !window.pisarel.printing);
+  assert.match(await message(page), /Не хватает памяти для печати/);
+  assert.deepEqual(await printed(), [layout.pages]);
+  assert.equal(await pages(), 0);
+  assert.equal(await page.evaluate(() => window.pisarel.loading), null);
+  await release_memory(page);
+  await h.press(page, ['PageDown']);
+  await assert_native(page, 'pages.txt', 'after the print that had no memory');
 
   // More pages than the pictures' memory holds: refused, by the print command and the
   // browser's own alike, with the most it prints.
