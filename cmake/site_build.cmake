@@ -7,7 +7,8 @@
 #                                  page, its scripts and the service worker replaced by the id
 #                                  and @PISAREL_VERSION_TEXT@ by the version,
 #                                  and each script's imports of the site's scripts ('./NAME.js')
-#                                  asked for as ./NAME.js?build=ID
+#                                  asked for as ./NAME.js?build=ID; and the examples' sample
+#                                  document and plain text beside them
 # The page, the module and the service worker carry the same id, so each can tell a part of
 # another build of the site (see web/update.js); and as every script of a build has addresses
 # of its own, no cache in the browser can give one of another build in its place.
@@ -51,5 +52,9 @@ if(DEFINED SITE)
         else()
             file(COPY_FILE ${source} ${SITE}/${name} ONLY_IF_DIFFERENT)
         endif()
+    endforeach()
+    # The sample document and the plain text example, for #src=sample.psr and #src=sample.txt.
+    foreach(name sample.psr sample.txt)
+        file(COPY_FILE ${SOURCE}/examples/${name} ${SITE}/${name} ONLY_IF_DIFFERENT)
     endforeach()
 endif()

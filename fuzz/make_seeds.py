@@ -170,6 +170,36 @@ CONVERT_TEXT = {
 }
 
 
+# convert_command_line: the --files-from list's bytes (0x01 for NUL), a NUL, then the
+# arguments, each ended by NUL. The tree holds in/a.psr, in/B.TXT, in/sub/c.Psr,
+# in/sub/deeper/d.txt, outside/ and out/link -> ../outside.
+def convert_command_line_seed(arguments, listed=b""):
+    return listed + b"\0" + b"".join(a.encode() + b"\0" for a in arguments.split())
+
+
+CONVERT_COMMAND_LINE = {
+    "walk_forced": convert_command_line_seed("--to txt --force -r in -o out"),
+    "walk_into_a_link_below": convert_command_line_seed("--to txt -r in -o out/sub"),
+    "base_mirrored": convert_command_line_seed("--to txt --base in in/a.psr in/sub/c.Psr -o out"),
+    "list_by_lines": convert_command_line_seed(
+        "--to txt --files-from list --base in -o out", b"in/a.psr\nin/sub/c.Psr\r\n\nin/B.TXT\n"
+    ),
+    "list_with_nuls_read_by_lines": convert_command_line_seed(
+        "--to txt --files-from list -o out", b"in/a.psr\x01in/B.TXT\x01"
+    ),
+    "list_with_nuls_read_with_0": convert_command_line_seed(
+        "--to txt -0 --files-from list --base in -o out", b"in/a.psr\x01in/sub/c.Psr\x01"
+    ),
+    "list_from_standard_input": convert_command_line_seed("--to txt --files-from - -o out"),
+    "skip_existing_beside_the_inputs": convert_command_line_seed("--to txt --skip-existing -r in"),
+    "output_named_like_an_input": convert_command_line_seed("--to txt in/a.psr -o in/B.TXT -f"),
+    "standard_input_to_standard_output": convert_command_line_seed("--to txt - -o -"),
+    "pdf_planned": convert_command_line_seed("--to pdf -r in -o out/pdf --landscape"),
+    "png_planned": convert_command_line_seed("--to png --scale 2 --fit-width in/a.psr -o out/"),
+    "options_mixed_up": convert_command_line_seed("-r --to=txt -j 0 --base= in -o"),
+}
+
+
 def sample_seeds(top):
     with open(os.path.join(top, "examples", "sample.psr"), "rb") as file:
         sample = file.read()
@@ -185,6 +215,7 @@ def seeds(top):
         ("draw_line", DRAW_LINE),
         ("print_layout", PRINT_LAYOUT),
         ("convert_text", {**CONVERT_TEXT, **sample_seeds(top)}),
+        ("convert_command_line", CONVERT_COMMAND_LINE),
     )
     for target, cases in targets:
         for name, data in cases.items():

@@ -115,13 +115,29 @@ function ready_workers(face) {
 
 // The load, fed slice by slice (see open.js). With keep the open document stays shown until
 // load_keep says whether the lines read take its place (a reload that failed keeps it).
-export function load_start(face, size, keep = false) {
+// whole_lines reads the file's own lines rather than the viewer's.
+export function load_start(face, size, keep = false, whole_lines = false) {
   face.load_helpers = ready_workers(face);
   face.m._web_set_load_helpers(face.load_helpers);
-  return face.m._web_load_start(size, keep ? 1 : 0) !== 0;
+  return face.m._web_load_start(size, keep ? 1 : 0, whole_lines ? 1 : 0) !== 0;
 }
 export const load_finish = (face, stopped) => face.m._web_load_finish(stopped ? 1 : 0);
 export const load_keep = (face, use_new) => face.m._web_load_keep(use_new ? 1 : 0);
+
+// What the last load found of its file: the lines the viewer's reading leaves out, by cause,
+// and whether its first bytes look like a text document or like UTF-8.
+export function load_report(face) {
+  const n = new Int32Array(face.m.HEAPU8.buffer, address(face.m._web_load_report()), 5);
+  return {
+    unterminated: n[0],
+    long_lines: n[1],
+    nul_lines: n[2],
+    not_shown: n[0] + n[1] + n[2],
+    control_percent: n[3],
+    not_text: (n[4] & 1) !== 0,
+    utf8: (n[4] & 2) !== 0,
+  };
+}
 
 // Writes as much of bytes as the loader takes now; returns the count, or -1 once it wants no
 // more.

@@ -4,18 +4,21 @@
 // markup codes are not text; case-blind unless "Учитывать регистр" is ticked). Each line with
 // a match is a row: the document, its line as the view counts it, and the line with the match
 // marked. The arrows move along the rows, Enter or a click opens the document at that line with
-// the match as the find's current one. The files are read here, a piece at a time, while the
-// page answers; Esc stops a search. Nothing is sent anywhere: the bytes go from the files to
-// the module and no further.
+// the match as the find's current one. The files are read a piece at a time by a worker
+// (folder_files.js) and scanned here in slices, so the page answers throughout; Esc stops a
+// search. Nothing is sent anywhere: the bytes go from the files to the module and no further.
 import * as face from './face.js';
 import { file_source, next_turn, open_source } from './open.js';
 import { show_found } from './find.js';
-import { chosen_documents, handle_documents, entry_documents } from './folder_files.js';
+import {
+  chosen_documents,
+  handle_documents,
+  entry_documents,
+  folder_pieces,
+} from './folder_files.js';
 import { TEXTS } from './texts.js';
 
 const TURN_MS = 25; // the longest the search runs before the page's input is seen
-const PIECE = 4 << 20; // the bytes of a file read and scanned at a time
-const READ_AHEAD = 8; // pieces read ahead of the scan, so that reading and scanning overlap
 const MAX_ROWS = 2000; // rows of the list; the lines past them are only counted
 const CONTEXT = 24; // characters of a line kept before its first match in a row
 
@@ -63,6 +66,7 @@ function stop_run(app) {
   const run = app.folder.run;
   if (!run) return false;
   run.stop = true;
+  if (run.pieces) run.pieces.stop();
   app.folder.run = null;
   return true;
 }
@@ -97,6 +101,7 @@ async function walk_folder(app, walk) {
 }
 
 function show_folder(app, { name, documents }) {
+  stop_search(app); // its rows were of the folder before
   const p = panel();
   Object.assign(app.folder, { name, documents });
   p.box.hidden = false;
@@ -151,56 +156,6 @@ function row_element(app, row, index) {
   return item;
 }
 
-// The pieces of the documents' files in order, read ahead of the scan: { index (of the
-// document), at, bytes, last } each, or { index, error } for a file that did not read; null
-// after the last.
-function piece_reader(documents) {
-  let index = 0,
-    file = null,
-    at = 0;
-  const place = async () => {
-    if (index >= documents.length) return null;
-    if (!file) {
-      try {
-        file = await documents[index].get();
-      } catch {
-        return { index: index++, error: true };
-      }
-      at = 0;
-    }
-    const end = Math.min(file.size, at + PIECE);
-    const piece = { index, file, at, end, last: end >= file.size };
-    at = end;
-    if (piece.last) {
-      index++;
-      file = null;
-    }
-    return piece;
-  };
-  const read = piece =>
-    !piece || piece.error
-      ? piece
-      : piece.file
-          .slice(piece.at, piece.end)
-          .arrayBuffer()
-          .then(
-            buffer => ({ ...piece, bytes: new Uint8Array(buffer) }),
-            () => ({ index: piece.index, error: true }),
-          );
-  let places = Promise.resolve();
-  const queue = [];
-  const fill = () => {
-    while (queue.length < READ_AHEAD) {
-      places = places.then(place);
-      queue.push(places.then(read));
-    }
-  };
-  return async () => {
-    fill();
-    return queue.shift();
-  };
-}
-
 // Searches every document for the panel's text, the rows coming into the list as they are found.
 async function search_folder(app) {
   const p = panel();
@@ -222,6 +177,7 @@ async function search_folder(app) {
     documents_found: 0,
     unreadable: 0,
     started: performance.now(),
+    scan_ms: 0, // of it in the module's scans: the benchmark's figures
   };
   app.folder.run = run;
   app.folder.rows = [];
@@ -232,7 +188,12 @@ async function search_folder(app) {
   p.progress.value = 0;
   p.progress.hidden = false;
   const can_match = face.folder_prepare(app.face, text, match_case);
-  const next_piece = piece_reader(can_match ? documents : []);
+  const pieces = await folder_pieces(can_match ? documents : []);
+  run.pieces = pieces;
+  if (run.stop) {
+    pieces.stop();
+    return;
+  }
   let shown = 0; // rows in the list
   const show = () => {
     const rows = app.folder.rows;
@@ -248,9 +209,14 @@ async function search_folder(app) {
     passed = -1, // a document whose rest is not scanned: its text ended, or it did not read
     found_in = -1;
   for (;;) {
-    const piece = await next_piece();
+    const piece = await pieces.next();
     if (run.stop) return;
     if (!piece) break;
+    if (piece.unread) {
+      run.unreadable += documents.length - run.done;
+      break;
+    }
+    if (piece.bytes) pieces.scanned(piece.bytes.length);
     if (piece.index === passed) continue;
     if (piece.index !== current) {
       current = piece.index;
@@ -263,7 +229,9 @@ async function search_folder(app) {
       continue;
     }
     const room = Math.max(0, MAX_ROWS - app.folder.rows.length);
+    const scan_started = performance.now();
     const got = face.folder_scan(app.face, piece.bytes, piece.last, room);
+    run.scan_ms += performance.now() - scan_started;
     for (const line of got.lines) app.folder.rows.push({ document: piece.index, ...line });
     run.lines += got.found;
     if (got.found && found_in !== piece.index) {

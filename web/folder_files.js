@@ -4,8 +4,14 @@
 // folder's entries. Each document is { path (below the folder, with "/"), handle (or null),
 // get() (its File, read anew from a handle) }, in the order of their paths; nothing is read but
 // the names until a search asks for the bytes.
+//
+// And the reading of their bytes for a search, piece by piece: by a worker of its own
+// (folder_reader.js, which takes this module too), so that the reading goes on while the page
+// scans; where no worker can be had, here on the page.
 
 const DOCUMENT = /\.(psr|txt)$/i;
+export const PIECE = 4 << 20; // the bytes of a file read and scanned at a time
+const READ_AHEAD = 8; // pieces read at once: reading many small files one by one is slow
 
 // The order of the list: by path, numbers as numbers ("2.psr" before "10.psr").
 const collator = new Intl.Collator('ru', { numeric: true });
@@ -81,4 +87,97 @@ export async function entry_documents(directory, alive, seen) {
   };
   await walk(directory, '');
   return alive() ? { name: directory.name, documents: in_order(documents) } : null;
+}
+
+// The pieces of the files in order, read ahead of their scan: { index (of the file), at,
+// bytes, last } each, or { index, error } for a file that did not read; null after the last.
+// A file is a File, a file's handle, or null for one that could not be had.
+export function piece_reader(files) {
+  let index = 0,
+    file = null,
+    at = 0;
+  const place = async () => {
+    if (index >= files.length) return null;
+    if (!file) {
+      try {
+        const source = files[index];
+        file = source && source.getFile ? await source.getFile() : source;
+        if (!file) throw new Error('no file');
+      } catch {
+        return { index: index++, error: true };
+      }
+      at = 0;
+    }
+    const end = Math.min(file.size, at + PIECE);
+    const piece = { index, file, at, end, last: end >= file.size };
+    at = end;
+    if (piece.last) {
+      index++;
+      file = null;
+    }
+    return piece;
+  };
+  const read = piece =>
+    !piece || piece.error
+      ? piece
+      : piece.file
+          .slice(piece.at, piece.end)
+          .arrayBuffer()
+          .then(
+            buffer => ({ ...piece, bytes: new Uint8Array(buffer) }),
+            () => ({ index: piece.index, error: true }),
+          );
+  let places = Promise.resolve();
+  const queue = [];
+  const fill = () => {
+    while (queue.length < READ_AHEAD) {
+      places = places.then(place);
+      queue.push(places.then(read));
+    }
+  };
+  return async () => {
+    fill();
+    return queue.shift();
+  };
+}
+
+// The pieces of the documents' files, as piece_reader gives them (and { unread } when the
+// reading failed and no more come), and a word back after each one is scanned
+// (scanned(bytes)), which lets the reader read on; stop() ends the reading.
+export async function folder_pieces(documents) {
+  // A handle is read anew by the worker; a File, or one the page gets from a dropped folder's
+  // entry, is handed over as it is.
+  const files = await Promise.all(
+    documents.map(each => each.handle || each.get().catch(() => null)),
+  );
+  let worker = null;
+  try {
+    worker = new Worker('folder_reader.js', { type: 'module' });
+  } catch {
+    const next = piece_reader(files); // no worker to be had: read here
+    return { next, scanned: () => {}, stop: () => {} };
+  }
+  const pieces = [];
+  let wake = null;
+  worker.onmessage = ({ data }) => {
+    pieces.push(data.done ? null : data);
+    if (wake) wake();
+  };
+  // A worker that fails (its module refused, say) reads no more: the files left are unread.
+  worker.onerror = () => {
+    pieces.push({ unread: true }, null);
+    if (wake) wake();
+  };
+  worker.postMessage({ files });
+  return {
+    async next() {
+      while (!pieces.length) await new Promise(resolve => (wake = resolve));
+      wake = null;
+      const piece = pieces.shift();
+      if (!piece) worker.terminate();
+      return piece;
+    },
+    scanned: bytes => worker.postMessage({ scanned: bytes }),
+    stop: () => worker.terminate(),
+  };
 }

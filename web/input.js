@@ -42,7 +42,11 @@ export function attach_keys(app, commands) {
     '-': () => step_zoom(app, -1),
     0: () => step_zoom(app, -app.zoom),
   };
-  const with_ctrl_shift = { p: commands.page_setup, o: commands.open_folder };
+  const with_ctrl_shift = {
+    p: commands.page_setup,
+    o: commands.open_folder,
+    l: commands.whole_lines,
+  };
   // Keys of their own: F10 the menu of commands, F3 and Shift+F3 the find's next and previous.
   const function_keys = { F10: commands.menu, F3: commands.find_next };
   document.addEventListener('keydown', event => {

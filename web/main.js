@@ -5,7 +5,8 @@ import { attach_keys, attach_wheel, attach_touch } from './input.js';
 import { attach_pan } from './pan.js';
 import { attach_layout, toggle_menu, set_menu } from './layout.js';
 import { attach_goto, open_goto } from './goto.js';
-import { attach_open, open_from_address, reload, choose_file } from './open.js';
+import { attach_open, open_from_address, reload, choose_file, show_welcome } from './open.js';
+import { attach_notice } from './notice.js';
 import { attach_find, open_find, close_find, find_step } from './find.js';
 import { attach_selection, select_all } from './selection.js';
 import { save_as_text } from './save.js';
@@ -39,6 +40,10 @@ const ELEMENTS = [
   'commands',
   'more',
   'position',
+  'notice',
+  'notice-text',
+  'whole-lines',
+  'welcome',
   'goto',
   'goto-open',
   'goto-line',
@@ -83,6 +88,7 @@ export async function start(same_build) {
     lines: 0,
     documents: 0, // loads begun: what a find was made for
     source: null, // what the open document was read from, for reload
+    whole_lines: false, // the file's own lines shown rather than the viewer's
     loading: null, // while a document loads: { stop, share, done }
     selection: null, // { anchor, focus } cells
     setup: default_setup(face),
@@ -108,6 +114,12 @@ export async function start(same_build) {
     select_all: () => select_all(app),
     go_to: () => open_goto(app),
     page_setup: () => run_page_setup(app),
+    // The file's own lines, or the viewer's again: offered while the bar's notice shows.
+    whole_lines: () => {
+      if (app.elements.notice.hidden) return;
+      app.whole_lines = !app.whole_lines;
+      reload(app);
+    },
     open_folder: () => choose_folder(app),
     menu: () => toggle_menu(app),
     find_next: () => find_step(app, 1),
@@ -131,6 +143,7 @@ export async function start(same_build) {
   attach_wheel(app);
   attach_touch(app); // before the selection: a finger's press is not a selection's
   attach_open(app);
+  attach_notice(app, commands.whole_lines);
   attach_find(app);
   attach_selection(app);
   attach_print(app);
@@ -146,5 +159,5 @@ export async function start(same_build) {
   elements.viewport.focus();
   window.pisarel = app; // for the tests and the benchmark, which read the page's own figures
   paint(app);
-  open_from_address(app);
+  if (!open_from_address(app)) show_welcome(app);
 }

@@ -7,6 +7,7 @@
 import * as face from './face.js';
 import { paint, draw_now, visible_lines, after_frame } from './view.js';
 import { TEXTS } from './texts.js';
+import { show_report } from './notice.js';
 import { measure_widest } from './pan.js';
 
 export const TURN_MS = 25; // the longest the loader runs before the page's input is seen
@@ -220,9 +221,11 @@ export async function load(app, source, keep = false) {
   let result = app.face.model.load_stopped,
     failed = false,
     kept = false;
+  const whole_lines = app.whole_lines;
   if (!loading.stop) {
     app.selection = null;
     say(app, '');
+    app.elements.welcome.hidden = true;
     set_name(app, source.name);
     if (!keep) app.lines = 0; // the lines of the document being read are counted at its end
     app.documents++; // a find of the document before is over
@@ -235,7 +238,7 @@ export async function load(app, source, keep = false) {
       failed = true; // the file did not open: the view shows an empty document
     }
     loading.size = source.size; // known once the source is open
-    if (!face.load_start(app.face, source.size, keep)) {
+    if (!face.load_start(app.face, source.size, keep, whole_lines)) {
       result = app.face.model.load_out_of_memory;
       if (reader) reader.cancel().catch(() => {});
     } else {
@@ -259,10 +262,16 @@ export async function load(app, source, keep = false) {
     app.top = Math.min(app.top, app.lines);
     if (loading.started) app.load_ms = performance.now() - loading.started;
     app.load_result = result;
+    // What the file holds that the view does not show as it stands, for the lines now shown.
+    const said =
+      loading.started && !kept
+        ? show_report(app, face.load_report(app.face), source.name, whole_lines)
+        : '';
     if (kept) say(app, reload_failure(app, source, failed, result));
     else if (result === app.face.model.load_out_of_memory) say(app, TEXTS.out_of_memory(app.lines));
     else if (failed)
       say(app, loading.read ? TEXTS.unreadable(source.name) : TEXTS.not_opened(source.name));
+    else if (said) say(app, said);
     paint(app);
     measure_widest(app); // in slices: the view answers meanwhile
   }
@@ -275,8 +284,10 @@ function set_name(app, name) {
   document.title = `${name} — ${TEXTS.title}`;
 }
 
+// A document opened anew is read as the viewer reads it; a reload keeps the reading chosen.
 export async function open_source(app, source) {
   app.source = source;
+  app.whole_lines = false;
   return load(app, source);
 }
 
@@ -337,6 +348,13 @@ export function open_from_address(app) {
   }
   const name = decoded(url.pathname.split('/').pop()) || path;
   return open_source(app, url_source(url.href, name));
+}
+
+// The first visit, or a page opened without a document: how to open one, in the view's place.
+export function show_welcome(app) {
+  const welcome = app.elements.welcome;
+  welcome.textContent = TEXTS.welcome;
+  welcome.hidden = Boolean(app.source);
 }
 
 export function attach_open(app) {

@@ -58,6 +58,25 @@ export const TEXTS = {
   reload_unreadable: name => `Файл «${name}» не перечитался: показан прежний текст.`,
   reload_no_memory: name => `Не хватает памяти для нового чтения «${name}»: показан прежний текст.`,
   reload_stopped: name => `Обновление «${name}» остановлено: показан прежний текст.`,
+  // In the view's place until a document is opened.
+  welcome: 'Откройте документ: кнопка «Открыть…» или перетащите файл сюда',
+  // The bar's notice of the lines the viewer's reading leaves out, the converter's count.
+  lines_not_shown: count => `Не показано строк файла: ${count}`,
+  lines_not_shown_why: ({ unterminated, long_lines, nul_lines }) =>
+    [
+      unterminated ? 'последняя строка без перевода строки' : '',
+      long_lines ? `длиннее 510 байт: ${long_lines} (видны только их концы)` : '',
+      nul_lines ? `с байтом NUL: ${nul_lines}` : '',
+    ]
+      .filter(Boolean)
+      .join('; '),
+  show_whole_lines: 'Показать строки целиком',
+  whole_lines_shown: 'Строки файла показаны целиком',
+  show_viewer_lines: 'Показать как обычно',
+  not_text: (name, percent) =>
+    `Файл «${name}» не похож на текстовый документ (${percent} % управляющих байтов); показан как есть.`,
+  utf8: name =>
+    `Файл «${name}» похож на текст в UTF-8, а не в CP866: русские буквы показаны неверно.`,
   no_memory_for_view:
     'Не хватает памяти для показа документа в окне такого размера: уменьшите окно или масштаб.',
   no_memory_for_copy: 'Не хватает памяти для копирования: ничего не скопировано.',

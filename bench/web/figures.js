@@ -151,6 +151,48 @@ async function outside_src(page) {
   return { read, open: marks.end - started, first_screen: (marks.first || marks.end) - started };
 }
 
+// The search of a folder, round by round in one page: the page's bare read of the folder's files
+// first, each way the page has (each file's stream read to nowhere one after another; the
+// search's own read of pieces, several at once, on the page and by its reading worker), the
+// fastest of them the round's floor; then the search of the same files for a word, by the
+// page's own clock from the search's start to its end.
+async function folder_round(page, word) {
+  return page.evaluate(async text => {
+    const app = window.pisarel;
+    const { piece_reader, folder_pieces } = await import('./folder_files.js');
+    const documents = app.folder.documents;
+    const files = await Promise.all(documents.map(each => each.get()));
+    let started = performance.now();
+    for (const file of files) {
+      const reader = file.stream().getReader();
+      while (!(await reader.read()).done);
+    }
+    const stream = performance.now() - started;
+    started = performance.now();
+    const next = piece_reader(files);
+    while (await next());
+    const pieces = performance.now() - started;
+    started = performance.now();
+    const by_worker = await folder_pieces(documents);
+    for (let piece; (piece = await by_worker.next());)
+      if (piece.bytes) by_worker.scanned(piece.bytes.length);
+    const worker = performance.now() - started;
+    document.getElementById('folder-text').value = text;
+    document.getElementById('folder-find').requestSubmit();
+    while (app.folder.run) await new Promise(resolve => setTimeout(resolve, 20));
+    const search = app.folder.search;
+    const bytes = files.reduce((sum, file) => sum + file.size, 0);
+    return {
+      floor: Math.min(stream, pieces, worker),
+      search: search.ms,
+      scan: search.scan_ms,
+      lines: search.lines,
+      documents: documents.length,
+      bytes,
+    };
+  }, word);
+}
+
 // The resident memory of each renderer process of the browser, by process id.
 async function renderer_rss() {
   const processes = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,rss=,args='], { encoding: 'utf8' })
@@ -472,6 +514,30 @@ try {
   );
   await two.page.close();
 
+  // The search of a folder: the search benchmark's generated archive of Russian documents.
+  const searching = await h.open_viewer(browser, server, { width: 1024, height: 768 });
+  await (await searching.page.$('#folder-input')).uploadFile(path.resolve(data, 'folder/archive'));
+  await searching.page.waitForFunction(() => window.pisarel.folder.documents);
+  const folder_rounds = [];
+  for (let run = 0; run < runs; run++)
+    folder_rounds.push(await folder_round(searching.page, 'договор'));
+  await searching.page.close();
+  const folder_floors = folder_rounds.map(round => round.floor);
+  const folder_searches = folder_rounds.map(round => round.search);
+  const { documents: folder_documents, bytes: folder_bytes } = folder_rounds[0];
+  figure(
+    'folder',
+    `${median(folder_searches).toFixed(0)} ms (scan ${median(folder_rounds.map(r => r.scan)).toFixed(0)} ms)`,
+    `bare read ${median(folder_floors).toFixed(0)} ms`,
+    median(folder_searches) / median(folder_floors),
+    1.25,
+    range(folder_searches.map((one, k) => one / folder_floors[k])),
+  );
+  figures[figures.length - 1].about =
+    `${folder_documents} documents, ${(folder_bytes / 1e6).toFixed(0)} MB, ` +
+    `${folder_rounds[0].lines} lines found`;
+  if (!folder_rounds[0].lines) figures[figures.length - 1].note = 'nothing found';
+
   // First paint of the sample from navigation, a fresh page each run.
   const firsts = [];
   for (let run = 0; run < runs; run++) {
@@ -526,4 +592,5 @@ for (const f of figures) {
     `${f.name.padEnd(width[0])}  ${f.measured.padEnd(width[1])}  ${f.floor.padEnd(width[2])}  ${f.ratio.toFixed(2).padStart(6)}  ${f.rounds.padStart(11)}  ${target}  ${result}${f.note ? `: ${f.note}` : ''}`,
   );
 }
+for (const f of figures) if (f.about) console.log(`${f.name}: ${f.about}`);
 process.exit(all_pass ? 0 : 1);

@@ -85,30 +85,12 @@ std::string check_existing_output(const ConvertRun& run, const ConvertJob& job, 
     return "";
 }
 
-// What the first bytes of the file at path say of it; a file that cannot be read now is
-// judged by what it gives, and its load says why.
-TextKind judge_file(const std::string& path) {
-    std::string bytes(TEXT_KIND_SAMPLE, '\0');
-    size_t got = 0;
-    int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor >= 0) {
-        for (ssize_t n;
-             got < bytes.size() && (n = read(descriptor, &bytes[got], bytes.size() - got)) != 0;) {
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) break;
-            got += static_cast<size_t>(n);
-        }
-        close(descriptor);
-    }
-    return judge_text(bytes.data(), got);
-}
-
 // Loads and writes the document at path: converted, or failed with the reason.
 JobResult write_outputs(const ConvertRun& run, const ConvertJob& job, const std::string& path) {
     const OutputFormat& format = *run.request.format;
     // A pipe read as it comes cannot be looked at first.
     const TextKind kind =
-        path == STREAMED_STANDARD_INPUT ? judge_text(nullptr, 0) : judge_file(path);
+        path == STREAMED_STANDARD_INPUT ? judge_text(nullptr, 0) : judge_file(path.c_str());
     LineList document{nullptr};
     OutputFiles outputs{job.output, format.file_per_page, {}, nullptr, job.output_root};
     ConvertSource source{path.c_str(), &document, &run.fonts, title_of(job.input)};

@@ -1,6 +1,10 @@
 // The judgement of a file's first bytes: control bytes counted, and UTF-8 recognised.
 #include "document/text_kind.h"
 
+#include "document/document_file.h"
+
+#include <string>
+
 namespace {
 
 bool is_control(unsigned char c) {
@@ -50,4 +54,17 @@ TextKind judge_text(const char* bytes, size_t size) {
     kind.not_text = controls * 100 >= size * NOT_TEXT_PERCENT;
     kind.utf8_cyrillic = !kind.not_text && utf8_with_cyrillic(at, size, size >= TEXT_KIND_SAMPLE);
     return kind;
+}
+
+TextKind judge_file(const char* path) {
+    std::string bytes(TEXT_KIND_SAMPLE, '\0');
+    size_t got = 0;
+    DocumentFile file{};
+    if (open_document_file(&file, path)) {
+        for (size_t n; got < bytes.size() &&
+                       (n = read_document_file(&file, &bytes[got], bytes.size() - got)) != 0;)
+            got += n;
+        close_document_file(&file);
+    }
+    return judge_text(bytes.data(), got);
 }

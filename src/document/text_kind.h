@@ -24,3 +24,7 @@ struct TextKind {
 // Judges size bytes at bytes (the file's first TEXT_KIND_SAMPLE or all of a shorter file).
 // An empty file is text.
 TextKind judge_text(const char* bytes, size_t size);
+
+// The judgement of the file at path by its first TEXT_KIND_SAMPLE bytes; a file that cannot be
+// read now (not a regular disk file, gone) is judged by what it gives, which is none: text.
+TextKind judge_file(const char* path);

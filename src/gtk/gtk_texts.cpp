@@ -31,6 +31,35 @@ std::string out_of_memory_text(int32_t lines) {
            std::to_string(lines) + ".";
 }
 
+std::string lines_not_shown_text(int64_t count) {
+    return "Не показано строк файла: " + std::to_string(count);
+}
+
+std::string lines_not_shown_why(const DroppedLines& dropped) {
+    std::string why;
+    auto add = [&why](const std::string& cause) { why += (why.empty() ? "" : "; ") + cause; };
+    if (dropped.unterminated) add("последняя строка без перевода строки");
+    if (dropped.long_lines)
+        add("длиннее 510 байт: " + std::to_string(dropped.long_lines) + " (видны только их концы)");
+    if (dropped.nul_lines) add("с байтом NUL: " + std::to_string(dropped.nul_lines));
+    return why;
+}
+
+const char WHOLE_LINES_SHOWN_TEXT[] = "Строки файла показаны целиком";
+const char SHOW_WHOLE_LINES_LABEL[] = "Показать строки целиком";
+const char SHOW_VIEWER_LINES_LABEL[] = "Показать как обычно";
+
+std::string not_text_text(const std::string& name, int32_t control_percent) {
+    return "Файл «" + name + "» не похож на текстовый документ (" +
+           std::to_string(control_percent) + " % управляющих байтов); показан как есть.";
+}
+
+std::string utf8_text(const std::string& name) {
+    return "Файл «" + name +
+           "» похож на текст в UTF-8, а не в CP866: русские буквы показаны "
+           "неверно.";
+}
+
 const char NOT_FOUND_TEXT[] = "Не найдено";
 const char FIND_HINT_TEXT[] = "Найти в документе";
 

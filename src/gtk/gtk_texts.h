@@ -2,6 +2,9 @@
 // page/page_texts.h.
 #pragma once
 
+#include "document/document_loader.h"
+
+#include <cstdint>
 #include <string>
 
 extern const char PROGRAM_TITLE[]; // "Pisarel Viewer"
@@ -13,6 +16,15 @@ std::string document_title(const std::string& display_name);
 // Why a document did not open, with its name.
 std::string not_opened_text(const std::string& name, int error);
 std::string out_of_memory_text(int32_t lines);
+// What a load found of its file: the notice of the lines the viewer's reading leaves out (by
+// cause, for its tooltip) and its choice, and the message on a file that is not text or is UTF-8.
+std::string lines_not_shown_text(int64_t count);
+std::string lines_not_shown_why(const DroppedLines& dropped);
+extern const char WHOLE_LINES_SHOWN_TEXT[];
+extern const char SHOW_WHOLE_LINES_LABEL[];
+extern const char SHOW_VIEWER_LINES_LABEL[];
+std::string not_text_text(const std::string& name, int32_t control_percent);
+std::string utf8_text(const std::string& name);
 extern const char NOT_FOUND_TEXT[]; // "Не найдено"
 extern const char FIND_HINT_TEXT[]; // the search entry's placeholder
 

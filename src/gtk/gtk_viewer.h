@@ -36,6 +36,7 @@ struct LoadState {
     guint timer = 0;
     int32_t shown_share = -1; // -1 until the band first shows
     int32_t keep_top = 0;     // the top line to go back to once loaded
+    LineReading reading{};    // the lines read, and those the viewer's reading leaves out
 };
 
 struct GtkViewer {
@@ -44,6 +45,10 @@ struct GtkViewer {
     GtkAdjustment* scroll;
     GtkWidget* scrollbar;
     GtkWidget* message; // a line of text above the view: what went wrong, or is found
+    GtkWidget* notice;  // the lines the viewer's reading leaves out, with the other reading
+    GtkWidget* notice_text;
+    GtkWidget* notice_choice;
+    bool whole_lines; // the file's own lines shown rather than the viewer's
     GtkWidget* search_bar;
     GtkWidget* search_entry;
     GtkWidget* find_button;
@@ -85,6 +90,13 @@ void build_window(GtkViewer& viewer);
 void update_title(GtkViewer& viewer);
 void show_message(GtkViewer& viewer, const std::string& text);
 void close_viewer(GtkViewer& viewer);
+
+// The notice of what a load found of its file (notice.cpp): the lines the viewer's reading
+// leaves out, with the choice of the file's own lines, and in the message line a file that does
+// not look like text or looks like UTF-8.
+GtkWidget* make_notice(GtkViewer& viewer);
+void show_load_report(GtkViewer& viewer);
+void toggle_whole_lines(GtkViewer& viewer);
 
 // The view: its picture, the scroll bar, keys and the wheel.
 void attach_view(GtkViewer& viewer);

@@ -96,7 +96,7 @@ void finish_load(GtkViewer& viewer) {
         show_message(viewer, not_opened_text(display_name(viewer.file_name), EIO));
         return;
     case LOAD_OUT_OF_MEMORY: show_message(viewer, out_of_memory_text(viewer.line_count)); break;
-    default: break; // a stop by Esc needs no word: the user asked for it
+    default: show_load_report(viewer); break; // a stop by Esc needs no word of its own
     }
     remember_recent(viewer.file_name);
 }
@@ -135,10 +135,11 @@ void start_load(GtkViewer& viewer) {
     load.shown_share = -1;
     load.start_us = g_get_monotonic_time();
     viewer.loading = true;
+    load.reading = LineReading{viewer.whole_lines, {}};
     const std::string path = viewer.file_name;
     load.thread = std::thread([&viewer, path] {
-        viewer.load.result =
-            load_document(&viewer.document, path.c_str(), on_load_progress, &viewer.load);
+        viewer.load.result = load_document(&viewer.document, path.c_str(), on_load_progress,
+                                           &viewer.load, &viewer.load.reading);
         viewer.load.done = true;
         g_idle_add(on_load_done, nullptr);
     });
@@ -191,6 +192,8 @@ gboolean on_drop(GtkDropTarget*, const GValue* value, double, double, gpointer) 
 void open_document(GtkViewer& viewer, const std::string& path, bool keep_position) {
     if (viewer.loading) return;
     viewer.load.keep_top = keep_position ? viewer.top : 0;
+    // A document opened anew is read as the viewer reads it; a reload keeps the reading chosen.
+    if (!keep_position) viewer.whole_lines = false;
     // The old document goes first, as in the window: a document that does not open leaves the
     // view empty, with the reason above it.
     clear_selection(viewer);
@@ -200,6 +203,7 @@ void open_document(GtkViewer& viewer, const std::string& path, bool keep_positio
     viewer.file_name = path;
     update_title(viewer);
     show_message(viewer, "");
+    gtk_widget_set_visible(viewer.notice, FALSE);
     int why = why_not_openable(path);
     if (why != 0) {
         const std::string text = not_opened_text(display_name(path), why);

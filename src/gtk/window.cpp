@@ -26,6 +26,7 @@ void zoom_reset(GtkViewer& viewer) {
 const CommandEntry COMMANDS[] = {
     {"open", on_open_command, "<Control>o"},
     {"reload", reload_document, "<Control>r|F5"},
+    {"whole-lines", toggle_whole_lines, "<Control><Shift>l"},
     {"find", on_find_command, "<Control>f"},
     {"print", on_print, "<Control>p"},
     {"page-setup", on_page_setup, nullptr},
@@ -144,6 +145,7 @@ void build_window(GtkViewer& viewer) {
     gtk_widget_set_margin_bottom(viewer.message, 4);
     gtk_widget_set_visible(viewer.message, FALSE);
     gtk_box_append(GTK_BOX(column), viewer.message);
+    gtk_box_append(GTK_BOX(column), make_notice(viewer));
     gtk_box_append(GTK_BOX(column), make_search_bar(viewer));
 
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);

@@ -11,6 +11,7 @@
 #include "document/document_loader.h"
 #include "document/load_feed.h"
 #include "document/line_find.h"
+#include "document/text_kind.h"
 #include "page/page_drawing.h"
 #include "page/print_fit.h"
 #include "page/print_layout.h"
@@ -36,6 +37,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -59,6 +61,12 @@ struct WebViewer {
     bool keeping;
     LoadFeed* feed; // while a document loads
     size_t room;    // what the loader may take in the next read
+    char* into;     // where the next read goes
+    // What the load found of the file: its first bytes, judged once it ends, and the lines the
+    // viewer's reading leaves out; report holds them for the script (web_load_report).
+    std::string sample;
+    DroppedLines dropped;
+    int32_t report[5];
     CanvasPixels picture;
     std::string text;
     std::string needle;
@@ -349,7 +357,8 @@ EMSCRIPTEN_KEEPALIVE void web_set_load_helpers(int helpers) {
 
 // Starts loading a document of size bytes; false when memory for the load cannot be had. The
 // open document is released first, or with keep (a reload) kept and shown until web_load_keep.
-EMSCRIPTEN_KEEPALIVE int web_load_start(double size, int keep) {
+// whole_lines reads the file's own lines rather than the viewer's (LineReading).
+EMSCRIPTEN_KEEPALIVE int web_load_start(double size, int keep, int whole_lines) {
     if (viewer.feed) finish_load_feed(viewer.feed, true);
     viewer.feed = nullptr;
     free_incoming();
@@ -363,15 +372,18 @@ EMSCRIPTEN_KEEPALIVE int web_load_start(double size, int keep) {
     grow_for_load(size);
     // A load that keeps the shown document reads beside it; any other reads into the document
     // itself, so its first lines can be drawn while the rest is read.
+    viewer.sample.clear();
+    viewer.dropped = DroppedLines{};
     viewer.feed = start_load_feed(viewer.keeping ? &viewer.incoming : &viewer.document,
-                                  static_cast<uint64_t>(size));
+                                  static_cast<uint64_t>(size), whole_lines != 0);
     return viewer.feed != nullptr;
 }
 
 // Where the next slice of the file goes, or 0 once the loader wants no more; web_load_room
 // then says how many bytes it may be.
 EMSCRIPTEN_KEEPALIVE char* web_load_next() {
-    return viewer.feed ? load_feed_room(viewer.feed, &viewer.room) : nullptr;
+    viewer.into = viewer.feed ? load_feed_room(viewer.feed, &viewer.room) : nullptr;
+    return viewer.into;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_load_room() {
@@ -380,16 +392,34 @@ EMSCRIPTEN_KEEPALIVE int web_load_room() {
 
 // got bytes were written where web_load_next said; 0 is the end of the file.
 EMSCRIPTEN_KEEPALIVE void web_load_took(int got) {
-    if (viewer.feed) load_feed_took(viewer.feed, static_cast<size_t>(got));
+    if (!viewer.feed) return;
+    // The file's first bytes, as they came, before the loader works on them.
+    size_t kept = std::min(static_cast<size_t>(got), TEXT_KIND_SAMPLE - viewer.sample.size());
+    if (viewer.into && kept) viewer.sample.append(viewer.into, kept);
+    load_feed_took(viewer.feed, static_cast<size_t>(got));
 }
 
 // Ends the load, stopped or not: a LoadResult. The lines read are shown from now on, unless the
 // load keeps the shown document, whose fate web_load_keep then decides.
 EMSCRIPTEN_KEEPALIVE int web_load_finish(int stopped) {
     if (!viewer.feed) return LOAD_NOT_OPENED;
-    LoadResult result = finish_load_feed(viewer.feed, stopped != 0);
+    LoadResult result = finish_load_feed(viewer.feed, stopped != 0, &viewer.dropped);
     viewer.feed = nullptr;
     return result;
+}
+
+// What the last load found: the lines the viewer's reading leaves out (the last line without
+// its line feed, lines longer than 510 bytes, lines with a NUL), the share of control bytes in
+// the file's first bytes, and 1 when they do not look like text, 2 when they look like UTF-8.
+EMSCRIPTEN_KEEPALIVE const int32_t* web_load_report() {
+    TextKind kind = judge_text(viewer.sample.data(), viewer.sample.size());
+    const DroppedLines& dropped = viewer.dropped;
+    viewer.report[0] = static_cast<int32_t>(dropped.unterminated);
+    viewer.report[1] = static_cast<int32_t>(std::min<int64_t>(dropped.long_lines, INT32_MAX));
+    viewer.report[2] = static_cast<int32_t>(std::min<int64_t>(dropped.nul_lines, INT32_MAX));
+    viewer.report[3] = kind.control_percent;
+    viewer.report[4] = (kind.not_text ? 1 : 0) | (kind.utf8_cyrillic ? 2 : 0);
+    return viewer.report;
 }
 
 // After a load that kept the shown document: use_new shows the lines read in its place, else

@@ -15,12 +15,13 @@ enum WebTextFailure {
 extern "C" {
 void web_start();
 void web_set_load_helpers(int helpers);
-int web_load_start(double size, int keep);
+int web_load_start(double size, int keep, int whole_lines = 0);
 char* web_load_next();
 int web_load_room();
 void web_load_took(int got);
 int web_load_finish(int stopped);
 void web_load_keep(int use_new);
+const int32_t* web_load_report();
 int web_line_count();
 const unsigned char* web_draw_view(int top, int left, int width, int height, int scale);
 int web_load_share(double bytes_read, double file_size);

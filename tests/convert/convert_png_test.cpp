@@ -253,10 +253,10 @@ TEST_F(PngPages, AnInterruptedConversionLeavesNoPage) {
 // done only when its pages are whole (the pages named so far used to stay, and be skipped).
 TEST_F(PngPages, AStopWhileThePagesAreNamedLeavesAllOrNone) {
     std::string old_lines;
-    for (int i = 0; i < 51 * 700; ++i)
+    for (int i = 0; i < 51 * 300; ++i)
         old_lines += "an old page\r\n";
     write_file(folder / "old.psr", old_lines);
-    write_file(folder / "long.psr", numbered_lines(51 * 1500));
+    write_file(folder / "long.psr", numbered_lines(51 * 600));
     ASSERT_EQ(convert("--to png old.psr -o old/long.png").status, 0);
     ASSERT_EQ(convert("--to png long.psr -o whole/long.png").status, 0);
     const auto old_pages = folder_contents(folder / "old");

@@ -67,6 +67,43 @@ class OpenTest(unittest.TestCase):
                     self.assertIn(os.path.basename(path), viewer.title())
                     self.assertEqual(viewer.close(), 0)
 
+    def test_the_lines_the_reading_leaves_out_are_said_and_shown_whole_when_asked(self):
+        dropped = os.path.join(self.folder.name, "dropped.txt")
+        whole = os.path.join(self.folder.name, "whole.txt")  # its lines, each terminated
+        with open(dropped, "wb") as out:
+            out.write(b"first\nsecond\nlast")
+        with open(whole, "wb") as out:
+            out.write(b"first\nsecond\nlast\n")
+        binary = os.path.join(self.folder.name, "program.psr")
+        with open(binary, "wb") as out:
+            out.write(bytes(range(256)) * 4 + b"\n")
+        with Viewer([self.numbered]) as plain:
+            plain_top = plain.view_area()[1]
+            plain.close()
+        with Viewer([dropped]) as viewer:
+            area = viewer.view_area()
+            # The notice's row above the view pushes it down.
+            self.assertGreater(area[1], plain_top)
+            self.assertIn("Не показано строк файла: 1", viewer.stderr())
+            cases = [(whole, "Строки файла показаны целиком"), (dropped, None)]
+            for shown, said in cases:
+                with self.subTest(shown=os.path.basename(shown)):
+                    viewer.key("ctrl+shift+l")
+                    self.assertEqual(viewer.view_matches(shown, 0, area), "")
+                    if said:
+                        self.assertIn(said, viewer.stderr())
+            self.assertEqual(viewer.close(), 0)
+        # The converter's judgement of the file, in the window's words.
+        with Viewer([binary], wait_loaded=False) as viewer:
+            said = subprocess.run([os.environ.get("PISAREL_CONVERT", os.path.join(
+                gtk_window.TOP, "build/native/src/convert/pisarel-convert")), "--to", "txt",
+                "-o", "-", binary], capture_output=True, text=True).stderr
+            percent = said.split("(")[1].split(" %")[0]
+            wait_until(lambda: "не похож" in viewer.stderr(), 10, "the word on the file")
+            self.assertIn("Файл «program.psr» не похож на текстовый документ (%s %% управляющих"
+                          " байтов)" % percent, viewer.stderr())
+            self.assertEqual(viewer.close(), 0)
+
     def test_the_file_chooser_opens_a_document(self):
         with Viewer([]) as viewer:
             area = viewer.view_area()

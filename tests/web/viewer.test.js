@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, writeFile, copyFile, mkdtemp, rm } from 'node:fs/promises';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import * as h from './harness.js';
@@ -80,6 +80,9 @@ const FILES = {
   'binary.psr': binary(65536),
   'nolf.psr': Buffer.from('a line without its line feed'),
   'nul.psr': Buffer.alloc(65536),
+  'utf8.txt': Buffer.from('Привет, мир\n', 'utf8'),
+  // An unterminated last line and one of 600 bytes, of which the viewer shows the last 89.
+  'dropped.txt': Buffer.from(`first\n${'x'.repeat(600)}\nlast`),
   'large.txt': numbered(2500000, 'a line of a large document,'),
   // Lines up to 200 columns wide, each column's last digit, one with markup and a tab.
   'wide.psr': Buffer.concat([
@@ -532,6 +535,11 @@ test('where one is, go to a line, and the keys go back to the view after every c
   // The plain chooser, whose closing the test sees (the file picker is the browser's own).
   const init = () => delete window.showOpenFilePicker;
   const page = await viewer({ width: 640, height: 400, init });
+  // Before any document, the view's place says how to open one.
+  assert.deepEqual(await page.$eval('#welcome', w => [w.hidden, w.textContent]), [
+    false,
+    'Откройте документ: кнопка «Открыть…» или перетащите файл сюда',
+  ]);
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
   await chooser.accept([path.join(docs, 'hundred.txt')]);
   await page.waitForFunction(() => window.pisarel.lines === 100);
@@ -1012,6 +1020,7 @@ test('opening: the button, a dropped file, #src of this site only, and reload', 
   await page.waitForFunction(() => window.pisarel.lines === 62);
   await h.settle(page);
   await assert_view_is_native(page, 'sample.psr', 'opened with the button');
+  assert.equal(await page.$eval('#welcome', w => w.hidden), true);
 
   const bytes = [...FILES['hundred.txt']];
   await page.evaluate(list => {
@@ -1055,14 +1064,52 @@ test('opening: the button, a dropped file, #src of this site only, and reload', 
   await close_checked(page);
 });
 
+// What the converter says of a document: the lines it leaves out, and its kind.
+function converter_says(name) {
+  const { stderr } = spawnSync(h.CONVERT, ['--to', 'txt', '-o', '-', path.join(docs, name)], {
+    encoding: 'utf8',
+  });
+  const not_shown = /: ([0-9]+) lines? of the file (?:is|are) not shown/.exec(stderr);
+  const control = /: does not look like a text document \(([0-9]+) % control bytes\)/.exec(stderr);
+  return {
+    not_shown: not_shown ? Number(not_shown[1]) : 0,
+    control: control ? Number(control[1]) : null,
+    utf8: stderr.includes(': looks like UTF-8 text, not CP866'),
+  };
+}
+
 test("bad documents give the window's view or a clear message", async () => {
   const cases = [
     { doc: 'empty.psr', lines: 0 },
     { doc: 'nolf.psr', lines: 0 },
     { doc: 'nul.psr', lines: 0 },
     { doc: 'binary.psr', lines: null },
+    { doc: 'utf8.txt', lines: 1 },
     { doc: 'missing.psr', lines: 0, message: /не открылся/ },
   ];
+  // The page says what the converter says, in its own words: the bar's notice the count of the
+  // lines not shown, the message line a file that is not text, or is UTF-8.
+  for (const c of cases) {
+    if (c.message) continue;
+    const said = converter_says(c.doc);
+    c.notice = said.not_shown ? `Не показано строк файла: ${said.not_shown}` : null;
+    if (said.control !== null)
+      c.said = `Файл «${c.doc}» не похож на текстовый документ (${said.control} % управляющих байтов); показан как есть.`;
+    else if (said.utf8)
+      c.said = `Файл «${c.doc}» похож на текст в UTF-8, а не в CP866: русские буквы показаны неверно.`;
+    else c.said = '';
+  }
+  assert.deepEqual(
+    cases.map(c => [c.doc, Boolean(c.notice), Boolean(c.said)]),
+    [
+      ['empty.psr', false, false],
+      ['nolf.psr', true, false],
+      ['nul.psr', true, true],
+      ['binary.psr', true, true],
+      ['utf8.txt', false, true],
+      ['missing.psr', false, false],
+    ],
+  );
   for (const c of cases) {
     const page = await viewer({ width: 640, height: 400 });
     await page.evaluate(hash => {
@@ -1075,13 +1122,78 @@ test("bad documents give the window's view or a clear message", async () => {
     await assert_view_is_native(page, c.doc, c.doc);
     const message = await page.$eval('#message', m => (m.hidden ? '' : m.textContent));
     if (c.message) assert.match(message, c.message, c.doc);
-    else assert.equal(message, '', c.doc);
+    else assert.equal(message, c.said, c.doc);
+    const notice = await page.$eval('#notice', n => (n.hidden ? null : n.firstChild.textContent));
+    assert.equal(notice, c.notice ?? null, c.doc);
     const opened = pages.find(each => each.page === page);
     if (c.doc === 'missing.psr')
       // the site's answer to a name it does not have
       opened.record.errors = opened.record.errors.filter(e => !/404/.test(e));
     await close_checked(page);
   }
+});
+
+test("the bar's notice offers the file's own lines, and the choice holds until another opens", async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  await open_doc(page, 'dropped.txt');
+  const bar = () =>
+    page.evaluate(() => ({
+      lines: window.pisarel.lines,
+      notice: document.getElementById('notice').hidden
+        ? null
+        : document.getElementById('notice-text').textContent,
+      choice: document.getElementById('whole-lines').textContent,
+    }));
+  const viewer_lines = {
+    lines: 2,
+    notice: 'Не показано строк файла: 2',
+    choice: 'Показать строки целиком',
+  };
+  assert.deepEqual(await bar(), viewer_lines);
+  await assert_view_is_native(page, 'dropped.txt', "the viewer's lines");
+  const whole = {
+    lines: 3,
+    notice: 'Строки файла показаны целиком',
+    choice: 'Показать как обычно',
+  };
+  const cases = [
+    { by: 'button', expected: whole },
+    { by: 'button', expected: viewer_lines },
+    { by: 'key', expected: whole },
+  ];
+  for (const { by, expected } of cases) {
+    if (by === 'key') await keys(page, ['Control+Shift+KeyL']);
+    else await page.click('#whole-lines');
+    await page.waitForFunction(
+      n => window.pisarel.lines === n && !window.pisarel.loading,
+      {},
+      expected.lines,
+    );
+    await h.settle(page);
+    assert.deepEqual(await bar(), expected);
+  }
+  // Another document, or the same opened anew, is read as the viewer reads it.
+  await open_doc(page, 'hundred.txt');
+  assert.equal((await bar()).notice, null);
+  await open_doc(page, 'dropped.txt');
+  assert.deepEqual(await bar(), viewer_lines);
+  await close_checked(page);
+});
+
+test('the sample and the plain text example are in the site, for #src', async () => {
+  const page = await viewer({ width: 640, height: 400 });
+  for (const name of ['sample.psr', 'sample.txt']) {
+    await page.evaluate(hash => {
+      location.hash = hash;
+    }, `#src=${name}`);
+    await page.waitForFunction(
+      n => window.pisarel.source?.name === n && !window.pisarel.loading && window.pisarel.lines > 0,
+      {},
+      name,
+    );
+    assert.equal(await page.$eval('#message', m => m.hidden), true, name);
+  }
+  await close_checked(page);
 });
 
 test('a large load shows its progress after half a second, and Esc keeps the lines read', async () => {
