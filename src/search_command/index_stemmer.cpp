@@ -25,7 +25,8 @@ struct RussianEnglishStem : Xapian::StemImplementation {
     Xapian::Stem english{"english"};
     std::unordered_map<std::string, std::string> stems;
 
-    RussianEnglishStem() { stems.reserve(MOST_REMEMBERED); }
+    // No room is set aside at the start: a query makes a stemmer for each file it shows and
+    // stems a few words with it, and 2 MB of buckets cleared for each took half its time.
 
     std::string operator()(const std::string& word) override {
         auto found = stems.find(word);

@@ -131,6 +131,8 @@ class PackageFile(unittest.TestCase):
         self.assertIn("libc6", names)
         for package in ("wine", "wine32", "wine64", "locales"):
             self.assertNotIn(package, names)
+        # The search's index is a Xapian database.
+        self.assertTrue(any(n.startswith("libxapian") for n in names), names)
 
     def test_lintian_passes(self):
         run(["lintian", "--fail-on", "error,warning", DEB])
@@ -238,6 +240,15 @@ class InstalledPackage(unittest.TestCase):
                                capture_output=True, text=True)
         self.assertEqual(found.returncode, 0, found.stderr)
         self.assertRegex(found.stdout, r"sample\.psr:[1-9]")
+        # The same words through an index of a folder, and a query of it.
+        archive = os.path.join(self.folder, "archive")
+        os.mkdir(archive)
+        shutil.copy(self.document("sample.psr"), archive)
+        database = os.path.join(self.folder, "archive.db")
+        run(["pisarel-search", "index", archive, "--db", database, "-q"])
+        listed = run(["pisarel-search", "query", "--db", database, "--json", "писарель"])
+        self.assertIn('"path":"%s"' % os.path.realpath(os.path.join(archive, "sample.psr")),
+                      listed)
         run(["man", "-w", "pisarel-search"])
 
     def test_options(self):

@@ -55,6 +55,20 @@ function folder_files() {
   }
   parts.push(line('последний договор'));
   files['большой.txt'] = Buffer.concat(parts);
+  // Past a piece's edge: a line of 400 KB across the first edge (the viewer keeps its last
+  // 511-byte piece), and the text's end at a Ctrl+Z in the second piece, with matches after it
+  // there and in the third, which are not the document's.
+  const tail = [];
+  for (let k = 0, size = 0; size < PIECE - 200000; k++) {
+    tail.push(filler(k));
+    size += tail[tail.length - 1].length;
+  }
+  tail.push(line('договор в начале длинной строки ', 'ж'.repeat(400000), ' и договор в её конце'));
+  tail.push(line('после длинной строки договор'));
+  tail.push(Buffer.alloc(1500000, h.cp866('договор ')), line(''));
+  tail.push(Buffer.from([0x1a]), line('за концом текста договор'));
+  tail.push(Buffer.alloc(3000000, h.cp866('договор\n')));
+  files['конец.txt'] = Buffer.concat(tail);
   return files;
 }
 
@@ -182,6 +196,7 @@ test("a folder's documents are listed and searched as the find searches, the cor
   assert.deepEqual(await open_folder(page, folder), [
     'акт.psr',
     'большой.txt',
+    'конец.txt',
     'empty.txt',
     'sub/письмо.txt',
     'sub/deeper/опись.PSR',
@@ -204,7 +219,7 @@ test("a folder's documents are listed and searched as the find searches, the cor
   // line is not found, a word split by markup is.
   const found = await search(page, 'договор');
   const found_last_line = found.find(row => row.text === 'последний договор').view_line + 1;
-  const shown = await rows(page);
+  const shown = (await rows(page)).filter(row => !row.startsWith('конец.txt'));
   assert.deepEqual(shown.slice(0, 3), [
     'акт.psr:1 первая строка: [ДОГОВОР] поставки',
     'акт.psr:2 [договор] и [договор]',
@@ -219,7 +234,7 @@ test("a folder's documents are listed and searched as the find searches, the cor
   ]);
   assert.match(
     await page.$eval('#folder-status', s => s.value),
-    /^Найдено строк: \d+ в документах: 4 из 5$/,
+    /^Найдено строк: \d+ в документах: 5 из 6$/,
   );
   assert.equal((await search(page, 'Договор', true)).length, 1);
   assert.match(
@@ -228,7 +243,7 @@ test("a folder's documents are listed and searched as the find searches, the cor
   );
   // No text: the documents again.
   await search(page, '');
-  assert.equal((await rows(page)).length, 5);
+  assert.equal((await rows(page)).length, 6);
   await close_checked(page);
 });
 
@@ -251,6 +266,10 @@ test('the keys move along the rows, and Enter or a click opens the document at t
   const page = await viewer();
   await open_folder(page, folder);
   const found = await search(page, 'договор');
+  // The panel takes its part of the window whatever its rows' length; the view keeps the rest.
+  assert.ok(
+    await page.$eval('#viewport', view => view.getBoundingClientRect().width >= innerWidth / 2),
+  );
   // ↓ from the text goes to the list's first row; the arrows, End and Home move along it.
   await page.keyboard.press('ArrowDown');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'folder-list');
@@ -305,6 +324,17 @@ test('the keys move along the rows, and Enter or a click opens the document at t
   assert.equal(state.top, found[far].view_line);
   assert.deepEqual(state.current, [found[far].view_line, found[far].matches[0][0]]);
   assert.equal(state.marks, 1);
+
+  // Without a text the rows are the documents: Enter opens one at its top.
+  await search(page, '');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(
+    () => window.pisarel.source.name === 'большой.txt' && !window.pisarel.loading,
+  );
+  await h.settle(page);
+  assert.equal((await opened_state(page)).top, 0);
   await close_checked(page);
 });
 
@@ -350,7 +380,7 @@ test('a large folder shows its progress, Esc stops the search, and the rows foun
 test('the folder picker and a dropped folder list and search the same documents', async () => {
   const page = await viewer();
   const files = Object.entries(folder_files())
-    .filter(([name]) => !name.startsWith('большой'))
+    .filter(([name]) => !name.startsWith('большой') && !name.startsWith('конец'))
     .map(([name, bytes]) => [name, [...bytes]]);
   await page.evaluate(async list => {
     const root = await navigator.storage.getDirectory();
