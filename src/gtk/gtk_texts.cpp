@@ -62,6 +62,11 @@ std::string utf8_text(const std::string& name) {
 
 const char NOT_FOUND_TEXT[] = "Не найдено";
 const char FIND_HINT_TEXT[] = "Найти в документе";
+const char MATCH_CASE_LABEL[] = "Учитывать регистр";
+const char FIND_NEXT_LABEL[] = "Следующее (Enter)";
+const char FIND_PREVIOUS_LABEL[] = "Предыдущее (Shift+Enter)";
+const char WRAPPED_TO_START_TEXT[] = "продолжен с начала";
+const char WRAPPED_TO_END_TEXT[] = "продолжен с конца";
 
 const char FILTER_PSR[] = "Документы ПИСАРЕЛЬ (*.PSR)";
 const char FILTER_TXT[] = "Текстовые документы MS-DOS (*.TXT)";
