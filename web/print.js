@@ -145,7 +145,9 @@ function add_page(app, layout, page) {
   canvas.style.width = `${box.width}mm`;
   canvas.style.height = `${box.height}mm`;
   // The text under the picture: it never shows, and the saved PDF has it.
-  sheet.append(page_text_layer(app, layout, page, box), canvas);
+  const text = page_text_layer(app, layout, page, box);
+  if (!text) return false;
+  sheet.append(text, canvas);
   app.elements.print_pages.append(sheet);
   return true;
 }

@@ -1012,7 +1012,10 @@ test('save as text writes the document as UTF-8, a line feed after each line', a
   const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-save-'));
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-  const page = await viewer({ width: 640, height: 400 });
+  // A download, as in a browser without a save picker (the picker is tested with the long
+  // saves, hostile.test.js).
+  const init = () => delete window.showSaveFilePicker;
+  const page = await viewer({ width: 640, height: 400, init });
   const cases = [
     { doc: 'copy.psr', name: 'copy.txt', text: 'Жирный ☺☻ подчерк\nsecond\tline\n╔═╗\n' },
     {
