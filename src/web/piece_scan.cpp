@@ -59,6 +59,7 @@ void scan_piece(PieceScan* scan, const Searcher& searcher, ScanScratch* scratch,
                 bool last, VisitMatchedLine visit, void* context) {
     const unsigned char* bytes = scan->bytes.data();
     const size_t total = scan->carry + size;
+    if (total == 0) return; // nothing yet (an empty file): no room was made, no bytes to look at
     // The text ends at its first Ctrl+Z: whatever follows it is not the document's.
     scan->ended = start_file_lines(bytes, total).end < bytes + total;
     const bool whole = last || scan->ended;
