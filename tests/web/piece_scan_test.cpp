@@ -98,6 +98,8 @@ TEST(PieceScan, EveryPieceSizeGivesTheWholeFilesLines) {
         ASSERT_EQ(piece_hits(&scan, file, piece, &fed), whole) << "pieces of " << piece;
     for (size_t piece : {2047u, 4096u, 7000u, 1u << 20})
         ASSERT_EQ(piece_hits(&scan, file, piece, &fed), whole) << "pieces of " << piece;
+    // An empty file: one empty piece, its last.
+    EXPECT_TRUE(piece_hits(&scan, "", 4096, &fed).empty());
     release_search(&scan.searcher);
 }
 
