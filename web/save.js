@@ -4,9 +4,9 @@
 // reader names (its save picker), each part is written to it as it is made, and a stop leaves
 // the file as it was; elsewhere each part is handed to the browser as a Blob (kept on disk
 // when large) and the download is made of the parts.
-import { text_of, load_share } from './face.js';
-import { draw_now, paint } from './view.js';
-import { say, next_turn, TURN_MS } from './open.js';
+import { text_of } from './face.js';
+import { say } from './open.js';
+import { run_in_slices } from './long_work.js';
 import { TEXTS } from './texts.js';
 
 const PART_LINES = 2000; // a part's text is at most about 3 MB
@@ -46,60 +46,47 @@ export async function save_as_text(app) {
     if (target.file) await target.file.abort();
     return;
   }
-  let finish;
-  const saving = { stop: false, share: -1, done: new Promise(resolve => (finish = resolve)) };
-  app.loading = saving;
   app.elements.viewport.focus();
   say(app, '');
   const started = performance.now();
   let failed = false,
-    write_failed = false,
-    turn = performance.now();
-  for (let first = 0; first < app.lines; first += PART_LINES) {
+    write_failed = false;
+  const parts = Math.ceil(app.lines / PART_LINES);
+  const outcome = await run_in_slices(app, parts, async part => {
+    const first = part * PART_LINES;
     const last = Math.min(app.lines, first + PART_LINES) - 1;
     const text = text_of(app.face, first, 0, last, -1);
     if (text === null) {
       failed = true;
-      break;
+      return false;
     }
-    if (target.file) {
-      try {
-        await target.file.write(text + '\n'); // written before the next part is made
-      } catch {
-        write_failed = true;
-        break;
-      }
-    } else {
+    if (!target.file) {
       target.parts.push(new Blob([text, '\n']));
+      return true;
     }
-    if (performance.now() - turn < TURN_MS) continue;
-    if (performance.now() - started >= app.face.model.progress_delay_ms) {
-      saving.share = load_share(app.face, last + 1, app.lines);
-      draw_now(app);
+    try {
+      await target.file.write(text + '\n'); // written before the next part is made
+      return true;
+    } catch {
+      write_failed = true;
+      return false;
     }
-    await next_turn();
-    turn = performance.now();
-    if (saving.stop) break;
-  }
-  const saved = !failed && !write_failed && !saving.stop;
+  });
   if (target.file) {
     // Until it is closed the file is written aside: an abort leaves the named file as it was.
     try {
-      if (saved) await target.file.close();
+      if (outcome === 'done') await target.file.close();
       else await target.file.abort();
     } catch {
-      if (saved) write_failed = true;
+      if (outcome === 'done') write_failed = true;
     }
   }
-  app.loading = null;
   if (failed) say(app, TEXTS.no_memory_for_save);
   else if (write_failed) say(app, TEXTS.save_failed(name));
-  else if (saving.stop) say(app, TEXTS.save_stopped);
+  else if (outcome === 'stopped') say(app, TEXTS.save_stopped);
   else if (target.parts)
     download(new Blob(target.parts, { type: 'text/plain;charset=utf-8' }), name);
   app.save_ms = performance.now() - started; // for the tests and the benchmark
-  paint(app);
-  finish();
 }
 
 function download(blob, name) {

@@ -60,8 +60,9 @@ void scan_piece(PieceScan* scan, const Searcher& searcher, ScanScratch* scratch,
     const unsigned char* bytes = scan->bytes.data();
     const size_t total = scan->carry + size;
     if (total == 0) return; // nothing yet (an empty file): no room was made, no bytes to look at
-    // The text ends at its first Ctrl+Z: whatever follows it is not the document's.
-    scan->ended = start_file_lines(bytes, total).end < bytes + total;
+    // The text ends at its first Ctrl+Z: whatever follows it is not the document's, and need not
+    // be read. (The file's last piece is scanned whole: the scan itself ends the text there.)
+    scan->ended = !last && start_file_lines(bytes, total).end < bytes + total;
     const bool whole = last || scan->ended;
     size_t lines = total; // the bytes of whole lines, scanned now
     if (!whole) {

@@ -17,7 +17,7 @@ struct PieceScan {
     size_t carry;
     int64_t lines_before; // the file's lines before the carry
     int32_t view_lines_before;
-    bool ended; // the text ended (at a Ctrl+Z): the rest of the file is not the document's
+    bool ended; // the text ended (at a Ctrl+Z) before the last piece: the rest is not needed
     VisitMatchedLine visit;
     void* context;
 };

@@ -494,6 +494,19 @@ test('save as text of a large document runs in slices with the band and Esc', as
       await new Promise(resolve => setTimeout(resolve, 100));
     }
   }
+  // A document opened while a save runs stops the save, and its load is the page's from then
+  // on: its band, and Esc stops it.
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyS');
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => window.pisarel.loading && window.pisarel.loading.share >= 1);
+  await page.evaluate(() => {
+    location.hash = '#src=slow/large.txt';
+  });
+  await page.waitForFunction(() => window.pisarel.loading && window.pisarel.loading.read > 1 << 20);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !window.pisarel.loading);
+  assert.equal(await page.evaluate(() => window.pisarel.load_result), 2, 'the load stopped');
   await session.detach();
   await rm(folder, { recursive: true });
   await close_checked(page);
