@@ -5,8 +5,10 @@
 // by its escape byte; only the lines so reached are tried whole.
 #include "web/document_find.h"
 
+#include "document/line_blocks.h"
 #include "render/line_markup.h"
 
+#include <algorithm>
 #include <cstring>
 
 void set_document_find(DocumentFind* find, const char* utf8, size_t length, bool match_case) {
@@ -78,22 +80,17 @@ bool walk_matches(DocumentFind* find, FindWalk* walk, int32_t max_lines, VisitMa
                   void* context) {
     std::vector<DocumentMatch> matches;
     while (walk->node && max_lines > 0) {
-        // A stretch of lines that lie one after another.
-        std::vector<const char*>& ends = find->ends;
-        ends.clear();
-        const LineNode* node = walk->node;
-        const char* begin = node->text;
-        do {
-            ends.push_back(node->text + std::strlen(node->text));
-            node = node->next;
-        } while (node && static_cast<int32_t>(ends.size()) < max_lines &&
-                 node->text == ends.back() + 1);
-        const unsigned char* end = reinterpret_cast<const unsigned char*>(ends.back());
-        const unsigned char* pos = reinterpret_cast<const unsigned char*>(begin);
+        // The rest of the node's block, at most max_lines lines: their texts lie one after
+        // another, so the scans run over them at once and only a line they stop in is measured.
+        const LineBlock* block = block_of(walk->node);
+        const uint32_t first = static_cast<uint32_t>(block->first - walk->node);
+        const uint32_t count = std::min(block->count - first, static_cast<uint32_t>(max_lines));
+        const uint32_t stop = first + count;
+        const unsigned char* pos = reinterpret_cast<const unsigned char*>(walk->node->text);
+        const unsigned char* end = reinterpret_cast<const unsigned char*>(
+            stop < block->count ? block_node(block, stop)->text : block->text_end);
         const unsigned char* next_key = nullptr;
         const unsigned char* next_escape = nullptr;
-        size_t k = 0; // the line of the stretch at pos
-        const LineNode* at = walk->node;
         while (find->can_match && pos < end) {
             if (!next_key || next_key < pos) next_key = find_key(find->key, pos, end);
             if (!next_escape || next_escape < pos) {
@@ -102,26 +99,22 @@ bool walk_matches(DocumentFind* find, FindWalk* walk, int32_t max_lines, VisitMa
             }
             const unsigned char* nearest = next_key < next_escape ? next_key : next_escape;
             if (nearest >= end) break;
-            while (reinterpret_cast<const unsigned char*>(ends[k]) < nearest) {
-                ++k;
-                at = at->next;
-            }
-            const unsigned char* line_begin = reinterpret_cast<const unsigned char*>(at->text);
+            const uint32_t k = line_holding(block, reinterpret_cast<const char*>(nearest));
+            const LineNode* at = block_node(block, k);
+            const size_t length = std::strlen(at->text);
             matches.clear();
-            matches_of(
-                find, line_begin,
-                static_cast<size_t>(reinterpret_cast<const unsigned char*>(ends[k]) - line_begin),
-                walk->line + static_cast<int32_t>(k), false, &matches);
-            pos = reinterpret_cast<const unsigned char*>(ends[k]) + 1;
+            matches_of(find, reinterpret_cast<const unsigned char*>(at->text), length,
+                       walk->line + static_cast<int32_t>(k - first), false, &matches);
+            pos = reinterpret_cast<const unsigned char*>(at->text) + length + 1;
             if (!matches.empty() && !visit(context, matches)) {
-                walk->line += static_cast<int32_t>(k) + 1;
+                walk->line += static_cast<int32_t>(k - first) + 1;
                 walk->node = at->next;
                 return false;
             }
         }
-        walk->line += static_cast<int32_t>(ends.size());
-        walk->node = node;
-        max_lines -= static_cast<int32_t>(ends.size());
+        walk->line += static_cast<int32_t>(count);
+        walk->node = block_node(block, stop - 1)->next;
+        max_lines -= static_cast<int32_t>(count);
     }
     return true;
 }
