@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -71,9 +72,71 @@ Found backward_from(GtkViewer& viewer, int32_t line, int64_t before) {
     return found;
 }
 
-void show_status(GtkViewer& viewer, const char* text) {
-    gtk_label_set_text(GTK_LABEL(viewer.find_status), text);
-    gtk_widget_set_visible(viewer.find_status, text[0] != '\0');
+// Lines a slice of the count looks through before the window has its turn again.
+constexpr int32_t COUNT_SLICE_LINES = 65536;
+
+void show_status(GtkViewer& viewer, const std::string& text) {
+    gtk_label_set_text(GTK_LABEL(viewer.find_status), text.c_str());
+    gtk_widget_set_visible(viewer.find_status, !text.empty());
+}
+
+// The current match's place among them all once counted, and whether the step went round.
+void show_place(GtkViewer& viewer) {
+    const FindState& state = viewer.find;
+    std::string text = state.total > 0 ? find_count_text(state.index, state.total) : "";
+    const char* round = state.wrapped > 0   ? WRAPPED_TO_START_TEXT
+                        : state.wrapped < 0 ? WRAPPED_TO_END_TEXT
+                                            : "";
+    if (round[0]) text += (text.empty() ? "" : " · ") + std::string(round);
+    show_status(viewer, text);
+}
+
+void stop_count(FindState& state) {
+    if (state.count_source) g_source_remove(state.count_source);
+    state.count_source = 0;
+    state.total = -1;
+}
+
+gboolean on_count_slice(gpointer) {
+    GtkViewer& viewer = gtk_viewer();
+    FindState& state = viewer.find;
+    if (!viewer.window) { // closed meanwhile
+        state.count_source = 0;
+        return G_SOURCE_REMOVE;
+    }
+    walk_matches(
+        &state.find, &state.count_walk, COUNT_SLICE_LINES,
+        [](void* context, const std::vector<DocumentMatch>& matches) {
+            FindState& counting = *static_cast<FindState*>(context);
+            counting.counted += static_cast<int32_t>(matches.size());
+            for (const DocumentMatch& match : matches)
+                if (match.line < counting.count_mark.line ||
+                    (match.line == counting.count_mark.line &&
+                     match.start < counting.count_mark.start))
+                    ++counting.before_mark;
+            return true;
+        },
+        &state);
+    if (state.count_walk.node) return G_SOURCE_CONTINUE;
+    state.count_source = 0;
+    state.total = state.counted;
+    if (state.total > 0) {
+        const int32_t place = (state.before_mark + state.steps) % state.total;
+        state.index = (place + state.total) % state.total + 1;
+    }
+    show_place(viewer);
+    return G_SOURCE_REMOVE;
+}
+
+void start_count(GtkViewer& viewer) {
+    FindState& state = viewer.find;
+    stop_count(state);
+    state.count_walk = FindWalk{viewer.document.head, 0};
+    state.count_mark = state.current;
+    state.counted = 0;
+    state.before_mark = 0;
+    state.steps = 0;
+    state.count_source = g_idle_add(on_count_slice, nullptr);
 }
 
 // The match's line stays where it is when it shows above the status, else goes to the top.
@@ -159,6 +222,10 @@ GtkWidget* make_search_bar(GtkViewer& viewer) {
     viewer.find_case = gtk_check_button_new_with_label(MATCH_CASE_LABEL);
     gtk_widget_set_focus_on_click(viewer.find_case, FALSE);
     viewer.find_status = gtk_label_new("");
+    // However long its word, the bar never widens the window.
+    gtk_label_set_ellipsize(GTK_LABEL(viewer.find_status), PANGO_ELLIPSIZE_END);
+    gtk_label_set_xalign(GTK_LABEL(viewer.find_status), 0);
+    gtk_widget_set_hexpand(viewer.find_status, TRUE);
     gtk_widget_set_visible(viewer.find_status, FALSE);
     for (GtkWidget* part : {viewer.search_entry, steps, viewer.find_case, viewer.find_status})
         gtk_box_append(GTK_BOX(row), part);
@@ -192,6 +259,8 @@ void on_find_command(GtkViewer& viewer) {
 void reset_find(GtkViewer& viewer) {
     viewer.find.ready = false;
     viewer.find.has_current = false;
+    // The count walks the document's lines: it stops before they change.
+    stop_count(viewer.find);
     if (viewer.find_status) show_status(viewer, "");
 }
 
@@ -200,6 +269,7 @@ void find_step(GtkViewer& viewer, int direction) {
     FindState& state = viewer.find;
     const char* text = gtk_editable_get_text(GTK_EDITABLE(viewer.search_entry));
     if (!state.ready || state.text != text || state.match_case != match_case_ticked(viewer)) {
+        stop_count(state);
         state.text = text;
         state.match_case = match_case_ticked(viewer);
         set_document_find(&state.find, text, std::strlen(text), state.match_case);
@@ -228,16 +298,25 @@ void find_step(GtkViewer& viewer, int direction) {
             wrapped = true;
         }
     }
+    const bool first = !state.has_current;
     state.has_current = found.any;
     if (!found.any) {
+        stop_count(state);
         show_status(viewer, NOT_FOUND_TEXT);
         redraw_view(viewer);
         return;
     }
     state.current = with_cells(state, viewer.document, found.match);
-    show_status(viewer, !wrapped        ? ""
-                        : direction > 0 ? WRAPPED_TO_START_TEXT
-                                        : WRAPPED_TO_END_TEXT);
+    state.wrapped = wrapped ? direction : 0;
+    if (first) {
+        start_count(viewer);
+    } else {
+        // A step taken before the count is done is counted from the match it began at.
+        state.steps += direction;
+        if (state.total > 0)
+            state.index = (state.index - 1 + direction + state.total) % state.total + 1;
+    }
+    show_place(viewer);
     show_match(viewer, state.current);
 }
 

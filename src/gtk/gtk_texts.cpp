@@ -68,6 +68,10 @@ const char FIND_PREVIOUS_LABEL[] = "Предыдущее (Shift+Enter)";
 const char WRAPPED_TO_START_TEXT[] = "продолжен с начала";
 const char WRAPPED_TO_END_TEXT[] = "продолжен с конца";
 
+std::string find_count_text(int32_t index, int32_t total) {
+    return std::to_string(index) + " из " + std::to_string(total);
+}
+
 const char FILTER_PSR[] = "Документы ПИСАРЕЛЬ (*.PSR)";
 const char FILTER_TXT[] = "Текстовые документы MS-DOS (*.TXT)";
 const char FILTER_ALL[] = "Все файлы (*.*)";

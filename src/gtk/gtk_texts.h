@@ -32,6 +32,7 @@ extern const char FIND_NEXT_LABEL[];  // the search bar's step buttons
 extern const char FIND_PREVIOUS_LABEL[];
 extern const char WRAPPED_TO_START_TEXT[]; // the search went round the document's end
 extern const char WRAPPED_TO_END_TEXT[];
+std::string find_count_text(int32_t index, int32_t total); // "3 из 17"
 
 // The open dialog's filters, as the Windows program has them.
 extern const char FILTER_PSR[];

@@ -51,7 +51,19 @@ struct FindState {
     bool open; // the search bar shows, and with it the matches on the screen
     bool has_current;
     DocumentMatch current;
+    int wrapped;                        // 1 or -1 when the last step went round the end
     std::vector<DocumentMatch> matches; // a line's, as the last look found them
+
+    // The count of every match, and of those before the first one shown, made in slices on
+    // the main loop; steps taken meanwhile move the place on from that first match.
+    guint count_source; // 0 when no count runs
+    FindWalk count_walk;
+    DocumentMatch count_mark;
+    int32_t counted;
+    int32_t before_mark;
+    int32_t steps;
+    int32_t total; // -1 until counted
+    int32_t index; // of the current match, 1 ... total
 };
 
 struct GtkViewer {

@@ -62,23 +62,28 @@ class FindTest(unittest.TestCase):
             def bar(shot):
                 return [shot.row(y, 0, shot.width) for y in range(*bar_rows)]
             viewer.type(" 50")
-            # (keys, the top line, the current match's line, the bar's word changes)
-            steps = [("Return", 50, 50, False), ("Return", 500, 500, False),
-                     ("Return", 500, 501, False), ("shift+Return", 500, 500, False),
-                     ("shift+Return", 50, 50, False),
-                     # Round the end with a word; the last match is off the screen.
-                     ("shift+Return", 509, 509, True), ("Return", 50, 50, True)]
-            for key, top, current, said in steps:
+            # (keys, the top line, the current match's line); each step's bar says its place
+            # among the 11 matches ("1 из 11"), and round the end that it went round.
+            steps = [("Return", 50, 50), ("Return", 500, 500), ("Return", 500, 501),
+                     ("shift+Return", 500, 500), ("shift+Return", 50, 50),
+                     # Round the end; the last match is off the screen.
+                     ("shift+Return", 509, 509), ("Return", 50, 50)]
+            said = []
+            for key, top, current in steps:
                 with self.subTest(key=key, top=top, current=current):
-                    before = window_shot(viewer.window)
+                    before = bar(window_shot(viewer.window))
                     viewer.key(key)
                     marks = [(line - top, 20, 23, line == current)
                              for line in [50] + list(range(500, 510))
                              if 0 <= line - top < area[3] // LINE_HEIGHT - 1]
                     self.assertEqual(viewer.view_matches(self.numbered, top, area, marks=marks),
                                      "")
-                    if said:
-                        viewer.wait_for(lambda shot: bar(shot) != bar(before), "the bar's word")
+                    said.append(viewer.wait_for(lambda shot: bar(shot) != before and bar(shot),
+                                                "the bar's word"))
+            # The same place says the same, the same place after going round does not.
+            self.assertEqual(said[3], said[1])
+            self.assertEqual(said[4], said[0])
+            self.assertNotEqual(said[6], said[0])
             # A text in no line: the bar says so and the view stays, with no marks.
             viewer.key("ctrl+a")
             viewer.type("нет такого")
