@@ -6,6 +6,7 @@
 #include "web/document_find.h"
 
 #include "document/line_blocks.h"
+#include "document/vector_scans.h"
 #include "render/line_markup.h"
 
 #include <algorithm>
@@ -67,6 +68,24 @@ void matches_of(DocumentFind* find, const unsigned char* bytes, size_t length, i
     }
 }
 
+// The first escape byte in [from, end), or end. In the module memchr has no vectors: a scan of
+// WebAssembly's own finds the 64 bytes that hold it first.
+const unsigned char* find_escape(const unsigned char* from, const unsigned char* end) {
+#if defined(DOCUMENT_WASM128)
+    const v128_t escape = wasm_i8x16_splat(static_cast<int8_t>(MARKUP_ESCAPE));
+    for (; end - from >= 64; from += 64) {
+        const v128_t any =
+            wasm_v128_or(wasm_v128_or(wasm_i8x16_eq(wasm_v128_load(from), escape),
+                                      wasm_i8x16_eq(wasm_v128_load(from + 16), escape)),
+                         wasm_v128_or(wasm_i8x16_eq(wasm_v128_load(from + 32), escape),
+                                      wasm_i8x16_eq(wasm_v128_load(from + 48), escape)));
+        if (wasm_v128_any_true(any)) break;
+    }
+#endif
+    const void* e = std::memchr(from, MARKUP_ESCAPE, static_cast<size_t>(end - from));
+    return e ? static_cast<const unsigned char*>(e) : end;
+}
+
 } // namespace
 
 void line_matches(DocumentFind* find, const LineNode* node, int32_t line, bool with_cells,
@@ -93,10 +112,7 @@ bool walk_matches(DocumentFind* find, FindWalk* walk, int32_t max_lines, VisitMa
         const unsigned char* next_escape = nullptr;
         while (find->can_match && pos < end) {
             if (!next_key || next_key < pos) next_key = find_key(find->key, pos, end);
-            if (!next_escape || next_escape < pos) {
-                const void* e = std::memchr(pos, MARKUP_ESCAPE, static_cast<size_t>(end - pos));
-                next_escape = e ? static_cast<const unsigned char*>(e) : end;
-            }
+            if (!next_escape || next_escape < pos) next_escape = find_escape(pos, end);
             const unsigned char* nearest = next_key < next_escape ? next_key : next_escape;
             if (nearest >= end) break;
             const uint32_t k = line_holding(block, reinterpret_cast<const char*>(nearest));

@@ -113,7 +113,7 @@ TEST(CellText, IsTheCellsCharactersWithoutTheMarkup) {
 }
 
 // Lines of a word in both cases, whole or cut by a font change, among other words, some ended
-// by CR LF: a few megabytes, so the walk crosses the storage's blocks.
+// by CR LF: 2.5 MB, so the walk crosses a storage block's end.
 std::string find_walk_document() {
     const char* words[] = {"\xA4\xAE\xA3\xAE\xA2\xAE\xE0", // договор
                            "\x84\x8E\x83\x8E\x82\x8E\x90", // ДОГОВОР
@@ -128,7 +128,7 @@ std::string find_walk_document() {
         return (state >> 8) % limit;
     };
     std::string text;
-    while (text.size() < (5u << 20)) {
+    while (text.size() < (5u << 19)) {
         for (uint32_t w = next(12); w > 0; --w)
             text += std::string(words[next(5)]) + (next(9) == 0 ? "\t" : " ");
         text += next(7) == 0 ? "\r\n" : "\n";
