@@ -96,4 +96,5 @@ const char MARGIN_LEFT[] = "Левое, мм:";
 const char MARGIN_TOP[] = "Верхнее, мм:";
 const char MARGIN_RIGHT[] = "Правое, мм:";
 const char MARGIN_BOTTOM[] = "Нижнее, мм:";
-const char MARGINS_NOTE[] = "Поля не меньше 10 мм.";
+// The least margin in millimetres fills %d.
+const char MARGINS_NOTE[] = "Поля не меньше %d мм.";
