@@ -31,6 +31,10 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/heap.h>
 #include <unistd.h>
+// The allocator's own (dlmalloc): what it has taken from the module's memory, and the most it
+// may take, past which malloc returns null.
+extern "C" size_t malloc_footprint();
+extern "C" size_t malloc_set_footprint_limit(size_t bytes);
 #else
 #define EMSCRIPTEN_KEEPALIVE
 #define PISAREL_BUILD_ID "native"
@@ -74,9 +78,10 @@ struct WebViewer {
     PrinterMetrics printer;
     PrintLayout layout;
     int32_t page_total;
-    // Memory held back for the pictures and texts the page asks for after a load took all
-    // the rest; given up when one of them cannot be had otherwise, taken again at the next load.
-    void* reserve;
+    // Whether the top of the module's address range is held back for the pictures and texts
+    // the page asks for after a load took all the rest; given up when one of them cannot be
+    // had otherwise, held back again at the next load.
+    bool reserve;
     int text_failure; // why the last web_text gave null: a WebTextFailure
     void* held;       // the test knob's blocks (web_test_hold_memory), each pointing to the last
     // The page's own find: the text and where a walk over the lines has got to, so that a walk
@@ -121,6 +126,9 @@ void ready_find() {
     free_lines(&list);
 }
 
+// The most memory a 32-bit module can have.
+constexpr double MODULE_MEMORY_LIMIT = 4.0 * 1024 * 1024 * 1024 - 65536;
+
 #if defined(__EMSCRIPTEN__)
 // Grows the module's memory once, before a large load, to a little more than the file (the
 // storage takes 1.1 to 1.3 times the file; the rest grows as before, block by block).
@@ -129,7 +137,7 @@ void ready_find() {
 void grow_memory_for(double size) {
     if (size < 4.0 * 1024 * 1024) return;
     double wanted = static_cast<double>(reinterpret_cast<uintptr_t>(sbrk(0))) + size * 1.05;
-    if (wanted < 4.0 * 1024 * 1024 * 1024 - 65536 && wanted > emscripten_get_heap_size())
+    if (wanted < MODULE_MEMORY_LIMIT && wanted > emscripten_get_heap_size())
         emscripten_resize_heap(static_cast<size_t>(wanted));
 }
 
@@ -146,18 +154,38 @@ constexpr size_t RESERVE_BYTES = 64u << 20; // a 4K screen's picture and then so
 constexpr size_t TEXT_LIMIT = 64u << 20;
 constexpr double PICTURE_LIMIT = 1024.0 * 1024 * 1024; // bytes: more than any screen or page
 
+#if defined(__EMSCRIPTEN__)
+// Holds back the last RESERVE_BYTES of the range the module's memory may grow into: the heap
+// grows no further than short of them. Memory that is never touched is not held by the page,
+// and the module's memory grows into the reserve only when a picture or a text takes it.
+// Memory freed within the heap is anyone's: the reserve is the range above it.
 void take_reserve() {
-    if (!viewer.reserve) viewer.reserve = std::malloc(RESERVE_BYTES);
+    const double top = static_cast<double>(reinterpret_cast<uintptr_t>(sbrk(0)));
+    const double limit = static_cast<double>(malloc_footprint()) + MODULE_MEMORY_LIMIT - top -
+                         static_cast<double>(RESERVE_BYTES);
+    malloc_set_footprint_limit(
+        static_cast<size_t>(std::max(limit, static_cast<double>(malloc_footprint()))));
+    viewer.reserve = true;
 }
+
+void give_up_reserve() {
+    malloc_set_footprint_limit(SIZE_MAX);
+    viewer.reserve = false;
+}
+#else
+void take_reserve() {}        // natively memory is had as it is taken
+void give_up_reserve() {
+    viewer.reserve = false;
+}
+#endif
 
 // Whether bytes can be had now, giving up the reserve if that is what it takes. What is freed
 // here is what the caller's container takes next.
 bool room_for(double bytes) {
-    if (bytes > 4.0 * 1024 * 1024 * 1024 - 65536) return false;
+    if (bytes > MODULE_MEMORY_LIMIT) return false;
     void* room = std::malloc(static_cast<size_t>(bytes));
     if (!room && viewer.reserve) {
-        std::free(viewer.reserve);
-        viewer.reserve = nullptr;
+        give_up_reserve();
         room = std::malloc(static_cast<size_t>(bytes));
     }
     if (!room) return false;
