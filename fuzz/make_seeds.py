@@ -200,6 +200,34 @@ CONVERT_COMMAND_LINE = {
 }
 
 
+# piece_scan: the pieces' size less one as two little-endian bytes (of which 11 bits count), a
+# choice byte (1: case-sensitive, 2: hidden lines too, bits 2-3: the pattern "a", "ab", "яа" or
+# "1"), then the file's bytes.
+def piece_scan_seed(piece, choice, document):
+    return (piece - 1).to_bytes(2, "little") + bytes([choice]) + document
+
+
+PIECE_SCAN = {
+    "lines_of_every_kind_in_small_pieces": piece_scan_seed(
+        7,
+        2,
+        b"a line\r\n\xff\xe8hidden a\n"
+        + b"x" * 1200
+        + b"a\n"
+        + b"a\x00\n\xff1a\xff_b\xff.\tab\r\r\n",
+    ),
+    "russian_with_markup_across_edges": piece_scan_seed(
+        100,
+        8,
+        b"".join(cp866(RUSSIAN[k:] + "я") + b"\xff1" + cp866("а") + b"\r\n" for k in range(9)),
+    ),
+    "text_ended_by_ctrl_z_mid_piece": piece_scan_seed(
+        511, 4, b"ab\n" * 300 + b"\x1a" + b"ab\n" * 300
+    ),
+    "long_line_over_pieces": piece_scan_seed(1024, 5, b"ab" * 1500 + b"\r\nab\n"),
+}
+
+
 def sample_seeds(top):
     with open(os.path.join(top, "examples", "sample.psr"), "rb") as file:
         sample = file.read()
@@ -216,6 +244,7 @@ def seeds(top):
         ("print_layout", PRINT_LAYOUT),
         ("convert_text", {**CONVERT_TEXT, **sample_seeds(top)}),
         ("convert_command_line", CONVERT_COMMAND_LINE),
+        ("piece_scan", PIECE_SCAN),
     )
     for target, cases in targets:
         for name, data in cases.items():

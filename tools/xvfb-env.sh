@@ -11,7 +11,10 @@ xvfb_start() {
         while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
             display=$((display + 1))
         done
-        Xvfb ":$display" -screen 0 "$screen" -nolisten tcp >"$log" 2>&1 &
+        # -noreset: the server resets whenever its last client goes, and a client that
+        # connects during the reset is refused; the tests start a window just as the last one
+        # and its watchers have gone.
+        Xvfb ":$display" -screen 0 "$screen" -nolisten tcp -noreset >"$log" 2>&1 &
         PISAREL_XVFB_PID=$!
         for _ in $(seq 100); do
             [ -e "/tmp/.X11-unix/X$display" ] && break

@@ -10,6 +10,7 @@
 import * as face from './face.js';
 import { file_source, next_turn, open_source } from './open.js';
 import { show_found } from './find.js';
+import { view_columns } from './pan.js';
 import {
   chosen_documents,
   handle_documents,
@@ -21,6 +22,7 @@ import { TEXTS } from './texts.js';
 const TURN_MS = 25; // the longest the search runs before the page's input is seen
 const MAX_ROWS = 2000; // rows of the list; the lines past them are only counted
 const CONTEXT = 24; // characters of a line kept before its first match in a row
+const VIEW_CONTEXT = 8; // columns kept left of a match the view is panned to
 
 // app.folder: { name, documents, rows (what the list shows: { document, line, view_line, text,
 // matches } each, a document's own row with no line), active (the row chosen), run (the walk or
@@ -302,6 +304,8 @@ async function open_row(app, index) {
   if (app.source !== source || app.loading || row.line === undefined) return;
   const search = app.folder.search;
   const match = row.matches[0];
+  // A match past the view's right edge is brought into it, a few columns before it kept.
+  if (match.end_column > view_columns(app)) app.left = Math.max(0, match.column - VIEW_CONTEXT);
   show_found(app, search.text, search.match_case, { line: row.view_line, ...match });
 }
 

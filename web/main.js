@@ -90,6 +90,7 @@ export async function start(same_build) {
     source: null, // what the open document was read from, for reload
     whole_lines: false, // the file's own lines shown rather than the viewer's
     loading: null, // while a document loads: { stop, share, done }
+    saving: false, // the save picker is open
     selection: null, // { anchor, focus } cells
     setup: default_setup(face),
     wheel_rest: 0, // a touchpad's pixels not yet a whole line

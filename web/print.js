@@ -1,9 +1,9 @@
 // Page setup and printing: the pages the window prints (the page at screen scale, stretched
 // into the margins, the footer "N из M"), laid out for the browser's print dialog, so that
 // printing and saving as PDF both give them.
-import { print_layout, print_cut, draw_print_page, load_share } from './face.js';
-import { draw_now, paint } from './view.js';
-import { say, next_turn, TURN_MS } from './open.js';
+import { print_layout, print_cut, draw_print_page } from './face.js';
+import { say } from './open.js';
+import { run_in_slices } from './long_work.js';
 import { TEXTS } from './texts.js';
 import { page_text_layer } from './text_layer.js';
 
@@ -145,7 +145,9 @@ function add_page(app, layout, page) {
   canvas.style.width = `${box.width}mm`;
   canvas.style.height = `${box.height}mm`;
   // The text under the picture: it never shows, and the saved PDF has it.
-  sheet.append(page_text_layer(app, layout, page, box), canvas);
+  const text = page_text_layer(app, layout, page, box);
+  if (!text) return false;
+  sheet.append(text, canvas);
   app.elements.print_pages.append(sheet);
   return true;
 }
@@ -166,41 +168,19 @@ export function build_print_pages(app) {
   return true;
 }
 
-// The same pages made a few at a time between turns of the page, with the band's progress
-// after half a second and Esc to stop, for the print command: the page answers meanwhile.
-// False when there is nothing to print or the making stopped.
+// The same pages made a few at a time between turns of the page (the band, Esc), for the print
+// command: the page answers meanwhile. False when there is nothing to print or the making
+// stopped.
 async function make_print_pages(app) {
   const holder = app.elements.print_pages;
   holder.replaceChildren();
   const layout = layout_to_print(app);
   if (!layout) return false;
-  let finish;
-  const making = { stop: false, share: -1, done: new Promise(resolve => (finish = resolve)) };
-  app.loading = making;
-  const started = performance.now();
-  let turn = started,
-    failed = false;
-  for (let page = 0; page < layout.pages && !making.stop; page++) {
-    if (!add_page(app, layout, page)) {
-      failed = true;
-      break;
-    }
-    if (performance.now() - turn < TURN_MS) continue;
-    if (performance.now() - started >= app.face.model.progress_delay_ms) {
-      making.share = load_share(app.face, page + 1, layout.pages);
-      draw_now(app);
-    }
-    await next_turn();
-    turn = performance.now();
-  }
-  app.loading = null;
-  const made = !failed && !making.stop;
-  if (!made) holder.replaceChildren();
-  if (failed) say(app, TEXTS.no_memory_for_print);
-  else if (making.stop) say(app, TEXTS.print_stopped);
-  paint(app);
-  finish();
-  return made;
+  const outcome = await run_in_slices(app, layout.pages, page => add_page(app, layout, page));
+  if (outcome === 'done') return true;
+  holder.replaceChildren();
+  say(app, outcome === 'failed' ? TEXTS.no_memory_for_print : TEXTS.print_stopped);
+  return false;
 }
 
 // The paper size for the print dialog: the one @page rule of the page's own style sheet.

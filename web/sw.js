@@ -35,6 +35,7 @@ const SITE = [
   'folder_reader.js',
   'selection.js',
   'save.js',
+  'long_work.js',
   'print.js',
   'texts.js',
   'pisarel_face.js',

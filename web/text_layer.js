@@ -9,7 +9,7 @@ import { text_of } from './face.js';
 const ADVANCE = 0.6;
 
 // The text of page page (from 0) of layout, placed on box: the page bitmap's area on the
-// sheet, in millimetres.
+// sheet, in millimetres; null when the memory for the text cannot be had.
 export function page_text_layer(app, layout, page, box) {
   const layer = document.createElement('div');
   layer.className = 'text';
@@ -25,7 +25,9 @@ export function page_text_layer(app, layout, page, box) {
   const cell_h = (line_height * box.height) / layout.height;
   layer.style.fontSize = `${cell_w / ADVANCE}mm`;
   layer.style.lineHeight = `${cell_h}mm`;
-  const lines = text_of(app.face, first, 0, last, -1).split('\n');
+  const text = text_of(app.face, first, 0, last, -1);
+  if (text === null) return null; // no memory for it
+  const lines = text.split('\n');
   for (const [k, text] of lines.entries()) {
     const line = document.createElement('div');
     line.style.top = `${k * cell_h}mm`;

@@ -9,6 +9,7 @@
 // ratio is the page's figure over that round's floor; the table gives the medians' ratio and
 // the spread of the rounds'.
 
+import fs from 'node:fs';
 import { readdir, readFile } from 'node:fs/promises';
 import { execFileSync } from 'node:child_process';
 import { gzipSync } from 'node:zlib';
@@ -151,6 +152,29 @@ async function outside_src(page) {
   return { read, open: marks.end - started, first_screen: (marks.first || marks.end) - started };
 }
 
+// The first screen at the largest and the smallest screens the page is made for: 3840 × 2160
+// at ratio 1 (the most lines and pixels a first screen has) and a phone's 360 × 640 at ratio 3.
+const SCREENS = [
+  { name: 'first-screen-4k', width: 3840, height: 2160, ratio: 1 },
+  { name: 'first-screen-phone', width: 360, height: 640, ratio: 3 },
+];
+async function first_screen_at(screen) {
+  const { page } = await h.open_viewer(browser, server, { width: 1024, height: 768 });
+  await page.setViewport({
+    width: screen.width,
+    height: screen.height,
+    deviceScaleFactor: screen.ratio,
+  });
+  await page.waitForFunction(() => !window.pisarel.paint_asked);
+  const { marks, seen } = await watch_page(page);
+  const input = await page.$('#file');
+  const started = performance.now();
+  await input.uploadFile(large_path);
+  await seen('end');
+  await page.close();
+  return (marks.first || marks.end) - started;
+}
+
 // The search of a folder, round by round in one page: the page's bare read of the folder's files
 // first, each way the page has (each file's stream read to nowhere one after another; the
 // search's own read of pieces, several at once, on the page and by its reading worker), the
@@ -221,6 +245,7 @@ function rss_growth(before, after) {
 
 try {
   const outside = { isolated: [], plain: [], src: [] };
+  const screens = SCREENS.map(() => []);
   for (let run = 0; run < runs; run++) {
     for (const [kind, serving] of [
       ['isolated', server],
@@ -233,6 +258,7 @@ try {
     const { page } = await h.open_viewer(browser, server, { width: 1024, height: 768 });
     outside.src.push(await outside_src(page));
     await page.close();
+    for (const [k, screen] of SCREENS.entries()) screens[k].push(await first_screen_at(screen));
   }
   const pick = (list, key) => list.map(one => one[key]);
   for (const kind of ['isolated', 'plain']) {
@@ -257,6 +283,14 @@ try {
       1,
     );
   }
+  for (const [k, screen] of SCREENS.entries())
+    figure(
+      screen.name,
+      `${median(screens[k]).toFixed(1)} ms (${range(screens[k])})`,
+      '100 ms budget',
+      median(screens[k]) / 100,
+      1,
+    );
   const src_opens = pick(outside.src, 'open'),
     src_reads = pick(outside.src, 'read');
   figure(
@@ -271,9 +305,9 @@ try {
     module_bytes = outside.isolated.map(o => o.inside.module);
   figure(
     'memory-rss',
-    `${(median(grown) / 1e6).toFixed(1)} MB renderer RSS growth`,
-    `module ${(median(module_bytes) / 1e6).toFixed(1)} MB`,
-    median(grown) / median(module_bytes),
+    `${(median(grown) / 1e6).toFixed(1)} MB RSS (module ${(median(module_bytes) / 1e6).toFixed(1)})`,
+    `file ${(fs.statSync(large_path).size / 1e6).toFixed(1)} MB`,
+    median(grown) / fs.statSync(large_path).size,
     0,
   );
   figures[figures.length - 1].peer = true;
@@ -321,6 +355,7 @@ try {
       face.count_start(app.face);
       for (line = 0; line >= 0;) line = face.count(app.face, line, 4096, { line: 0, start: 0 });
       const page_count = performance.now() - started;
+      const page_counted = face.counted(app.face)[0];
       const REPAINTS = 50;
       started = performance.now();
       for (let k = 0; k < REPAINTS; k++) face.draw_view(app.face, 0, 0, 1024, 768, 1);
@@ -332,6 +367,7 @@ try {
         page_find,
         page_found,
         page_count,
+        page_counted,
         repaint,
         memory,
         found,
@@ -363,6 +399,7 @@ try {
     inside.page_finds.push(one.page_find);
     inside.page_counts.push(one.page_count);
     inside.page_found = one.page_found;
+    inside.page_counted = one.page_counted;
     inside.repaints.push(one.repaint);
     inside.memory = Math.max(inside.memory, one.memory);
     inside.found = one.found;
@@ -447,28 +484,32 @@ try {
     2,
     round_ratios(inside.finds, 'find_sse2_ms'),
   );
-  // The find box's own find: case-blind over the text a reader sees, which the native find of
-  // the exact bytes is the floor of; and its count of every match of a common prefix.
+  // The find box's own find: case-blind over the text a reader sees, in the calls the find box
+  // makes, against the same find natively (the search core's matching over the same lines in
+  // one walk); and its count of every match of a common prefix, against the same count natively.
+  const page_find_ms = floor_of('page_find_ms'),
+    page_count_ms = floor_of('page_count_ms');
   figure(
     'find-page',
     `${median(inside.page_finds).toFixed(1)} ms`,
-    `${find_ms.toFixed(1)} ms native bytes`,
-    median(inside.page_finds) / find_ms,
-    0,
-    round_ratios(inside.page_finds, 'find_ms'),
+    `${page_find_ms.toFixed(1)} ms native`,
+    median(inside.page_finds) / page_find_ms,
+    2,
+    round_ratios(inside.page_finds, 'page_find_ms'),
   );
-  figures[figures.length - 1].peer = true;
-  if (inside.page_found !== floors[0].found)
-    figures[figures.length - 1].note = `found ${inside.page_found}, native ${floors[0].found}`;
+  if (inside.page_found !== floors[0].page_found)
+    figures[figures.length - 1].note = `found ${inside.page_found}, native ${floors[0].page_found}`;
   figure(
     'count-page',
     `${median(inside.page_counts).toFixed(1)} ms`,
-    `${find_ms.toFixed(1)} ms native bytes`,
-    median(inside.page_counts) / find_ms,
-    0,
-    round_ratios(inside.page_counts, 'find_ms'),
+    `${page_count_ms.toFixed(1)} ms native`,
+    median(inside.page_counts) / page_count_ms,
+    2,
+    round_ratios(inside.page_counts, 'page_count_ms'),
   );
-  figures[figures.length - 1].peer = true;
+  if (inside.page_counted !== floors[0].page_counted)
+    figures[figures.length - 1].note =
+      `counted ${inside.page_counted}, native ${floors[0].page_counted}`;
   const repaint_ms = floor_of('repaint_ms');
   figure(
     'repaint',

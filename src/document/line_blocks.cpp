@@ -142,6 +142,18 @@ LineBlock* allocate_line_block(bool filled) {
     return block;
 }
 
+uint32_t line_holding(const LineBlock* block, const char* at) {
+    uint32_t low = 0, high = block->count - 1;
+    while (low < high) {
+        uint32_t mid = low + (high - low + 1) / 2;
+        if (block_node(block, mid)->text <= at)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
+}
+
 void release_line_block(LineBlock* block) {
     --blocks_in_use;
 #if defined(LINE_BLOCK_GRANULES)

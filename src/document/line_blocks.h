@@ -55,6 +55,10 @@ inline LineNode* block_node(const LineBlock* block, uint32_t k) {
     return block->first - k;
 }
 
+// Index within the block of the line whose text holds position at (a position in the block's
+// text), by the order of the texts.
+uint32_t line_holding(const LineBlock* block, const char* at);
+
 // Filled says whether the document is expected to fill most of the block: then all its memory
 // is brought in at once (natively one huge page, on Windows locked in with one call). A block a
 // small document, or the end of a large one, only begins to fill gets its pages one at a time as

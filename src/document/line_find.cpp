@@ -243,19 +243,6 @@ const char* find_in_text(Simd simd, const char* begin, const char* end, const ch
     return find_plain(begin, end, needle, m, keys);
 }
 
-// Index within the block of the line whose text holds position at.
-uint32_t line_holding(const LineBlock* block, const char* at) {
-    uint32_t low = 0, high = block->count - 1;
-    while (low < high) {
-        uint32_t mid = low + (high - low + 1) / 2;
-        if (block_node(block, mid)->text <= at)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    return low;
-}
-
 } // namespace
 
 void set_find_vector_limit(int widest) {

@@ -62,6 +62,15 @@ std::string utf8_text(const std::string& name) {
 
 const char NOT_FOUND_TEXT[] = "Не найдено";
 const char FIND_HINT_TEXT[] = "Найти в документе";
+const char MATCH_CASE_LABEL[] = "Учитывать регистр";
+const char FIND_NEXT_LABEL[] = "Следующее (Enter)";
+const char FIND_PREVIOUS_LABEL[] = "Предыдущее (Shift+Enter)";
+const char WRAPPED_TO_START_TEXT[] = "продолжен с начала";
+const char WRAPPED_TO_END_TEXT[] = "продолжен с конца";
+
+std::string find_count_text(int32_t index, int32_t total) {
+    return std::to_string(index) + " из " + std::to_string(total);
+}
 
 const char FILTER_PSR[] = "Документы ПИСАРЕЛЬ (*.PSR)";
 const char FILTER_TXT[] = "Текстовые документы MS-DOS (*.TXT)";
@@ -87,4 +96,5 @@ const char MARGIN_LEFT[] = "Левое, мм:";
 const char MARGIN_TOP[] = "Верхнее, мм:";
 const char MARGIN_RIGHT[] = "Правое, мм:";
 const char MARGIN_BOTTOM[] = "Нижнее, мм:";
-const char MARGINS_NOTE[] = "Поля не меньше 10 мм.";
+// The least margin in millimetres fills %d.
+const char MARGINS_NOTE[] = "Поля не меньше %d мм.";

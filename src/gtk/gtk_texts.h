@@ -25,8 +25,14 @@ extern const char SHOW_WHOLE_LINES_LABEL[];
 extern const char SHOW_VIEWER_LINES_LABEL[];
 std::string not_text_text(const std::string& name, int32_t control_percent);
 std::string utf8_text(const std::string& name);
-extern const char NOT_FOUND_TEXT[]; // "Не найдено"
-extern const char FIND_HINT_TEXT[]; // the search entry's placeholder
+extern const char NOT_FOUND_TEXT[];   // "Не найдено"
+extern const char FIND_HINT_TEXT[];   // the search entry's placeholder
+extern const char MATCH_CASE_LABEL[]; // "Учитывать регистр"
+extern const char FIND_NEXT_LABEL[];  // the search bar's step buttons
+extern const char FIND_PREVIOUS_LABEL[];
+extern const char WRAPPED_TO_START_TEXT[]; // the search went round the document's end
+extern const char WRAPPED_TO_END_TEXT[];
+std::string find_count_text(int32_t index, int32_t total); // "3 из 17"
 
 // The open dialog's filters, as the Windows program has them.
 extern const char FILTER_PSR[];

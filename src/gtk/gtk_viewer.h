@@ -9,6 +9,7 @@
 #include "render/font_set.h"
 #include "render/glyph_surfaces.h"
 #include "web/canvas_target.h"
+#include "web/document_find.h"
 
 #include <gtk/gtk.h>
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A cell of the document: a line and a column of the cell grid.
 struct CellPlace {
@@ -39,6 +41,31 @@ struct LoadState {
     LineReading reading{};    // the lines read, and those the viewer's reading leaves out
 };
 
+// The find: the search core's matching over the text a reader sees, the match shown and
+// whether the last step went round the document's end.
+struct FindState {
+    DocumentFind find;
+    bool ready;       // prepared for text and match_case
+    std::string text; // the bar's, when the find was prepared
+    bool match_case;
+    bool open; // the search bar shows, and with it the matches on the screen
+    bool has_current;
+    DocumentMatch current;
+    int wrapped;                        // 1 or -1 when the last step went round the end
+    std::vector<DocumentMatch> matches; // a line's, as the last look found them
+
+    // The count of every match, and of those before the first one shown, made in slices on
+    // the main loop; steps taken meanwhile move the place on from that first match.
+    guint count_source; // 0 when no count runs
+    FindWalk count_walk;
+    DocumentMatch count_mark;
+    int32_t counted;
+    int32_t before_mark;
+    int32_t steps;
+    int32_t total; // -1 until counted
+    int32_t index; // of the current match, 1 ... total
+};
+
 struct GtkViewer {
     GtkWidget* window;
     GtkWidget* view; // the drawing area
@@ -51,6 +78,8 @@ struct GtkViewer {
     bool whole_lines; // the file's own lines shown rather than the viewer's
     GtkWidget* search_bar;
     GtkWidget* search_entry;
+    GtkWidget* find_case;   // "Учитывать регистр"
+    GtkWidget* find_status; // "Не найдено", or that the search went round
     GtkWidget* find_button;
 
     FontSet fonts;
@@ -75,6 +104,8 @@ struct GtkViewer {
     bool close_requested;
     LoadState load;
     unsigned progress_delay_ms;
+
+    FindState find;
 
     GtkPrintSettings* print_settings;
     GtkPageSetup* page_setup;
@@ -126,10 +157,14 @@ void flush_recent();
 // The band's share while loading, or -1 when the band is not shown.
 int32_t band_share(const GtkViewer& viewer);
 
-// Find: the search bar and its downward search.
+// Find: the search bar, its steps to the next and the previous match, and the matches on the
+// screen marked over the view (widget pixels, the zoom's) while the bar shows.
 GtkWidget* make_search_bar(GtkViewer& viewer);
 void on_find_command(GtkViewer& viewer);
-void find_next(GtkViewer& viewer);
+void find_step(GtkViewer& viewer, int direction);
+void mark_matches(GtkViewer& viewer, cairo_t* cr, int32_t rows);
+// A new document or text: the find starts again from the top line.
+void reset_find(GtkViewer& viewer);
 
 // Selection and copying.
 void attach_selection(GtkViewer& viewer);

@@ -197,6 +197,7 @@ void open_document(GtkViewer& viewer, const std::string& path, bool keep_positio
     // The old document goes first, as in the window: a document that does not open leaves the
     // view empty, with the reason above it.
     clear_selection(viewer);
+    reset_find(viewer);
     free_lines(&viewer.document);
     viewer.line_count = 0;
     viewer.top = 0;

@@ -92,7 +92,7 @@ void on_draw_page(GtkPrintOperation*, GtkPrintContext* context, int page, gpoint
     const GtkViewer& viewer = *job.viewer;
     CanvasPixels pixels{};
     reset_canvas_pixels(pixels, layout.width, layout.height, 1, COLOUR_WHITE);
-    const LineNode* first = line_at(&viewer.document, page * layout.lines_per_page);
+    const LineNode* first = line_at(&viewer.document, page_first_line(page, layout.lines_per_page));
     draw_print_page(canvas_target(pixels), viewer.glyphs, first, layout.width, layout.height,
                     layout.lines_per_page, page + 1, job.total > 0 ? job.total : 1);
 
@@ -131,7 +131,9 @@ GObject* on_create_margins_tab(GtkPrintOperation*, gpointer data) {
         gtk_grid_attach(GTK_GRID(grid), label, 0, k, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), job.spins[k], 1, k, 1, 1);
     }
-    GtkWidget* note = gtk_label_new(MARGINS_NOTE);
+    char* note_text = g_strdup_printf(MARGINS_NOTE, LEAST_MARGIN / 100);
+    GtkWidget* note = gtk_label_new(note_text);
+    g_free(note_text);
     gtk_label_set_xalign(GTK_LABEL(note), 0);
     gtk_grid_attach(GTK_GRID(grid), note, 0, 4, 2, 1);
     return G_OBJECT(grid);

@@ -116,6 +116,14 @@ void paint_view(GtkViewer& viewer, cairo_t* cr, int width, int height, int widge
         viewer.picture_valid = true;
     }
     paint_pixels(cr, viewer.picture, widget_scale, 0);
+    if (h > LINE_HEIGHT) {
+        // The matches of the rows above the status.
+        cairo_save(cr);
+        cairo_rectangle(cr, 0, 0, width, double(h - LINE_HEIGHT) * viewer.zoom);
+        cairo_clip(cr);
+        mark_matches(viewer, cr, (h - 1) / LINE_HEIGHT);
+        cairo_restore(cr);
+    }
     const int32_t share = band_share(viewer);
     if (share < 0 || h < LINE_HEIGHT) return;
     CanvasPixels band{};

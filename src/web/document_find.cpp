@@ -5,8 +5,11 @@
 // by its escape byte; only the lines so reached are tried whole.
 #include "web/document_find.h"
 
+#include "document/line_blocks.h"
+#include "document/vector_scans.h"
 #include "render/line_markup.h"
 
+#include <algorithm>
 #include <cstring>
 
 void set_document_find(DocumentFind* find, const char* utf8, size_t length, bool match_case) {
@@ -65,6 +68,24 @@ void matches_of(DocumentFind* find, const unsigned char* bytes, size_t length, i
     }
 }
 
+// The first escape byte in [from, end), or end. In the module memchr has no vectors: a scan of
+// WebAssembly's own finds the 64 bytes that hold it first.
+const unsigned char* find_escape(const unsigned char* from, const unsigned char* end) {
+#if defined(DOCUMENT_WASM128)
+    const v128_t escape = wasm_i8x16_splat(static_cast<int8_t>(MARKUP_ESCAPE));
+    for (; end - from >= 64; from += 64) {
+        const v128_t any =
+            wasm_v128_or(wasm_v128_or(wasm_i8x16_eq(wasm_v128_load(from), escape),
+                                      wasm_i8x16_eq(wasm_v128_load(from + 16), escape)),
+                         wasm_v128_or(wasm_i8x16_eq(wasm_v128_load(from + 32), escape),
+                                      wasm_i8x16_eq(wasm_v128_load(from + 48), escape)));
+        if (wasm_v128_any_true(any)) break;
+    }
+#endif
+    const void* e = std::memchr(from, MARKUP_ESCAPE, static_cast<size_t>(end - from));
+    return e ? static_cast<const unsigned char*>(e) : end;
+}
+
 } // namespace
 
 void line_matches(DocumentFind* find, const LineNode* node, int32_t line, bool with_cells,
@@ -78,50 +99,38 @@ bool walk_matches(DocumentFind* find, FindWalk* walk, int32_t max_lines, VisitMa
                   void* context) {
     std::vector<DocumentMatch> matches;
     while (walk->node && max_lines > 0) {
-        // A stretch of lines that lie one after another.
-        std::vector<const char*>& ends = find->ends;
-        ends.clear();
-        const LineNode* node = walk->node;
-        const char* begin = node->text;
-        do {
-            ends.push_back(node->text + std::strlen(node->text));
-            node = node->next;
-        } while (node && static_cast<int32_t>(ends.size()) < max_lines &&
-                 node->text == ends.back() + 1);
-        const unsigned char* end = reinterpret_cast<const unsigned char*>(ends.back());
-        const unsigned char* pos = reinterpret_cast<const unsigned char*>(begin);
+        // The rest of the node's block, at most max_lines lines: their texts lie one after
+        // another, so the scans run over them at once and only a line they stop in is measured.
+        const LineBlock* block = block_of(walk->node);
+        const uint32_t first = static_cast<uint32_t>(block->first - walk->node);
+        const uint32_t count = std::min(block->count - first, static_cast<uint32_t>(max_lines));
+        const uint32_t stop = first + count;
+        const unsigned char* pos = reinterpret_cast<const unsigned char*>(walk->node->text);
+        const unsigned char* end = reinterpret_cast<const unsigned char*>(
+            stop < block->count ? block_node(block, stop)->text : block->text_end);
         const unsigned char* next_key = nullptr;
         const unsigned char* next_escape = nullptr;
-        size_t k = 0; // the line of the stretch at pos
-        const LineNode* at = walk->node;
         while (find->can_match && pos < end) {
             if (!next_key || next_key < pos) next_key = find_key(find->key, pos, end);
-            if (!next_escape || next_escape < pos) {
-                const void* e = std::memchr(pos, MARKUP_ESCAPE, static_cast<size_t>(end - pos));
-                next_escape = e ? static_cast<const unsigned char*>(e) : end;
-            }
+            if (!next_escape || next_escape < pos) next_escape = find_escape(pos, end);
             const unsigned char* nearest = next_key < next_escape ? next_key : next_escape;
             if (nearest >= end) break;
-            while (reinterpret_cast<const unsigned char*>(ends[k]) < nearest) {
-                ++k;
-                at = at->next;
-            }
-            const unsigned char* line_begin = reinterpret_cast<const unsigned char*>(at->text);
+            const uint32_t k = line_holding(block, reinterpret_cast<const char*>(nearest));
+            const LineNode* at = block_node(block, k);
+            const size_t length = std::strlen(at->text);
             matches.clear();
-            matches_of(
-                find, line_begin,
-                static_cast<size_t>(reinterpret_cast<const unsigned char*>(ends[k]) - line_begin),
-                walk->line + static_cast<int32_t>(k), false, &matches);
-            pos = reinterpret_cast<const unsigned char*>(ends[k]) + 1;
+            matches_of(find, reinterpret_cast<const unsigned char*>(at->text), length,
+                       walk->line + static_cast<int32_t>(k - first), false, &matches);
+            pos = reinterpret_cast<const unsigned char*>(at->text) + length + 1;
             if (!matches.empty() && !visit(context, matches)) {
-                walk->line += static_cast<int32_t>(k) + 1;
+                walk->line += static_cast<int32_t>(k - first) + 1;
                 walk->node = at->next;
                 return false;
             }
         }
-        walk->line += static_cast<int32_t>(ends.size());
-        walk->node = node;
-        max_lines -= static_cast<int32_t>(ends.size());
+        walk->line += static_cast<int32_t>(count);
+        walk->node = block_node(block, stop - 1)->next;
+        max_lines -= static_cast<int32_t>(count);
     }
     return true;
 }

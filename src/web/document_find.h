@@ -31,7 +31,6 @@ struct DocumentFind {
     std::vector<LineMatch> found;
     VisibleText text;
     std::string chars;
-    std::vector<const char*> ends; // of the lines of the stretch being scanned
 };
 
 // Where a walk over the lines has got to.

@@ -215,20 +215,22 @@ class Viewer:
             previous = shot
         raise self.failure("the window never showed a steady picture")
 
-    def view_matches(self, document, top, area=None, rows=None, seconds=10):
+    def view_matches(self, document, top, area=None, rows=None, seconds=10, marks=()):
         """'' once the view shows document at top exactly as the software raster draws it at
         the view's size, every pixel a scale x scale square; else, when it has not within
-        seconds, what differs. top may be a function of the view's place."""
+        seconds, what differs. top may be a function of the view's place. marks are the
+        matches of a find marked over the view: (row, column, end column, current), whose
+        cells show the picture through the mark's colour."""
         end = time.monotonic() + seconds
         while True:
-            differs = self._shows(window_shot(self.window), document, top, area, rows)
+            differs = self._shows(window_shot(self.window), document, top, area, rows, marks)
             if not differs or time.monotonic() > end:
                 return differs
             if self.process.poll() is not None:
                 raise self.failure("the viewer exited with %d" % self.process.returncode)
             time.sleep(0.02)
 
-    def _shows(self, shot, document, top, area=None, rows=None):
+    def _shows(self, shot, document, top, area=None, rows=None, marks=()):
         """'' when the shot's view is document at top, else what differs."""
         try:
             x0, y0, width, height = area or self.view_area(shot)
@@ -246,6 +248,16 @@ class Viewer:
                     want += (BLACK if grey[(y // s) * w + x] == 0 else WHITE) * s
                 want = WANTED_ROWS[(document, w, h, top, s, y // s)] = bytes(want)
             got = shot.row(y0 + y, x0, x0 + w * s)
+            # The marks of the rows above the status, the status's band over them.
+            spans = [(c0 * CELL_WIDTH * s, min(c1 * CELL_WIDTH, w) * s, current)
+                     for row, c0, c1, current in marks
+                     if row == y // s // LINE_HEIGHT and y // s < h - LINE_HEIGHT]
+            if spans:
+                differs = marked_row_differs(got, want, spans)
+                if differs is not None:
+                    return "row %d of the view differs from column %d on (top %d, %dx%d, "\
+                        "marked)" % (y, differs, top, w, h)
+                continue
             if got != want:
                 first = next((i for i in range(min(len(want), len(got)))
                               if got[i] != want[i]), min(len(want), len(got))) // 3
@@ -275,6 +287,26 @@ class Viewer:
 
 
 RIGHT_MARGINS = {}
+# A find's marks over the view: the colour and its weight, the current match's apart.
+MARK, CURRENT_MARK = ((255, 199, 0), 0.45), ((255, 120, 0), 0.6)
+
+
+def marked_row_differs(got, want, spans):
+    """The first pixel of a row that is not the picture's, or inside a span (x0, x1, current)
+    the picture under the mark's colour (to within the renderers' rounding); None when
+    none."""
+    for x in range(len(want) // 3):
+        pixel, expected = got[3 * x:3 * x + 3], want[3 * x:3 * x + 3]
+        span = next((c for x0, x1, c in spans if x0 <= x < x1), None)
+        if span is None:
+            if pixel != expected:
+                return x
+            continue
+        colour, weight = CURRENT_MARK if span else MARK
+        if len(pixel) < 3 or any(abs(p - (m * weight + e * (1 - weight))) > 3
+                                 for p, m, e in zip(pixel, colour, expected)):
+            return x
+    return None
 # The software raster's pictures and their rows as the screen shows them, made once: a wait
 # compares shot after shot with the same picture.
 EXPECTED_VIEWS = {}

@@ -91,6 +91,11 @@ def write_settings(printer, margins_mm, extra=""):
             f.write("pisarel-margin-%s=%d\n" % (key, round(mm * 100)))
 
 
+def jobs_pending():
+    """Whether the private print server still has a job it has not finished."""
+    return subprocess.run(["lpstat", "-o"], capture_output=True, text=True).stdout.strip() != ""
+
+
 def print_through_dialog(viewer):
     viewer.key("ctrl+p")
     dialog = wait_until(lambda: windows_named("^(Print|Печать)$"), 15, "the print dialog")
@@ -168,9 +173,10 @@ class PrintTest(unittest.TestCase):
         with Viewer([SAMPLE]) as viewer:
             print_through_dialog(viewer)
             self.assertEqual(viewer.close(), 0)
-        new = wait_until(lambda: [n for n in set(os.listdir(output)) - before
-                                  if n.endswith(".pdf")], 60, "the print server's PDF")
-        time.sleep(1)  # written whole
+        # Written whole once the server holds no job any more.
+        new = wait_until(lambda: not jobs_pending() and [
+            n for n in set(os.listdir(output)) - before if n.endswith(".pdf")], 60,
+            "the print server's PDF")
         # The print server's PDF is the paper rasterised at the printer's resolution: every
         # page pixel away from an edge of ink shows as the dots under its centre.
         expected, _ = self.converter_pages(SAMPLE, (15, 15, 15, 15))

@@ -37,7 +37,11 @@ function folder_files() {
       line('итог\tдоговор'),
       line('нет совпадений'),
     ]),
-    'sub/письмо.txt': Buffer.concat([line('ничего'), line('Договор от 1 мая')]),
+    'sub/письмо.txt': Buffer.concat([
+      line('ничего'),
+      line('Договор от 1 мая'),
+      line(`${' '.repeat(300)}договор далеко справа`),
+    ]),
     'sub/deeper/опись.PSR': Buffer.concat([line('до', FONT, 'гово', FONT, 'р')]),
     'sub/readme.doc': line('договор, но не документ'),
     'empty.txt': Buffer.alloc(0),
@@ -225,11 +229,12 @@ test("a folder's documents are listed and searched as the find searches, the cor
     'акт.psr:2 [договор] и [договор]',
     'акт.psr:3 итог\t[договор]',
   ]);
-  for (const row of shown.slice(3, -3))
+  for (const row of shown.slice(3, -4))
     assert.match(row, /^большой\.txt:\d+ \[договор\] у края \d+$/);
-  assert.deepEqual(shown.slice(-3), [
+  assert.deepEqual(shown.slice(-4), [
     `большой.txt:${found_last_line} последний [договор]`,
     'sub/письмо.txt:2 [Договор] от 1 мая',
+    `sub/письмо.txt:3 …${' '.repeat(24)}[договор] далеко справа`,
     'sub/deeper/опись.PSR:1 [договор]',
   ]);
   assert.match(
@@ -324,6 +329,21 @@ test('the keys move along the rows, and Enter or a click opens the document at t
   assert.equal(state.top, found[far].view_line);
   assert.deepEqual(state.current, [found[far].view_line, found[far].matches[0][0]]);
   assert.equal(state.marks, 1);
+  // A match past the view's right edge: the view pans to it, and its mark is in the view.
+  const right = found.findIndex(row => row.text.endsWith('далеко справа'));
+  await page.click(`#folder-row-${right}`);
+  await page.waitForFunction(
+    () => window.pisarel.source.name === 'sub/письмо.txt' && !window.pisarel.loading,
+  );
+  await h.settle(page);
+  assert.ok((await page.evaluate(() => window.pisarel.left)) > 0);
+  assert.ok(
+    await page.evaluate(() => {
+      const mark = document.querySelector('#matches .match.current').getBoundingClientRect();
+      const view = document.getElementById('viewport').getBoundingClientRect();
+      return mark.left >= view.left && mark.right <= view.right;
+    }),
+  );
 
   // Without a text the rows are the documents: Enter opens one at its top.
   await search(page, '');
@@ -408,7 +428,7 @@ test('the folder picker and a dropped folder list and search the same documents'
   await page.waitForFunction(() => window.pisarel.folder.documents);
   assert.deepEqual(await rows(page), listed);
   const from_picker = await search(page, 'договор');
-  assert.equal(from_picker.length, 5);
+  assert.equal(from_picker.length, 6);
 
   await page.click('#folder-close');
   assert.equal(await page.$eval('#folder', f => f.hidden), true);

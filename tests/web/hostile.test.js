@@ -5,6 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, writeFile, rm, mkdtemp, cp, readdir, utimes, unlink } from 'node:fs/promises';
+import { createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import * as h from './harness.js';
@@ -463,7 +464,12 @@ test('save as text of a large document runs in slices with the band and Esc', as
   const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-save-'));
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-  const page = await viewer({ width: 640, height: 400 });
+  // A download, as in a browser without a save picker.
+  const page = await viewer({
+    width: 640,
+    height: 400,
+    init: () => delete window.showSaveFilePicker,
+  });
   await open_doc(page, 'large.txt');
   await page.keyboard.down('Control');
   await page.keyboard.press('KeyS');
@@ -488,10 +494,84 @@ test('save as text of a large document runs in slices with the band and Esc', as
       await new Promise(resolve => setTimeout(resolve, 100));
     }
   }
+  // A document opened while a save runs stops the save, and its load is the page's from then
+  // on: its band, and Esc stops it.
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyS');
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => window.pisarel.loading && window.pisarel.loading.share >= 1);
+  await page.evaluate(() => {
+    location.hash = '#src=slow/large.txt';
+  });
+  await page.waitForFunction(() => window.pisarel.loading && window.pisarel.loading.read > 1 << 20);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !window.pisarel.loading);
+  assert.equal(await page.evaluate(() => window.pisarel.load_result), 2, 'the load stopped');
   await session.detach();
   await rm(folder, { recursive: true });
   await close_checked(page);
+
+  // With the save picker (a file of the page's private file system stands in for the one the
+  // reader names): each part written as it is made, a stop leaving the file as it was.
+  const picked = await viewer({ width: 640, height: 400, init: save_picker });
+  await write_private_file(picked, 'saved.txt', 'as it was\n');
+  await open_doc(picked, 'large.txt');
+  await picked.keyboard.down('Control');
+  await picked.keyboard.press('KeyS');
+  await picked.keyboard.up('Control');
+  await picked.waitForFunction(() => window.pisarel.loading && window.pisarel.loading.share >= 1);
+  await picked.keyboard.press('Escape');
+  await picked.waitForFunction(() => !window.pisarel.loading);
+  assert.match(await message(picked), /остановлено: файл не записан/);
+  assert.equal(await read_private_file(picked, 'saved.txt'), 'as it was\n');
+  await h.press(picked, ['Control+KeyS']);
+  await picked.waitForFunction(() => window.closed_files === 1, { timeout: 60000 });
+  assert.equal(await message(picked), '');
+  const digest = await picked.evaluate(async () => {
+    const folder = await navigator.storage.getDirectory();
+    const file = await (await folder.getFileHandle('saved.txt')).getFile();
+    const hash = await crypto.subtle.digest('SHA-256', await file.arrayBuffer());
+    return [...new Uint8Array(hash)].map(b => b.toString(16).padStart(2, '0')).join('');
+  });
+  assert.equal(digest, createHash('sha256').update(FILES['large.txt']).digest('hex'), 'saved');
+  const most = await picked.evaluate(() => window.largest_write);
+  assert.ok(most > 0 && most < 4 << 20, `parts of at most 4 MB: ${most}`);
+  await close_checked(picked);
 });
+
+// The save picker stands in for by the private file system's file saved.txt; its writes are
+// measured, and the closes that put the written text in the file's place counted.
+function save_picker() {
+  window.largest_write = 0;
+  window.closed_files = 0;
+  window.showSaveFilePicker = async () => {
+    const folder = await navigator.storage.getDirectory();
+    const handle = await folder.getFileHandle('saved.txt', { create: true });
+    const make = handle.createWritable.bind(handle);
+    handle.createWritable = async () => {
+      const writable = await make();
+      return {
+        write: async data => {
+          window.largest_write = Math.max(window.largest_write, new Blob([data]).size);
+          return writable.write(data);
+        },
+        close: async () => {
+          await writable.close();
+          window.closed_files++;
+        },
+        abort: () => writable.abort(),
+      };
+    };
+    return handle;
+  };
+}
+
+function read_private_file(page, name) {
+  return page.evaluate(async n => {
+    const folder = await navigator.storage.getDirectory();
+    return (await (await folder.getFileHandle(n)).getFile()).text();
+  }, name);
+}
 
 // The print command's pages as the browser's print is asked for them: window.print stands in
 // by a count of the pages there then.
@@ -524,7 +604,7 @@ test('printing makes its pages in slices with the band and Esc, and refuses more
     const draw = module._web_draw_print_page;
     window.shares = new Set();
     module._web_draw_print_page = page => {
-      window.shares.add(window.pisarel.loading.share);
+      window.shares.add(window.pisarel.loading?.share);
       for (const until = performance.now() + 5; performance.now() < until;);
       return draw(page);
     };
@@ -550,6 +630,26 @@ test('printing makes its pages in slices with the band and Esc, and refuses more
     `the band's shares seen while the pages were made: ${shares}`,
   );
   await assert_native(page, 'pages.txt', 'after printing');
+  // With the memory taken but for the view's picture: nothing printed, the reader told why,
+  // the page not left busy. The memory held back goes to a larger view first, and a larger one
+  // yet, which cannot be had, gives up its picture; of that, room for the first size is left.
+  await hold_memory(page, 4096);
+  await h.set_view_size(page, 1600, 1000);
+  await hold_memory(page, 4096);
+  await h.set_view_size(page, 2400, 1400);
+  assert.match(await message(page), /Не хватает памяти для показа/);
+  await hold_memory(page, (await hold_memory(page, 0)) + 5); // 6.4 MB were freed: 1.1 MB left
+  await h.set_view_size(page, 640, 400);
+  assert.equal(await message(page), '');
+  await control_p(page);
+  await page.waitForFunction(() => !window.pisarel.printing);
+  assert.match(await message(page), /Не хватает памяти для печати/);
+  assert.deepEqual(await printed(), [layout.pages]);
+  assert.equal(await pages(), 0);
+  assert.equal(await page.evaluate(() => window.pisarel.loading), null);
+  await release_memory(page);
+  await h.press(page, ['PageDown']);
+  await assert_native(page, 'pages.txt', 'after the print that had no memory');
 
   // More pages than the pictures' memory holds: refused, by the print command and the
   // browser's own alike, with the most it prints.

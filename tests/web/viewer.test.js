@@ -540,22 +540,29 @@ test('where one is, go to a line, and the keys go back to the view after every c
     false,
     'Откройте документ: кнопка «Открыть…» или перетащите файл сюда',
   ]);
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
-  await chooser.accept([path.join(docs, 'hundred.txt')]);
-  await page.waitForFunction(() => window.pisarel.lines === 100);
-  await h.settle(page);
   const focused = () => page.evaluate(() => document.activeElement.id);
   const position = () => page.$eval('#position', p => p.value);
-  // The chooser closed: Space and Enter go to the view, not to the open button again.
-  assert.equal(await focused(), 'viewport');
-  const again = page.waitForFileChooser({ timeout: 500 }).then(
-    () => true,
-    () => false,
-  );
-  await keys(page, ['Space', 'Enter']);
-  assert.equal(await again, false, 'no chooser');
-  assert.equal(await position(), 'строка 1 из 100');
-  assert.equal(await page.$eval('#name', n => n.textContent), 'hundred.txt');
+  // The chooser closed, a file chosen or none: Space and Enter go to the view, not to the
+  // open button again.
+  const ends = [
+    chooser => chooser.accept([path.join(docs, 'hundred.txt')]),
+    chooser => chooser.cancel(),
+  ];
+  for (const [k, end] of ends.entries()) {
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+    await end(chooser);
+    await page.waitForFunction(() => window.pisarel.lines === 100);
+    await h.settle(page);
+    assert.equal(await focused(), 'viewport', `chooser ${k}`);
+    const again = page.waitForFileChooser({ timeout: 500 }).then(
+      () => true,
+      () => false,
+    );
+    await keys(page, ['Space', 'Enter']);
+    assert.equal(await again, false, `no chooser after chooser ${k}`);
+    assert.equal(await position(), 'строка 1 из 100');
+    assert.equal(await page.$eval('#name', n => n.textContent), 'hundred.txt');
+  }
   await keys(page, ['PageDown']);
   assert.equal(await position(), 'строка 21 из 100');
   // Ctrl+G: the line as people count it, at the top; the picture's status says its index.
@@ -609,6 +616,30 @@ test('where one is, go to a line, and the keys go back to the view after every c
   for (const [id, name, key] of named) {
     assert.ok(name.length > 0, `${id} has a name`);
     assert.ok(key.length > 0, `${id} has a key`);
+  }
+  // Every control a reader of the screen meets has a name: the bar's, the find box's, the
+  // scroll bars and each dialog's.
+  const CONTROLS = ['button', 'searchbox', 'textbox', 'checkbox', 'combobox', 'spinbutton'];
+  const unnamed = async () => {
+    const missing = [];
+    const walk = node => {
+      if ([...CONTROLS, 'scrollbar', 'dialog'].includes(node.role) && !node.name.trim())
+        missing.push(node.role);
+      for (const child of node.children || []) walk(child);
+    };
+    walk(await page.accessibility.snapshot());
+    return missing;
+  };
+  const surfaces = [
+    { open: ['Control+KeyF'], close: ['Escape'] },
+    { open: ['Control+KeyG'], close: ['Escape'] },
+    { open: ['Control+Shift+KeyP'], close: ['Escape'] },
+  ];
+  for (const s of surfaces) {
+    await keys(page, s.open);
+    assert.deepEqual(await unnamed(), [], s.open.join(' '));
+    await keys(page, s.close);
+    assert.equal(await focused(), 'viewport', `after ${s.open.join(' ')}`);
   }
   await page.evaluate(() => document.activeElement.blur());
   const order = [];
@@ -981,7 +1012,10 @@ test('save as text writes the document as UTF-8, a line feed after each line', a
   const folder = await mkdtemp(path.join(tmpdir(), 'pisarel-save-'));
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
-  const page = await viewer({ width: 640, height: 400 });
+  // A download, as in a browser without a save picker (the picker is tested with the long
+  // saves, hostile.test.js).
+  const init = () => delete window.showSaveFilePicker;
+  const page = await viewer({ width: 640, height: 400, init });
   const cases = [
     { doc: 'copy.psr', name: 'copy.txt', text: 'Жирный ☺☻ подчерк\nsecond\tline\n╔═╗\n' },
     {

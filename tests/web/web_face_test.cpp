@@ -1,17 +1,20 @@
 // The browser viewer's portable parts: the canvas target against the software raster at every
-// scale, and the text of selected cells.
+// scale, the text of selected cells, and the find box's walk over the lines.
 #include "page/page_drawing.h"
 #include "render/line_renderer.h"
 #include "support/test_files.h"
 #include "support/test_font.h"
 #include "web/canvas_target.h"
 #include "web/cell_text.h"
+#include "web/document_find.h"
 #include "document/document_loader.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -107,6 +110,77 @@ TEST(CellText, IsTheCellsCharactersWithoutTheMarkup) {
                           c.first, c.end);
         EXPECT_EQ(out, std::string("x") + c.text) << c.line << " " << c.first << ".." << c.end;
     }
+}
+
+// Lines of a word in both cases, whole or cut by a font change, among other words, some ended
+// by CR LF: 2.5 MB, so the walk crosses a storage block's end.
+std::string find_walk_document() {
+    const char* words[] = {"\xA4\xAE\xA3\xAE\xA2\xAE\xE0", // договор
+                           "\x84\x8E\x83\x8E\x82\x8E\x90", // ДОГОВОР
+                           "\xA4\xAE\xA3\xFF"
+                           "1\xAE\xA2\xAE\xE0\xFF"
+                           "0",                                // дог|овор in bold
+                           "\xAF\xAE\xE1\xE2\xA0\xA2\xAA\xA0", // поставка
+                           "x"};
+    uint32_t state = 33;
+    auto next = [&state](uint32_t limit) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % limit;
+    };
+    std::string text;
+    while (text.size() < (5u << 19)) {
+        for (uint32_t w = next(12); w > 0; --w)
+            text += std::string(words[next(5)]) + (next(9) == 0 ? "\t" : " ");
+        text += next(7) == 0 ? "\r\n" : "\n";
+    }
+    return text;
+}
+
+struct FoundLines {
+    std::vector<std::pair<int32_t, uint32_t>> matches; // line and start of each
+    bool stop_each;                                    // stop the walk at every line visited
+};
+
+// A walk in slices of every size, stopped at each line with a match or not, finds what each
+// line's own matches are, line by line.
+TEST(DocumentFind, WalkInSlicesFindsEachLinesMatches) {
+    const std::string text = find_walk_document();
+    LineList list{nullptr};
+    load_document_bytes(&list, text.data(), text.size(), 0);
+    DocumentFind find;
+    const char needle[] = u8"договор";
+    set_document_find(&find, needle, sizeof needle - 1, false);
+    ASSERT_TRUE(find.can_match);
+    std::vector<std::pair<int32_t, uint32_t>> expected;
+    std::vector<DocumentMatch> matches;
+    int32_t line = 0;
+    for (const LineNode* node = list.head; node; node = node->next, ++line) {
+        matches.clear();
+        line_matches(&find, node, line, false, &matches);
+        for (const DocumentMatch& m : matches)
+            expected.emplace_back(m.line, m.start);
+    }
+    ASSERT_GT(expected.size(), 1000u);
+    for (int32_t slice : {1, 7, 4096, INT32_MAX})
+        for (bool stop_each : {false, true}) {
+            FoundLines found{{}, stop_each};
+            FindWalk walk{list.head, 0};
+            while (walk.node)
+                walk_matches(
+                    &find, &walk, slice,
+                    [](void* context, const std::vector<DocumentMatch>& ms) {
+                        auto* f = static_cast<FoundLines*>(context);
+                        for (const DocumentMatch& m : ms)
+                            f->matches.emplace_back(m.line, m.start);
+                        return !f->stop_each;
+                    },
+                    &found);
+            EXPECT_EQ(walk.line, line) << slice;
+            EXPECT_EQ(found.matches, expected)
+                << "slices of " << slice << (stop_each ? ", stopped" : "");
+        }
+    release_search(&find.searcher);
+    free_lines(&list);
 }
 
 } // namespace
