@@ -203,13 +203,9 @@ const char* find_wasm128(const char* begin, const char* end, const char* needle,
         v128_t places[8];
         for (size_t q = 0; q < 8; ++q)
             places[q] = key_places_wasm128(at + 16 * q, keys, wanted);
-        v128_t any = wasm_v128_or(
-            wasm_v128_or(wasm_v128_or(places[0], places[1]), wasm_v128_or(places[2], places[3])),
-            wasm_v128_or(wasm_v128_or(places[4], places[5]), wasm_v128_or(places[6], places[7])));
-        if (wasm_v128_any_true(any)) {
+        if (any_set_wasm128(places)) {
             for (size_t q = 0; q < 8; q += 2) {
-                uint32_t mask = wasm_i8x16_bitmask(places[q]) | wasm_i8x16_bitmask(places[q + 1])
-                                                                    << 16;
+                uint32_t mask = pair_mask_wasm128(places + q);
                 if (const char* hit = first_match(at + 16 * q, mask, needle, m)) return hit;
             }
         }

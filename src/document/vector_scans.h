@@ -23,6 +23,21 @@
 #if defined(__EMSCRIPTEN__) && defined(__wasm_simd128__)
 #define DOCUMENT_WASM128 1
 #include <wasm_simd128.h>
+#include <cstdint>
+
+// Whether any byte of the eight vectors is set: a step of 128 places tested by one
+// v128.any_true.
+inline bool any_set_wasm128(const v128_t* v) {
+    return wasm_v128_any_true(
+        wasm_v128_or(wasm_v128_or(wasm_v128_or(v[0], v[1]), wasm_v128_or(v[2], v[3])),
+                     wasm_v128_or(wasm_v128_or(v[4], v[5]), wasm_v128_or(v[6], v[7]))));
+}
+
+// The set bytes of two vectors, one bit each, the first vector's in the low half.
+inline uint32_t pair_mask_wasm128(const v128_t* v) {
+    return static_cast<uint32_t>(wasm_i8x16_bitmask(v[0])) |
+           static_cast<uint32_t>(wasm_i8x16_bitmask(v[1])) << 16;
+}
 #endif
 
 // SIMD_WASM128 is the search's own scan in the module, which takes the place of AVX2 there;

@@ -1,6 +1,7 @@
 // The key scan: three of the key's bytes, the rarest in CP866 text with all their case forms,
-// tested at 64 places at a time with vector compares, and the whole key compared through the
-// table only where all three are, as the document's find does for exact bytes.
+// tested at 64 places at a time with vector compares (128 in the module), and the whole key
+// compared through the table only where all three are, as the document's find does for exact
+// bytes.
 #include "search/key_scan.h"
 
 #include "document/byte_frequency.h"
@@ -42,7 +43,65 @@ const unsigned char* find_plain(const KeyScan& scan, const unsigned char* from,
     return end;
 }
 
-#if defined(DOCUMENT_SIMD)
+#if defined(DOCUMENT_WASM128)
+// In the module: WebAssembly's own 16-byte vectors, eight a step, each place's forms in
+// locals rather than in an array on the stack, and a step with no place of all three taken by
+// one v128.any_true.
+constexpr size_t WASM128_STEP = 128;
+
+// The places' forms, each padded to FORMS with its first; FORMS is 2 (most letters: the
+// two cases) or 4 (е Е ё Ё).
+template <int FORMS> struct PlaceForms { v128_t forms[3][FORMS]; };
+
+template <int FORMS>
+v128_t key_places_wasm128(const KeyScan& scan, const PlaceForms<FORMS>& forms,
+                          const unsigned char* at) {
+    v128_t all = wasm_i8x16_splat(-1);
+    for (int p = 0; p < 3; ++p) {
+        const v128_t bytes = wasm_v128_load(at + scan.places[p]);
+        v128_t any = wasm_i8x16_eq(bytes, forms.forms[p][0]);
+        for (int k = 1; k < FORMS; ++k)
+            any = wasm_v128_or(any, wasm_i8x16_eq(bytes, forms.forms[p][k]));
+        all = wasm_v128_and(all, any);
+    }
+    return all;
+}
+
+// The loop takes a step while a key at its last place ends by end, so no load passes end.
+template <int FORMS>
+const unsigned char* find_wasm128(const KeyScan& scan, const unsigned char* from,
+                                  const unsigned char* end) {
+    PlaceForms<FORMS> forms;
+    for (int p = 0; p < 3; ++p)
+        for (int k = 0; k < FORMS; ++k)
+            forms.forms[p][k] =
+                wasm_i8x16_splat(static_cast<int8_t>(scan.variants[p][k < scan.counts[p] ? k : 0]));
+    const unsigned char* at = from;
+    while (static_cast<size_t>(end - at) >= WASM128_STEP + scan.length - 1) {
+        v128_t places[8];
+        for (size_t q = 0; q < 8; ++q)
+            places[q] = key_places_wasm128(scan, forms, at + 16 * q);
+        if (any_set_wasm128(places)) {
+            for (size_t q = 0; q < 8; q += 2) {
+                uint32_t mask = pair_mask_wasm128(places + q);
+                for (; mask; mask &= mask - 1) {
+                    const unsigned char* start = at + 16 * q + __builtin_ctz(mask);
+                    if (key_at(scan, start)) return start;
+                }
+            }
+        }
+        at += WASM128_STEP;
+    }
+    return find_plain(scan, at, end);
+}
+
+const unsigned char* find_vector(const KeyScan& scan, const unsigned char* from,
+                                 const unsigned char* end) {
+    if (scan.counts[0] > 2 || scan.counts[1] > 2 || scan.counts[2] > 2)
+        return find_wasm128<4>(scan, from, end);
+    return find_wasm128<2>(scan, from, end);
+}
+#elif defined(DOCUMENT_SIMD)
 constexpr size_t STEP = 64;
 
 // A byte of all ones at each of the 16 places from at whose byte at the place's offset is one
@@ -84,6 +143,11 @@ SSE2_FUNCTION const unsigned char* find_sse2(const KeyScan& scan, const unsigned
         at += STEP;
     }
     return find_plain(scan, at, end);
+}
+
+const unsigned char* find_vector(const KeyScan& scan, const unsigned char* from,
+                                 const unsigned char* end) {
+    return find_sse2(scan, from, end);
 }
 #endif
 
@@ -134,8 +198,8 @@ KeyScan prepare_key_scan(const std::string& key, const unsigned char* fold) {
 const unsigned char* find_key(const KeyScan& scan, const unsigned char* from,
                               const unsigned char* end) {
     if (from >= end) return end;
-#if defined(DOCUMENT_SIMD)
-    if (scan.simd >= SIMD_SSE2) return find_sse2(scan, from, end);
+#if defined(DOCUMENT_SIMD) || defined(DOCUMENT_WASM128)
+    if (scan.simd >= SIMD_SSE2) return find_vector(scan, from, end);
 #endif
     return find_plain(scan, from, end);
 }
