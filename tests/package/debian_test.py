@@ -133,6 +133,8 @@ class PackageFile(unittest.TestCase):
             self.assertNotIn(package, names)
         # The search's index is a Xapian database.
         self.assertTrue(any(n.startswith("libxapian") for n in names), names)
+        # A machine that serves an index to others runs Xapian's servers.
+        self.assertEqual(field("Suggests"), "xapian-tools")
 
     def test_lintian_passes(self):
         run(["lintian", "--fail-on", "error,warning", DEB])
