@@ -1,6 +1,6 @@
 // Keys, the wheel and touch: the window's scrolling keys, the page's own commands, and wheel
 // turns, touchpad strokes and finger drags turned into lines.
-import { pan_by, gather_sideways } from './pan.js';
+import { pan_by, gather_sideways, wheel_notches } from './pan.js';
 import { wheel_notch_lines, drag_lines } from './face.js';
 import { line_up, line_down, page_up, page_down, to_top, to_bottom, step_zoom } from './view.js';
 
@@ -88,13 +88,7 @@ export function attach_wheel(app) {
       if (event.ctrlKey) return; // the browser's zoom: the view follows the new ratio
       event.preventDefault();
       if (app.loading || event.deltaY === 0) return;
-      const old = event.wheelDeltaY;
-      const notches =
-        event.deltaMode !== WheelEvent.DOM_DELTA_PIXEL
-          ? 1
-          : old && old % 120 === 0
-            ? Math.abs(old) / 120
-            : 0;
+      const notches = wheel_notches(event, event.wheelDeltaY);
       if (notches) {
         app.wheel_rest = 0;
         move_lines(app, wheel_notch_lines(app.face, -Math.sign(event.deltaY)) * notches);

@@ -11,6 +11,13 @@ const NOTCH_COLUMNS = 4; // a wheel's notch, sideways
 const LINES_A_CALL = 20000; // lines the widest line is looked for in, a call at a time
 const TURN_MS = 25;
 
+// The whole notches of a wheel's event, 0 for a touchpad's stroke: a wheel scrolls by lines
+// or pages, or by pixels in notches of 120 in the older delta (old_delta, the axis's own).
+export function wheel_notches(event, old_delta) {
+  if (event.deltaMode !== WheelEvent.DOM_DELTA_PIXEL) return 1;
+  return old_delta && old_delta % 120 === 0 ? Math.abs(old_delta) / 120 : 0;
+}
+
 // The columns the view shows whole.
 export function view_columns(app) {
   return Math.max(1, Math.floor(app.view.width / app.face.model.cell_width));
@@ -109,13 +116,10 @@ export function attach_pan(app) {
       event.preventDefault();
       event.stopImmediatePropagation();
       if (app.loading) return;
-      const old = event.wheelDeltaX || (event.shiftKey ? event.wheelDeltaY : 0);
-      const notches =
-        event.deltaMode !== WheelEvent.DOM_DELTA_PIXEL
-          ? 1
-          : old && old % 120 === 0
-            ? Math.abs(old) / 120
-            : 0;
+      const notches = wheel_notches(
+        event,
+        event.wheelDeltaX || (event.shiftKey ? event.wheelDeltaY : 0),
+      );
       if (notches) {
         app.pan_rest = 0;
         pan_by(app, Math.sign(sideways) * notches * NOTCH_COLUMNS);
