@@ -3,6 +3,7 @@
 //
 // Usage: bench_documents DIRECTORY
 #include "documents.h"
+#include "random.h"
 
 #include "document/byte_frequency.h"
 
@@ -12,22 +13,6 @@
 #include <string>
 
 namespace {
-
-// splitmix64: small, fast and fully specified.
-struct Random {
-    uint64_t state;
-};
-
-uint64_t next_random(Random& random) {
-    uint64_t z = (random.state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-uint32_t below(Random& random, uint32_t n) {
-    return static_cast<uint32_t>((next_random(random) >> 32) * n >> 32);
-}
 
 // The Russian alphabet in CP866 with each letter's share of running text.
 constexpr const LetterShare* LETTERS = RUSSIAN_LETTERS;

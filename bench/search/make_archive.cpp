@@ -12,6 +12,7 @@
 // Usage: bench_search_archive DIRECTORY [DOCUMENTS [BYTES [QUERIES]]]
 //        (20000 documents in DIRECTORY/archive, 1000000000 bytes in all, 1000 queries in
 //        DIRECTORY/queries.txt in UTF-8, one a line; HUNSPELL_RU names another ru_RU.dic)
+#include "random.h"
 #include "render/cp866_unicode.h"
 
 #include <algorithm>
@@ -27,22 +28,6 @@
 #include <vector>
 
 namespace {
-
-// splitmix64: small, fast and fully specified.
-struct Random {
-    uint64_t state;
-};
-
-uint64_t next_random(Random& random) {
-    uint64_t z = (random.state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-uint32_t below(Random& random, uint32_t n) {
-    return static_cast<uint32_t>((next_random(random) >> 32) * n >> 32);
-}
 
 double unit(Random& random) {
     return static_cast<double>(next_random(random) >> 11) * (1.0 / 9007199254740992.0);
