@@ -9,25 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 #include <vector>
-
-CommandResult run_command(const std::string& command) {
-    TempFolder folder;
-    std::string err_path = folder / "stderr";
-    std::string line = "( " + command + " ) </dev/null 2>" + err_path;
-    CommandResult result{-1, "", ""};
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return result;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.out.append(buffer, got);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = read_file(err_path);
-    return result;
-}
 
 std::vector<std::pair<std::string, std::string>> files_under(const std::string& root) {
     std::vector<std::pair<std::string, std::string>> files;

@@ -8,6 +8,7 @@
 #include "convert/txt/convert_txt.h"
 #include "render/software_raster.h"
 #include "support/page_compare.h"
+#include "support/run_command.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-struct CommandResult {
-    int status; // the exit status, or -1 when the command did not end normally
-    std::string out;
-    std::string err;
-};
-
-// Runs a shell command line; standard input is empty.
-CommandResult run_command(const std::string& command);
 
 // Every regular file under root, by its path relative to root, with its bytes; none when root
 // is missing.

@@ -2,6 +2,7 @@
 // and the exit statuses.
 #include "search/search_model.h"
 
+#include "support/run_command.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -11,33 +12,18 @@
 #include <regex>
 #include <set>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace {
 
-struct SearchRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using SearchRun = CommandResult;
 
 // The command with arguments (shell words) run in folder, input on its standard input.
 SearchRun search_in(const TempFolder& folder, const std::string& arguments,
                     const std::string& input = "") {
     const char* program = std::getenv("PISAREL_SEARCH");
     write_file(folder / ".input", input);
-    std::string line = "cd '" + folder.path + "' && '" + (program ? program : "pisarel-search") +
-                       "' " + arguments + " <.input 2>.errors";
-    SearchRun run{-1, "", ""};
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        run.out.append(buffer, got);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = read_file(folder / ".errors");
-    return run;
+    return run_command("cd '" + folder.path + "' && '" + (program ? program : "pisarel-search") +
+                       "' " + arguments + " <.input");
 }
 
 class SearchCommand : public ::testing::Test {

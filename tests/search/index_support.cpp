@@ -5,24 +5,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <sys/wait.h>
 
 SearchRun run_shell(const std::string& folder, const std::string& command) {
     const char* program = std::getenv("PISAREL_SEARCH");
-    std::string line = "cd '" + folder + "' && search='" + (program ? program : "pisarel-search") +
-                       "' && { " + command + "; } </dev/null 2>.errors";
-    SearchRun run{-1, "", ""};
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        run.out.append(buffer, got);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status)     ? WEXITSTATUS(status)
-                 : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
-                                       : -1;
-    run.err = read_file(folder + "/.errors");
-    return run;
+    return run_command("cd '" + folder + "' && search='" + (program ? program : "pisarel-search") +
+                       "' && { " + command + "; }");
 }
 
 SearchRun run_search(const std::string& folder, const std::string& arguments,

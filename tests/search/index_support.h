@@ -2,6 +2,7 @@
 // documents written in CP866.
 #pragma once
 
+#include "support/run_command.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,7 @@
 #include <string>
 #include <vector>
 
-struct SearchRun {
-    int status; // the exit status; 128 + N for a process ended by signal N
-    std::string out;
-    std::string err;
-};
+using SearchRun = CommandResult;
 
 // A shell command line run in folder; $search in it is pisarel-search.
 SearchRun run_shell(const std::string& folder, const std::string& command);
